@@ -81,9 +81,9 @@ void ZWINGROUP::Pick(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& mat
   ZMat3 combined;
   Mat3MultiplyTo(combined, node->GetMat(), matrix);
   ForEachVisibleChild(this, [&](ZBaseGeom*, ZGEOM* child) {
-    if (ZWINGROUP* group = AsWinGroup(child)) {
+    if (ZWINGROUP* group = query->groups.Cast(child)) {
       if (!(group->GetGroupFlags() & WINGROUPFLAG_OWNLAYER)) group->Pick(query, position, combined);
-    } else if (ZWinObjInterface* object = AsWinObj(child)) {
+    } else if (ZWinObjInterface* object = query->objects.Cast(child)) {
       object->PickTest(query, position, combined);
     }
   });

@@ -6,11 +6,14 @@
 // hit in the query.
 #pragma once
 
+#include "engine/zstdlib/zcastcache.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zvec3.h"
 
 class ZCAMERA;
 class ZGEOM;
+class ZWINGROUP;
+class ZWinObjInterface;
 
 struct ZWinPickQuery {
   static constexpr float NoDepth = 1e38f;
@@ -23,6 +26,9 @@ struct ZWinPickQuery {
   u32 hit = 0;            // GeomRef of the nearest hit, 0 for none
   float hitX = 0.0f;      // where the hit object lies on the camera's screen
   float hitY = 0.0f;
+  // What each child is to the walk, asked once per class: a tree holds many objects of few classes.
+  ZCastCache<ZGEOM, ZWINGROUP> groups;
+  ZCastCache<ZGEOM, ZWinObjInterface> objects;
 
   // A point of the root's frame on the camera's screen (fractions around the centre); z its depth.
   ZVec3 Project(const ZVec3& point) const;

@@ -5,6 +5,7 @@
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/system/zinputactions.h"
+#include "engine/zwindows/zwinobj.h"
 #include "tests/zwindows/wintestsupport.h"
 
 namespace {
@@ -149,5 +150,60 @@ TEST_F(MouseTest, InputHoldsAreTakenAndGivenBackOnce) {
   windows->EnableInput();
   EXPECT_EQ(actions->GetSuspendCount(), before);
 }
+
+// A mixed tree picked at a table of points: groups and window objects of several classes side by
+// side and nested, overlapping looks at two depths, a hidden control, a group with its own layer and
+// a plain geom among the children. Each row names the look the pick must find ("" for none).
+struct PickRow {
+  float x, y;
+  const char* hit;
+};
+
+class PickTreeTest : public MouseTest, public testing::WithParamInterface<PickRow> {
+ protected:
+  PickTreeTest() {
+    ControlAt("a", 100.0f, 100.0f);
+    WinProbe* group = AddProbe("g", windows);
+    group->SetPos({200.0f, 100.0f, 0.0f});
+    ControlAt("ga", 10.0f, 0.0f, group);
+    AddAs<WinBox>("gBox", "WinBox", group)->SetPos({0.0f, 0.0f, 2.0f});
+    Add("listener", "ListenerProbe", group);
+    ControlAt("hidden", 300.0f, 100.0f)->SetHidden(true);
+    WinProbe* layer = AddProbe("layer", windows);
+    layer->ModifyGroupFlags(WINGROUPFLAG_OWNLAYER, 0);
+    ControlAt("layered", 400.0f, 100.0f, layer);
+    ZGEOM* plain = Add("plain", "ZWINGROUP", windows);
+    plain->SetPos({0.0f, 200.0f, 0.0f});
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = "button" + std::to_string(i);
+      ZGEOM* button = Add(name.c_str(), "ZBUTTON", plain);
+      auto* look = AddAs<ZWINOBJ>((name + "Look").c_str(), "ZWINOBJ", button);
+      look->SetType(1);
+      look->SetPos({100.0f + 100.0f * float(i), 0.0f, 0.0f});
+      look->GetNode()->SetBoundSize({6.0f, 6.0f, 1.0f});
+      ControlAt((name + "Probe").c_str(), 100.0f * float(i), 0.0f, button);
+    }
+  }
+  std::string PickedName(float x, float y) {
+    const float position[2] = {x, y};
+    ZGEOM* hit = ZGEOM::GeomOf(windows->SetMousePos(position));
+    return hit ? hit->GetName() : "";
+  }
+};
+
+TEST_P(PickTreeTest, ThePickFindsTheNearestShownLook) {
+  const PickRow& row = GetParam();
+  EXPECT_EQ(PickedName(row.x, row.y), row.hit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, PickTreeTest,
+    testing::Values(PickRow{100.0f, 100.0f, "aBox"}, PickRow{91.0f, 109.0f, "aBox"},
+                    PickRow{89.0f, 100.0f, ""}, PickRow{195.0f, 100.0f, "gBox"},
+                    PickRow{205.0f, 100.0f, "gaBox"}, PickRow{215.0f, 100.0f, "gaBox"},
+                    PickRow{300.0f, 100.0f, ""}, PickRow{400.0f, 100.0f, ""},
+                    PickRow{100.0f, 200.0f, "button1ProbeBox"}, PickRow{105.0f, 205.0f, "button1ProbeBox"},
+                    PickRow{200.0f, 200.0f, "button2ProbeBox"}, PickRow{300.0f, 200.0f, "button2Look"},
+                    PickRow{0.0f, 200.0f, "button0ProbeBox"}, PickRow{500.0f, 300.0f, ""}));
 
 }  // namespace
