@@ -186,10 +186,11 @@ void ZGEOM::WorldToParentMatPos(ZMat3* mat, ZVec3* pos) {
 void ZGEOM::GetWorldMatPos(ZMat3* mat, ZVec3* pos) { m_node->GetWorldMatPos(mat, pos); }
 
 ZVec3 WorldPositionOf(const ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  if (const ZBaseGeom* node = geom ? geom->GetNode() : nullptr) node->GetWorldMatPos(&mat, &pos);
-  return pos;
+  const ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
+  if (!node) return {0.0f, 0.0f, 0.0f};
+  // The place alone, as the whole world pose would give it, without turning the three axes too.
+  const ZBaseGeom* parent = node->GetParent();
+  return parent ? parent->LocalToWorldPoint(node->GetPos()) : node->GetPos();
 }
 
 void ZGEOM::SetRootTM(const ZMat3& mat, const ZVec3& pos) {

@@ -4,6 +4,7 @@
 
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zgeom.h"
 #include "tests/enginedata/enginetestsupport.h"
 #include "tests/zstdlib/mathexpect.h"
 
@@ -82,6 +83,30 @@ TEST_F(TransformTest, WorldPosesAreStoredRelativeToTheParent) {
   EXPECT_TRUE(MatNear(mat, world));
   leaf->SetWorldPos({1, 1, 1});
   EXPECT_TRUE(VecNear(leaf->LocalToWorldPoint({0, 0, 0}), {1, 1, 1}));
+}
+
+TEST_F(TransformTest, AGeomsWorldPositionIsThePositionOfItsWorldPoseToTheBit) {
+  // Uneven turns and places, so that any change in the order of the sums would show in the last bits.
+  ZMat3 tilt;
+  tilt.r[0] = {0.36f, 0.48f, -0.8f};
+  tilt.r[1] = {-0.8f, 0.6f, 0.0f};
+  tilt.r[2] = {0.48f, 0.64f, 0.6f};
+  root->SetMatPos(tilt, {100.3f, -7.1f, 0.7f});
+  middle->SetMatPos(tilt, {0.1f, 10.9f, -3.3f});
+  leaf->SetPos({1.7f, 2.3f, 3.9f});
+  for (ZBaseGeom* node : {root, middle, leaf}) {
+    ZMat3 mat;
+    ZVec3 pos;
+    node->GetWorldMatPos(&mat, &pos);
+    const ZVec3 position = WorldPositionOf(node->GetOwner());
+    EXPECT_EQ(position.x, pos.x) << node->GetName();
+    EXPECT_EQ(position.y, pos.y) << node->GetName();
+    EXPECT_EQ(position.z, pos.z) << node->GetName();
+  }
+  const ZVec3 none = WorldPositionOf(nullptr);
+  EXPECT_EQ(none.x, 0.0f);
+  EXPECT_EQ(none.y, 0.0f);
+  EXPECT_EQ(none.z, 0.0f);
 }
 
 TEST_F(TransformTest, SettersSkipMatricesThatKeepTheirFirstTwoRows) {
