@@ -20,6 +20,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/reftab.h"
 
 // The level data names the class by its owner and short name.
 using ZGEOM_MP_CheckInsideHill = MP_CheckInsideHill;
@@ -142,10 +143,14 @@ void MP_CheckInsideHill::CountOccupants() {
   // Without the characters' list nobody is counted; entries that no longer resolve are skipped.
   auto* list = root ? dynamic_cast<ZLIST*>(root->FindChild("TrackLinkObjects")) : nullptr;
   if (!list) return;
+  REFTAB* members = list->GetMemberTable();
+  if (!members) return;
   ZGEOM* zone = Zone();
-  const int members = list->GetMemberCount();
-  for (int i = 0; i < members; ++i)
-    if (ZGEOM* character = ZGEOM::GeomOf(list->GetMember(i))) CountCharacter(character, zone);
+  // Walked in one pass: a lookup by index starts again at the table's first block each time.
+  REFTABITER it;
+  members->StartLoop(&it);
+  while (uword* record = members->GetNextRecordNoCheck(&it))
+    if (ZGEOM* character = ZGEOM::GeomOf(u32(record[0]))) CountCharacter(character, zone);
 }
 
 void MP_CheckInsideHill::ReportOwner() {

@@ -53,6 +53,13 @@ class BunkerCharactersTest : public DamageSceneTest {
       w.WriteGroup();
     });
     std::vector<int> actors;
+    for (int i = 0; i < padding; ++i) {
+      const std::string name = "Filler" + std::to_string(i);
+      const int group = scene.Add(name + "Group", TestTypeGroup);
+      scene[group].position = Away;
+      actors.push_back(scene.Add(name, RecordingActor::TypeId, group));
+      scene[actors.back()].properties = ActorBlock({.team = 1});
+    }
     for (const Character& c : Characters) {
       const int group = scene.Add(std::string(c.name) + "Group", TestTypeGroup);
       scene[group].position = Away;
@@ -102,6 +109,7 @@ class BunkerCharactersTest : public DamageSceneTest {
 
   MP_CheckInsideHill* hill = nullptr;
   MP_GameController* controller = nullptr;
+  int padding = 0;  // enemies listed ahead of the named characters
 };
 
 using Lines = std::vector<std::string>;
@@ -152,6 +160,25 @@ TEST_F(BunkerCharactersTest, DeadCharactersOutOfSquadActorsAndOtherTeamsDoNotCou
   Step(64);
   EXPECT_EQ(hill->GetOccupants(1), 1);
   EXPECT_EQ(hill->GetOwner(), 3) << "one living team-4 actor only ties";
+}
+
+// The named characters behind 70 others in the list: its records fill three of the table's blocks.
+class BunkerCrowdTest : public BunkerCharactersTest {
+ protected:
+  BunkerCrowdTest() { padding = 70; }
+};
+
+TEST_F(BunkerCrowdTest, CharactersFarDownALongListAreCountedAsAtItsHead) {
+  Enter({"West1", "West2", "East1", "Enemy"});
+  Step(64);
+  EXPECT_EQ(hill->GetOccupants(0), 2);
+  EXPECT_EQ(hill->GetOccupants(1), 1);
+  EXPECT_EQ(hill->GetOwner(), 0);
+  Place("West1", Away);
+  Place("West2", Away);
+  Step(64);
+  EXPECT_EQ(hill->GetOccupants(0), 0);
+  EXPECT_EQ(hill->GetOwner(), 1);
 }
 
 struct MarginCase {
