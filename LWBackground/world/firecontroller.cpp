@@ -39,8 +39,8 @@ namespace {
 
 constexpr ZTime TicksPerSecond = 1024;
 
-bool IsDead(ZGEOM* geom) {
-  auto* character = dynamic_cast<ZCTRLIKLNKOBJ*>(geom);
+bool IsDead(ZGEOM* geom, ZCastCache<ZGEOM, ZCTRLIKLNKOBJ>& kinds) {
+  ZCTRLIKLNKOBJ* character = kinds.Cast(geom);
   return character && character->IsDead();
 }
 
@@ -185,7 +185,7 @@ void FireController::CheckSlot(const FireSlot& slot, bool wholeSecond) {
   std::vector<u32> warned;
   for (u32 ref : reached) {
     ZGEOM* character = ZGEOM::GeomOf(ref);
-    if (character && !IsBurning(ref) && !IsDead(character))
+    if (character && !IsBurning(ref) && !IsDead(character, m_characterKinds))
       CheckCharacter(slot, character, wholeSecond, &warned);
   }
   const u32 own = ZGEOM::RefOf(GetAttachedGeom());
@@ -250,8 +250,8 @@ void FireController::BurnObjects(const FireSlot& slot) {
 }
 
 bool FireController::BurnEnds(ZGEOM* character, float remaining) const {
-  if (!character || IsDead(character) || remaining < 0.0f) return true;
-  auto* hero = dynamic_cast<ZLWHERO*>(character);
+  if (!character || IsDead(character, m_characterKinds) || remaining < 0.0f) return true;
+  ZLWHERO* hero = m_heroKinds.Cast(character);
   return hero && (hero->GetControlFlags() & (ZLWHERO::FlagWading | ZLWHERO::FlagSwimming)) != 0;
 }
 

@@ -24,10 +24,13 @@
 #include <vector>
 
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/zstdlib/zcastcache.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zvec3.h"
 
+class ZCTRLIKLNKOBJ;
 class ZGEOM;
+class ZLWHERO;
 struct DamageInfo;
 
 // A burning box in world space, owned by its source.
@@ -123,6 +126,9 @@ class FireController : public ZRoutineBase {
   u32 m_burnSound = 0;
   // Seconds until the next flames; negative: flames owed.
   float m_flameAccumulator = 0.0f;
+  // What kind each character is, asked of every reached and every burning character each frame.
+  mutable ZCastCache<ZGEOM, ZCTRLIKLNKOBJ> m_characterKinds;
+  mutable ZCastCache<ZGEOM, ZLWHERO> m_heroKinds;
 };
 
 // Whether the point, taken into the slot's frame, lies strictly inside the slot's box grown by the
