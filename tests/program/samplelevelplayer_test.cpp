@@ -22,12 +22,12 @@ std::string PlayScript(const std::string& name) {
   return text.str();
 }
 
-// Runs the level on the script; the run ends by itself after the seconds, and logs no error.
-void Play(ProgramRun& run, const std::string& script, double seconds) {
+// Runs the script from the scene; the run ends by itself after the seconds, and logs no error.
+void Play(ProgramRun& run, const std::string& scene, const std::string& script, double seconds) {
   const std::string text = PlayScript(script);
   ASSERT_FALSE(text.empty()) << script;
   ASSERT_EQ(text.find(" console "), std::string::npos) << "a player's hands only: " << script;
-  run.Scene(SampleLevel::Name)
+  run.Scene(scene)
       .Script(text)
       .Option("ScriptDebugPrint")
       .Option("AutoExit " + std::to_string(seconds))
@@ -39,17 +39,23 @@ void Play(ProgramRun& run, const std::string& script, double seconds) {
 
 std::string Held(const std::string& condition) { return "'" + condition + "' held before frame"; }
 
-// Ammunition picked up, the squad member told to hold and to follow, guard A shot down from the
-// yard's doorway, the store's door opened with the use key, guard B shot down through it, the kit
-// picked up, the exit reached: "Objective met", the end window, and Return back to the game menu.
-TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelAndReturnsToTheMenu) {
+// From the game menu: "New profile" and its OK load the level. Ammunition picked up, the squad
+// member told to hold and to follow, guard A shot down from the yard's doorway, the store's door
+// opened with the use key, guard B shot down through it, the kit picked up and, the hero being hurt,
+// taken in hand and used: his health back at its maximum (500 at the new profile's "Easy"); the exit
+// reached: "Objective met", the end window, and Return back to the game menu.
+TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelFromTheGameMenuAndReturnsToIt) {
   ProgramRun run;
-  Play(run, "winthelevel.txt", 50.0);
-  for (const std::string& condition : {std::string("health ") + SampleLevelScript::GuardA + " < 1",
-                                       std::string("health ") + SampleLevelScript::GuardB + " < 1",
-                                       std::string("notice ") + SampleLevelScript::MetTextEn,
-                                       std::string("window ") + SampleLevelEndWindow::Name,
-                                       std::string("window ") + SampleFrontEnd::GameMenu})
+  Play(run, SampleFrontEnd::LoaderScene, "winthelevel.txt", 55.0);
+  EXPECT_TRUE(run.OutputContains(std::string("Execute Push Scene ") + SampleFrontEnd::LevelScene))
+      << run.Output();
+  for (const std::string& condition :
+       {std::string("window ") + SampleFrontEnd::NewMenu,
+        std::string("health ") + SampleLevelScript::GuardA + " < 1",
+        std::string("health ") + SampleLevelScript::GuardB + " < 1", std::string("health Hero < 500"),
+        std::string("health Hero >= 500"), std::string("notice ") + SampleLevelScript::MetTextEn,
+        std::string("window ") + SampleLevelEndWindow::Name,
+        std::string("window ") + SampleFrontEnd::GameMenu})
     EXPECT_TRUE(run.OutputContains(Held(condition))) << condition << "\n" << run.Output();
   EXPECT_TRUE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
   EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
@@ -59,7 +65,7 @@ TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelAndReturnsToTheMenu)
 // Return on it leads back to the game menu. The rifle he drops lies on its own, without an error.
 TEST(SampleLevelPlayerProgram, WhenTheGuardsWinTheDeadMenuLeadsBackToTheGameMenu) {
   ProgramRun run;
-  Play(run, "guardswin.txt", 50.0);
+  Play(run, SampleLevel::Name, "guardswin.txt", 50.0);
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
   EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleLevelEndWindow::DeadMenuName)))
       << run.Output();
