@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
@@ -59,6 +60,34 @@ TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelFromTheGameMenuAndRe
     EXPECT_TRUE(run.OutputContains(Held(condition))) << condition << "\n" << run.Output();
   EXPECT_TRUE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
   EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
+}
+
+// The level started through the game menu's "New profile" plays as the level started on its own:
+// counted from the frame the hero is there, the same walk puts the hero and both guards at the same
+// places (the profile's difficulty changes health only). The script's steps wait for the hero, as
+// the winning script does.
+TEST(SampleLevelPlayerProgram, TheLevelFromTheGameMenuPlaysAsTheLevelStartedOnItsOwn) {
+  const std::string inLevel = "+9 down W\n+60 up W\n+61 console Dir\n+200 console Dir\n";
+  const std::string fromMenu =
+      "1 wait window GameMenu within 400\n+5 tap Return\n+6 wait window NewMenu within 400\n+10 tap Return\n";
+  const std::string heroThere = "+11 wait health Hero > 0 within 2000\n";
+  ProgramRun level, menu;
+  level.Scene(SampleLevel::Name).Script("1 wait health Hero > 0 within 10\n" + inLevel);
+  menu.Scene(SampleFrontEnd::LoaderScene).Script(fromMenu + heroThere + inLevel);
+  for (ProgramRun* run : {&level, &menu}) {
+    run->Option("EnableConsole").Option("ScriptDebugPrint").Option("AutoExit 12").HangGuard(600);
+    ASSERT_EQ(run->Run(), 0) << run->Output();
+  }
+  for (const char* place : {"ZGROUP::HeroPlace", "ZGROUP::GuardAPlace", "ZGROUP::GuardBPlace"}) {
+    const std::vector<ZVec3> alone = PrintedPlaces(level.Output(), place);
+    const std::vector<ZVec3> throughMenu = PrintedPlaces(menu.Output(), place);
+    ASSERT_EQ(alone.size(), 2u) << place << "\n" << level.Output();
+    ASSERT_EQ(throughMenu.size(), 2u) << place << "\n" << menu.Output();
+    for (size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_EQ(alone[i].x, throughMenu[i].x) << place << " " << i;
+      EXPECT_EQ(alone[i].z, throughMenu[i].z) << place << " " << i;
+    }
+  }
 }
 
 // The guards win: the hero dies in guard A's fire, the dead menu opens with its one entry, and
