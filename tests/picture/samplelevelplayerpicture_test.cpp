@@ -1,8 +1,9 @@
-// The scripted player's winning run of the sample level (tools/samplescene/play/winthelevel.txt)
-// drawn at five points and compared with reference pictures of their own in tests/data, at the two
-// window sizes a person plays in: the hall at the start, the display after the ammunition box is
-// picked up, the fight in the yard's doorway, the end window, and the game menu it leads back to.
-// The script takes the pictures itself (Ctrl+F12, pic0001.tga to pic0005.tga in the run's folder).
+// The scripted player's winning run of the sample level from the game menu
+// (tools/samplescene/play/winthelevel.txt) drawn at five points and compared with reference
+// pictures of their own in tests/data, at the two window sizes a person plays in: the hall at the
+// level's start, the display after the ammunition box is picked up, the fight in the yard's
+// doorway, the end window, and the game menu it leads back to. The script takes the pictures
+// itself (Ctrl+F12, pic0001.tga to pic0005.tga in the run's folder).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +12,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplefrontend.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ TEST_P(SampleLevelPlayerPicture, FivePointsOfTheWinningRunMatchTheirReferences) 
   const auto [width, height] = GetParam();
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   ProgramRun run;
-  run.Scene(SampleLevel::Name)
+  run.Scene(SampleFrontEnd::LoaderScene)
       .Script(WinningScript())
       .Option("Resolution " + size)
-      .Option("AutoExit 45")
+      .Option("AutoExit 52")
       .HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   const char* points[] = {"hall", "pickup", "fight", "end", "menu"};

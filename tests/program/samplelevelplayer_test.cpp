@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
@@ -22,12 +23,12 @@ std::string PlayScript(const std::string& name) {
   return text.str();
 }
 
-// Runs the level on the script; the run ends by itself after the seconds, and logs no error.
-void Play(ProgramRun& run, const std::string& script, double seconds) {
+// Runs the script from the scene; the run ends by itself after the seconds, and logs no error.
+void Play(ProgramRun& run, const std::string& scene, const std::string& script, double seconds) {
   const std::string text = PlayScript(script);
   ASSERT_FALSE(text.empty()) << script;
   ASSERT_EQ(text.find(" console "), std::string::npos) << "a player's hands only: " << script;
-  run.Scene(SampleLevel::Name)
+  run.Scene(scene)
       .Script(text)
       .Option("ScriptDebugPrint")
       .Option("AutoExit " + std::to_string(seconds))
@@ -39,27 +40,61 @@ void Play(ProgramRun& run, const std::string& script, double seconds) {
 
 std::string Held(const std::string& condition) { return "'" + condition + "' held before frame"; }
 
-// Ammunition picked up, the squad member told to hold and to follow, guard A shot down from the
-// yard's doorway, the store's door opened with the use key, guard B shot down through it, the kit
-// picked up, the exit reached: "Objective met", the end window, and Return back to the game menu.
-TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelAndReturnsToTheMenu) {
+// From the game menu: "New profile" and its OK load the level. Ammunition picked up, the squad
+// member told to hold and to follow, guard A shot down from the yard's doorway, the store's door
+// opened with the use key, guard B shot down through it, the kit picked up and, the hero being hurt,
+// taken in hand and used: his health back at its maximum (500 at the new profile's "Easy"); the exit
+// reached: "Objective met", the end window, and Return back to the game menu.
+TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelFromTheGameMenuAndReturnsToIt) {
   ProgramRun run;
-  Play(run, "winthelevel.txt", 50.0);
-  for (const std::string& condition : {std::string("health ") + SampleLevelScript::GuardA + " < 1",
-                                       std::string("health ") + SampleLevelScript::GuardB + " < 1",
-                                       std::string("notice ") + SampleLevelScript::MetTextEn,
-                                       std::string("window ") + SampleLevelEndWindow::Name,
-                                       std::string("window ") + SampleFrontEnd::GameMenu})
+  Play(run, SampleFrontEnd::LoaderScene, "winthelevel.txt", 55.0);
+  EXPECT_TRUE(run.OutputContains(std::string("Execute Push Scene ") + SampleFrontEnd::LevelScene))
+      << run.Output();
+  for (const std::string& condition :
+       {std::string("window ") + SampleFrontEnd::NewMenu,
+        std::string("health ") + SampleLevelScript::GuardA + " < 1",
+        std::string("health ") + SampleLevelScript::GuardB + " < 1", std::string("health Hero < 500"),
+        std::string("health Hero >= 500"), std::string("notice ") + SampleLevelScript::MetTextEn,
+        std::string("window ") + SampleLevelEndWindow::Name,
+        std::string("window ") + SampleFrontEnd::GameMenu})
     EXPECT_TRUE(run.OutputContains(Held(condition))) << condition << "\n" << run.Output();
   EXPECT_TRUE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
   EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
+}
+
+// The level started through the game menu's "New profile" plays as the level started on its own:
+// counted from the frame the hero is there, the same walk puts the hero and both guards at the same
+// places (the profile's difficulty changes health only). The script's steps wait for the hero, as
+// the winning script does.
+TEST(SampleLevelPlayerProgram, TheLevelFromTheGameMenuPlaysAsTheLevelStartedOnItsOwn) {
+  const std::string inLevel = "+9 down W\n+60 up W\n+61 console Dir\n+200 console Dir\n";
+  const std::string fromMenu =
+      "1 wait window GameMenu within 400\n+5 tap Return\n+6 wait window NewMenu within 400\n+10 tap Return\n";
+  const std::string heroThere = "+11 wait health Hero > 0 within 2000\n";
+  ProgramRun level, menu;
+  level.Scene(SampleLevel::Name).Script("1 wait health Hero > 0 within 10\n" + inLevel);
+  menu.Scene(SampleFrontEnd::LoaderScene).Script(fromMenu + heroThere + inLevel);
+  for (ProgramRun* run : {&level, &menu}) {
+    run->Option("EnableConsole").Option("ScriptDebugPrint").Option("AutoExit 12").HangGuard(600);
+    ASSERT_EQ(run->Run(), 0) << run->Output();
+  }
+  for (const char* place : {"ZGROUP::HeroPlace", "ZGROUP::GuardAPlace", "ZGROUP::GuardBPlace"}) {
+    const std::vector<ZVec3> alone = PrintedPlaces(level.Output(), place);
+    const std::vector<ZVec3> throughMenu = PrintedPlaces(menu.Output(), place);
+    ASSERT_EQ(alone.size(), 2u) << place << "\n" << level.Output();
+    ASSERT_EQ(throughMenu.size(), 2u) << place << "\n" << menu.Output();
+    for (size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_EQ(alone[i].x, throughMenu[i].x) << place << " " << i;
+      EXPECT_EQ(alone[i].z, throughMenu[i].z) << place << " " << i;
+    }
+  }
 }
 
 // The guards win: the hero dies in guard A's fire, the dead menu opens with its one entry, and
 // Return on it leads back to the game menu. The rifle he drops lies on its own, without an error.
 TEST(SampleLevelPlayerProgram, WhenTheGuardsWinTheDeadMenuLeadsBackToTheGameMenu) {
   ProgramRun run;
-  Play(run, "guardswin.txt", 50.0);
+  Play(run, SampleLevel::Name, "guardswin.txt", 50.0);
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
   EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleLevelEndWindow::DeadMenuName)))
       << run.Output();

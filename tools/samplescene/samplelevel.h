@@ -48,7 +48,9 @@ struct SampleLevel {
   // The first-aid kit on the store's floor.
   static constexpr const char* PickupName = "FirstAidKit";
   static constexpr const char* PickupPath = "Store\\FirstAidKit";
-  static constexpr const char* PickupTemplate = "FirstAid_Small";
+  // Of the three kit sizes, which all heal fully, the large one is the one the display has an icon
+  // for while it is in the hand.
+  static constexpr const char* PickupTemplate = "FirstAid_Large";
   // The kit's short name in the level's locale, which its pick-up notice shows.
   static constexpr const char* PickupShortName = "First-aid kit";
   static constexpr ZVec3 PickupAt = {-150, 0, 100};

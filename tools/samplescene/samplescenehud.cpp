@@ -1,6 +1,7 @@
 #include "tools/samplescene/samplescenehud.h"
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 #include "LWBackground/zlwhero.h"
@@ -31,6 +32,7 @@ enum : u32 {
   TextureHands = 7,
   TextureFont = SampleSceneHud::FontTexture,
   TextureRifle = 9,
+  TextureKit = 10,
 };
 
 // The display's textures this scene gives, by their name in the display's template, and the size
@@ -41,10 +43,11 @@ struct HudTexture {
   s32 width, height;
 };
 constexpr HudTexture HudTextures[] = {
-    {"hlthInd", TextureBar, 16, 16},
-    {"imgBorders", TextureBorders, 128, 32},
-    {"EmptyHands", TextureHands, 64, 64},
-    {"imgAK", TextureRifle, 64, 64},
+    {"hlthInd", TextureBar, 16, 16},          // the health bar
+    {"imgBorders", TextureBorders, 128, 32},  // the frames
+    {"EmptyHands", TextureHands, 64, 64},     // the item in hand: none,
+    {"imgAK", TextureRifle, 64, 64},          // the rifle,
+    {"imgMedic", TextureKit, 64, 64},         // the first-aid kit
 };
 
 constexpr u32 Clear = 0x00000000;
@@ -97,24 +100,31 @@ Pixels Hands() {
   return pixels;
 }
 
-// The rifle (the level's weapon is of the assault rifle's class): its side seen from the left, stock,
-// body and barrel in a line, the magazine and the grip below.
-Pixels Rifle() {
+// An icon of boxes in the edge colour on a clear square.
+struct IconBox {
+  int left, top, right, bottom;
+};
+Pixels Icon(std::initializer_list<IconBox> boxes) {
   constexpr int Side = 64;
-  struct Box {
-    int left, top, right, bottom;
-  };
-  constexpr Box Parts[] = {{4, 26, 18, 36},    // stock
-                           {18, 26, 44, 33},   // body
-                           {44, 28, 60, 31},   // barrel
-                           {30, 33, 36, 46},   // magazine
-                           {21, 33, 25, 41}};  // grip
   Pixels pixels(Side * Side, Clear);
-  for (const Box& box : Parts)
+  for (const IconBox& box : boxes)
     for (int y = box.top; y < box.bottom; ++y)
       for (int x = box.left; x < box.right; ++x) pixels[size_t(y * Side + x)] = Edge;
   return pixels;
 }
+
+// The rifle (the level's weapon is of the assault rifle's class): its side seen from the left, stock,
+// body and barrel in a line, the magazine and the grip below.
+Pixels Rifle() {
+  return Icon({{4, 26, 18, 36},     // stock
+               {18, 26, 44, 33},    // body
+               {44, 28, 60, 31},    // barrel
+               {30, 33, 36, 46},    // magazine
+               {21, 33, 25, 41}});  // grip
+}
+
+// The first-aid kit: a cross.
+Pixels Kit() { return Icon({{26, 12, 38, 52}, {12, 26, 52, 38}}); }
 
 void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const Pixels& pixels, s32 width,
                 s32 height) {
@@ -215,6 +225,7 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   AddTexture(pack, TextureBorders, "imgBorders", Borders(), 128, 32);
   AddTexture(pack, TextureHands, "EmptyHands", Hands(), 64, 64);
   AddTexture(pack, TextureRifle, "imgAK", Rifle(), 64, 64);
+  AddTexture(pack, TextureKit, "imgMedic", Kit(), 64, 64);
   SmallBitmapFont::AddTexture(pack, TextureFont);
 }
 
