@@ -1,4 +1,4 @@
-// The game's logic at scale: frames of the sample level, drawing off, with 8, 32, 128 and 256 AI
+// The game's logic at scale: frames of the sample level, drawing off, with 8, 32, 128 and 192 AI
 // characters — the squad member following the hero, guards A and B, and a crowd of guards the level
 // writer spreads over the three floors — each guard patrolling between its points, looking for the
 // hero twice a second, walking its paths and firing at him once seen. The hero stands immortal in
@@ -8,11 +8,12 @@
 // Each crowd is its own scene, and the engine runs one scene at a time: a crowd's repetitions run
 // one after the other (not interleaved), so each scene is loaded once. After the times the benchmark
 // prints the logic time per character and frame, its growth per 4x characters (4 is linear; the
-// step to the largest crowd, 2x, is scaled to 4x), and the 128-character frame as a ratio to the
+// step to the largest crowd, 1.5x, is scaled to 4x), and the 128-character frame as a ratio to the
 // 8-character frame and to a quarter of a 60 Hz frame.
 //
-// The largest crowd is the most a scene takes: the game data's actor list holds 256 AI characters
-// and a scene carries at most 512 scripts (each guard has one), fixed sizes of the game's design.
+// The largest crowd stays within the fixed sizes of the game's design: the level's sight sees at
+// most 200 objects (each AI character and the hero; a guard beyond cannot see the hero), the game
+// data's actor list holds 256 AI characters and a scene carries at most 512 scripts (one a guard).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int Crowds[] = {8, 32, 128, 256};
+constexpr int Crowds[] = {8, 32, 128, 192};
 // The characters every level has: the squad member and guards A and B.
 constexpr int NamedCharacters = 3;
 // A second of game time at the fixed step: every run holds the same two looks of each guard.
