@@ -8,7 +8,7 @@
 // Each crowd is its own scene, and the engine runs one scene at a time: a crowd's repetitions run
 // one after the other (not interleaved), so each scene is loaded once. After the times the benchmark
 // prints the logic time per character and frame, its growth per 4x characters (4 is linear; the
-// step to the largest crowd, 1.5x, is scaled to 4x), and the 128-character frame as a ratio to the
+// largest crowd's from 32 characters, scaled to 4x), and the 128-character frame as a ratio to the
 // 8-character frame and to a quarter of a 60 Hz frame.
 //
 // The largest crowd stays within the fixed sizes of the game's design: the level's sight sees at
@@ -147,20 +147,28 @@ double FrameMs(const RatioReporter& reporter, int characters) {
   return reporter.Median(CaseName(characters)) / FramesPerRun;
 }
 
+// The largest smaller crowd at most a quarter of this one (0 for none): a step shorter than 4x,
+// scaled up to 4x, would magnify the noise of a loaded machine.
+int GrowthBase(int characters) {
+  int base = 0;
+  for (int crowd : Crowds) {
+    if (crowd * 4 <= characters) base = crowd;
+  }
+  return base;
+}
+
 void PrintScale(const RatioReporter& reporter) {
   printf("\nGame logic per frame, drawing off (median CPU time):\n");
-  double previous = 0;
-  int previousCharacters = 0;
   for (int characters : Crowds) {
     const double ms = FrameMs(reporter, characters);
     printf("%4d characters  %9.3f ms a frame  %7.2f us a character", characters, ms, ms * 1e3 / characters);
-    if (previous > 0 && ms > 0) {
-      const double steps = std::log(double(characters) / previousCharacters) / std::log(4.0);
-      printf("  growth per 4x characters %.2f", std::pow(ms / previous, 1.0 / steps));
+    const int base = GrowthBase(characters);
+    const double baseMs = base ? FrameMs(reporter, base) : 0;
+    if (baseMs > 0 && ms > 0) {
+      const double steps = std::log(double(characters) / base) / std::log(4.0);
+      printf("  growth per 4x characters %.2f (from %d)", std::pow(ms / baseMs, 1.0 / steps), base);
     }
     printf("\n");
-    previous = ms;
-    previousCharacters = characters;
   }
   const double eight = FrameMs(reporter, 8), many = FrameMs(reporter, 128);
   if (eight > 0 && many > 0) {
