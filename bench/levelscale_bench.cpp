@@ -1,4 +1,4 @@
-// The game's logic at scale: frames of the sample level, drawing off, with 8, 32, 128 and 512 AI
+// The game's logic at scale: frames of the sample level, drawing off, with 8, 32, 128 and 192 AI
 // characters — the squad member following the hero, guards A and B, and a crowd of guards the level
 // writer spreads over the three floors — each guard patrolling between its points, looking for the
 // hero twice a second, walking its paths and firing at him once seen. The hero stands immortal in
@@ -7,11 +7,17 @@
 //
 // Each crowd is its own scene, and the engine runs one scene at a time: a crowd's repetitions run
 // one after the other (not interleaved), so each scene is loaded once. After the times the benchmark
-// prints the logic time per character and frame, its growth per 4x characters (4 is linear), and the
-// 128-character frame as a ratio to the 8-character frame and to a quarter of a 60 Hz frame.
+// prints the logic time per character and frame, its growth per 4x characters (4 is linear; the
+// largest crowd's from 32 characters, scaled to 4x), and the 128-character frame as a ratio to the
+// 8-character frame and to a quarter of a 60 Hz frame.
+//
+// The largest crowd stays within the fixed sizes of the game's design: the level's sight sees at
+// most 200 objects (each AI character and the hero; a guard beyond cannot see the hero), the game
+// data's actor list holds 256 AI characters and a scene carries at most 512 scripts (one a guard).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,7 +34,7 @@
 
 namespace {
 
-constexpr int Crowds[] = {8, 32, 128, 512};
+constexpr int Crowds[] = {8, 32, 128, 192};
 // The characters every level has: the squad member and guards A and B.
 constexpr int NamedCharacters = 3;
 // A second of game time at the fixed step: every run holds the same two looks of each guard.
@@ -141,15 +147,28 @@ double FrameMs(const RatioReporter& reporter, int characters) {
   return reporter.Median(CaseName(characters)) / FramesPerRun;
 }
 
+// The largest smaller crowd at most a quarter of this one (0 for none): a step shorter than 4x,
+// scaled up to 4x, would magnify the noise of a loaded machine.
+int GrowthBase(int characters) {
+  int base = 0;
+  for (int crowd : Crowds) {
+    if (crowd * 4 <= characters) base = crowd;
+  }
+  return base;
+}
+
 void PrintScale(const RatioReporter& reporter) {
   printf("\nGame logic per frame, drawing off (median CPU time):\n");
-  double previous = 0;
   for (int characters : Crowds) {
     const double ms = FrameMs(reporter, characters);
     printf("%4d characters  %9.3f ms a frame  %7.2f us a character", characters, ms, ms * 1e3 / characters);
-    if (previous > 0 && ms > 0) printf("  growth per 4x characters %.2f", ms / previous);
+    const int base = GrowthBase(characters);
+    const double baseMs = base ? FrameMs(reporter, base) : 0;
+    if (baseMs > 0 && ms > 0) {
+      const double steps = std::log(double(characters) / base) / std::log(4.0);
+      printf("  growth per 4x characters %.2f (from %d)", std::pow(ms / baseMs, 1.0 / steps), base);
+    }
     printf("\n");
-    previous = ms;
   }
   const double eight = FrameMs(reporter, 8), many = FrameMs(reporter, 128);
   if (eight > 0 && many > 0) {

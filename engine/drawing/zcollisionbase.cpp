@@ -265,6 +265,7 @@ void ZCollisionBase::ReleaseSceneData() {
   m_objectData = nullptr;
   m_objectSize = 0;
   m_scene = {};
+  m_treeRooms = {};
 }
 
 ZPackedOctree* ZCollisionBase::GetNodeOctree(ZBaseGeom* node) {

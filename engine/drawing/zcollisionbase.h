@@ -22,6 +22,8 @@
 // geoms tested last), so nothing is left marked on any way out. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "engine/drawing/zcollisionbox.h"
 #include "engine/zstdlib/zmat3.h"
 
@@ -251,6 +253,9 @@ class ZCollisionBase {
   const u8* VolumeBlockOf(const ZPackedOctree* octree) const;
   int RoomVolumesAt(ZROOM** out, ZROOM** end, const ZMat3& orientation, const ZVec3& point,
                     const ZVec3& halfSize);
+  // The nodes of the rooms below the root group, in the order the search without room volumes meets
+  // them; walked again only when the root or the tree has changed since the last walk.
+  const std::vector<ZBaseGeom*>& TreeRooms(ZROOM* root);
   void ReleasePrimOctrees();
   template <class Out>
   int CollectDynamic(Out* out, Out* end, int kind, const ZMat3& orientation, const ZVec3& centre,
@@ -267,6 +272,13 @@ class ZCollisionBase {
   REFTAB* m_primOctrees = nullptr;  // block address -> its octree
   ZCollisionOctreeReader m_octreeReader;
   ZStripTreeReader m_stripTreeReader;
+  // The last walk of TreeRooms: the root it began at and the tree's change count then.
+  struct TreeRoomWalk {
+    const ZROOM* root = nullptr;
+    u32 treeChanges = 0;
+    std::vector<ZBaseGeom*> rooms;
+  };
+  TreeRoomWalk m_treeRooms;
 };
 
 // The collision object of the running renderer module; null without renderer or collision object.

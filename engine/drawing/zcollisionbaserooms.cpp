@@ -4,15 +4,18 @@
 //
 // The rooms at a point come from the scene's room volumes. A scene without them (one written
 // without room data) still assigns rooms: a room's volume is then its node's box, and the rooms
-// searched are the rooms below the running scene's root group. Expanding through gates and weighing
+// searched are the rooms below the running scene's root group, found by one walk of the tree that
+// serves every search until a child is linked into or out of a group. Expanding through gates and weighing
 // works on the rooms and gates themselves.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgate.h"
+#include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/extpolymath.h"
@@ -55,24 +58,29 @@ bool Holds(const RoomVolume& volume, const ZVec3& point) {
   return true;
 }
 
-// The rooms below the node whose volume passes the test, in tree order. Only groups are visited: a
-// group's group children come before its other children.
-template <class Test>
-void CollectRooms(ZBaseGeom* node, ZROOM** end, ZROOM*** at, Test& test) {
-  for (ZBaseGeom* child = node->GetFirstChild(); child && *at < end; child = child->GetNextSibling()) {
+// The nodes of the rooms below the node, in tree order. Only groups are visited: a group's group
+// children come before its other children.
+void WalkRooms(ZBaseGeom* node, std::vector<ZBaseGeom*>* rooms) {
+  for (ZBaseGeom* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
     ZGEOM* owner = child->GetOwner();
     if (!owner || !owner->IsGroup()) return;
-    RoomVolume volume;
-    if (owner->IsKindOf(GEOMTYPE_ZROOM) && VolumeOf(static_cast<ZROOM*>(owner), &volume) && test(volume))
-      *(*at)++ = static_cast<ZROOM*>(owner);
-    CollectRooms(child, end, at, test);
+    if (owner->IsKindOf(GEOMTYPE_ZROOM)) rooms->push_back(child);
+    WalkRooms(child, rooms);
   }
 }
 
+// The rooms of the list whose volume passes the test, in the list's order.
 template <class Test>
-int CollectRooms(ZROOM* root, ZROOM** out, ZROOM** end, Test test) {
+int CollectRooms(const std::vector<ZBaseGeom*>& rooms, ZROOM** out, ZROOM** end, Test test) {
   ZROOM** at = out;
-  CollectRooms(root->GetNode(), end, &at, test);
+  for (ZBaseGeom* node : rooms) {
+    if (at >= end) break;
+    ZGEOM* owner = node->GetOwner();
+    if (!owner || !owner->IsKindOf(GEOMTYPE_ZROOM)) continue;
+    auto* room = static_cast<ZROOM*>(owner);
+    RoomVolume volume;
+    if (VolumeOf(room, &volume) && test(volume)) *at++ = room;
+  }
   return int(at - out);
 }
 
@@ -148,13 +156,25 @@ int ZCollisionBase::FindRoomsAtPoint(ZROOM** out, ZROOM** end, const ZMat3& orie
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   if (!root || end <= out) return 0;
-  int count = CollectRooms(root, out, end, [&](const RoomVolume& volume) { return Holds(volume, point); });
+  const std::vector<ZBaseGeom*>& rooms = TreeRooms(root);
+  int count = CollectRooms(rooms, out, end, [&](const RoomVolume& volume) { return Holds(volume, point); });
   if (!count) {
-    count = CollectRooms(root, out, end, [&](const RoomVolume& volume) {
+    count = CollectRooms(rooms, out, end, [&](const RoomVolume& volume) {
       return BoxBoxOverlap(volume.axes, volume.centre, volume.halfSize, orientation, point, halfSize);
     });
   }
   return KeepInnermost(out, count);
+}
+
+const std::vector<ZBaseGeom*>& ZCollisionBase::TreeRooms(ZROOM* root) {
+  // Every moving node asks for its rooms: one walk serves them all until a child comes or goes.
+  if (m_treeRooms.root != root || m_treeRooms.treeChanges != ZGROUP::TreeChanges()) {
+    m_treeRooms.root = root;
+    m_treeRooms.treeChanges = ZGROUP::TreeChanges();
+    m_treeRooms.rooms.clear();
+    WalkRooms(root->GetNode(), &m_treeRooms.rooms);
+  }
+  return m_treeRooms.rooms;
 }
 
 // The owners of the room volumes holding the point, or meeting the box when none holds it; geoms

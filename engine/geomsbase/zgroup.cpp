@@ -109,7 +109,10 @@ ZTreeGroup* ZGROUP::NearestFlagBTreeGroup(ZGEOM* geom) {
 
 // Children ---------------------------------------------------------------------------------------
 
+u32 ZGROUP::s_treeChanges = 0;
+
 void ZGROUP::LinkChild(ZBaseGeom* child, bool atFront) {
+  ++s_treeChanges;
   // Groups first: a group goes to the head; another child to the tail, or right after the last
   // group child when it is to go to the front.
   ZBaseGeom* before = nullptr;
@@ -128,6 +131,7 @@ void ZGROUP::LinkChild(ZBaseGeom* child, bool atFront) {
 }
 
 void ZGROUP::UnlinkChild(ZBaseGeom* child) {
+  ++s_treeChanges;
   ZBaseGeom* prev = child->GetPrevSibling();
   ZBaseGeom* next = child->GetNextSibling();
   prev ? prev->SetNextSibling(next) : void(m_firstChild = next);

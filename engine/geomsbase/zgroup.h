@@ -191,6 +191,10 @@ class ZGROUP : public ZGEOM {
   static ZTreeGroup* NearestTreeGroup(ZGEOM* geom);
   static ZTreeGroup* NearestFlagBTreeGroup(ZGEOM* geom);
 
+  // Counts every child linked into or out of any group: what a walk of the tree found still
+  // holds while the count stays the same.
+  static u32 TreeChanges() { return s_treeChanges; }
+
  protected:
   // Deletes the children: each node is deleted and given back, which unlinks it.
   void DeleteChildren();
@@ -228,4 +232,6 @@ class ZGROUP : public ZGEOM {
   ZBaseGeom* m_lastChild = nullptr;
   float m_scale = 1.0f;
   bool m_gridDisplay = false;
+
+  static u32 s_treeChanges;
 };

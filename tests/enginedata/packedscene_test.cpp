@@ -353,6 +353,20 @@ TEST_F(PackedSceneTest, TheClassTableSizesTheStoreAndUnknownClassesAreReported) 
   EXPECT_TRUE(log.Contains("ERROR: The scene has objects of type 7e0001, which this game does not know"));
 }
 
+TEST_F(PackedSceneTest, ObjectsTheWriterReservesAreMadeAsTheSceneRunsBesideTheSpareOnes) {
+  constexpr u32 Reserved = 300, SpareNodes = 274;
+  SceneWriter scene;
+  scene.Add("Crate", TestTypeStdObj);
+  scene.ReserveObjects(TestTypeStdObj, Reserved);
+  Create(scene);
+  GeomBuffer* store = database->GetGeomStore();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->GetNodeCount(), 1u + 1u + Reserved + SpareNodes);
+  for (u32 i = 0; i < Reserved; ++i)
+    ASSERT_NE(store->CreateGeomByType("Made", TestTypeStdObj, nullptr), nullptr) << "object " << i;
+  EXPECT_FALSE(log.Contains("ERROR"));
+}
+
 // Damaged blocks: each mutation of a sound block must end in the fatal-error hook before anything
 // outside the block (or the buf data) is read.
 TEST_F(PackedSceneTest, DamagedBlocksEndInTheFatalErrorHook) {

@@ -95,6 +95,36 @@ TEST_F(RoomAssignTest, OnlyTheInnermostOfNestedRoomsIsTakenAndABoxOutsideEveryRo
   EXPECT_EQ(crate->GetNode()->GetRoom(), root);
 }
 
+// The search keeps the rooms of one walk of the tree for the searches after it: a room made, moved
+// or deleted between two searches is found, or not, as the tree stands.
+TEST_F(RoomAssignTest, RoomsMadeMovedOrDeletedBetweenSearchesAreFoundAsTheTreeStands) {
+  const ZVec3 inHall = {0, 0, -80}, inCellar = {0, 0, 20}, outside = {0, 0, -300};
+  const auto search = [this](ZVec3 at) {
+    ZMat3 mat;
+    mat.SetIdentity();
+    ZROOM* found[4];
+    const int count = collision->FindRoomsAtPoint(found, found + 4, mat, at, {1, 1, 1});
+    return std::vector<ZROOM*>(found, found + count);
+  };
+  using Rooms = std::vector<ZROOM*>;
+  EXPECT_EQ(search(inHall), Rooms{hall});
+  ZROOM* closet = Room("closet", hall);
+  Place(closet, {0, 0, -30}, {5, 5, 5});
+  ZROOM* shed = Room("shed");
+  Place(shed, {0, 0, -300}, {5, 5, 5});
+  EXPECT_EQ(search(inHall), Rooms{closet});
+  EXPECT_EQ(search(outside), Rooms{shed});
+  EXPECT_EQ(search(inCellar), Rooms{cellar});
+  // The closet taken into the cellar stands where the cellar's frame puts it.
+  cellar->AddChild(closet->GetNode());
+  EXPECT_EQ(search(inHall), Rooms{hall});
+  EXPECT_EQ(search(inCellar), Rooms{closet});
+  delete shed;
+  EXPECT_TRUE(search(outside).empty());
+  delete closet;
+  EXPECT_EQ(search(inCellar), Rooms{cellar});
+}
+
 TEST_F(RoomAssignTest, AHintReplacesTheSearchUntilTheNextMove) {
   ZGEOM* crate = Crate({0, 0, -80}, {1, 1, 1});
   crate->GetNode()->SetRoomHint(cellar);

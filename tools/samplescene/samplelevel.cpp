@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zenvironment.h"
@@ -391,7 +392,22 @@ struct Level {
     std::vector<int> lit = lamps;
     lit.push_back(heroIndex);
     for (const ActorWriter::Kit::Placed& character : characters.characters) lit.push_back(character.index);
-    GiveLightLists(scene, lit);
+    GiveLightLists(scene, lit, LightListRoomFor(u32(lit.size()), u32(guards.size())));
+  }
+
+  // Each armed guard's rifle copies the flash light, whose list is made as it starts, and the fight
+  // makes lit objects of its own (a crowd of 128 guards wanted a quarter more lists than it has
+  // guards): two run-time lists a guard. A lit node's list holds at most ZBaseGeom::MaxLightsPerNode
+  // lights and each of them lists the node back: room for both in overflow chunks for every list,
+  // beside the room a small level has.
+  static LightListRoom LightListRoomFor(u32 litObjects, u32 armedGuards) {
+    constexpr u32 RuntimeListsPerGuard = 2;
+    constexpr u32 ChunksPerList =
+        2 * ((ZBaseGeom::MaxLightsPerNode + ListUser::ChunkEntries - 1) / ListUser::ChunkEntries);
+    LightListRoom room;
+    room.runtimeLists += RuntimeListsPerGuard * armedGuards;
+    room.chunks += ChunksPerList * (litObjects + armedGuards);
+    return room;
   }
 
   void Finish() {

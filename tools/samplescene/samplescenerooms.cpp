@@ -133,13 +133,13 @@ void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane) {
                    }));
 }
 
-void GiveLightLists(SceneWriter& scene, const std::vector<int>& objects) {
+void GiveLightLists(SceneWriter& scene, const std::vector<int>& objects, LightListRoom room) {
   LightListWriter lists;
   for (int index : objects) {
     scene[index].lightList = lists.AddEmptyList();
     scene[index].nodeFlags |= ZBaseGeom::HasLightList;
   }
-  scene.SetLightLists(lists.Block(16, 32));
+  scene.SetLightLists(lists.Block(room.runtimeLists, room.chunks));
 }
 
 std::vector<u8> SolidVolumes(const SceneWriter& scene, const std::vector<SolidObject>& solids) {

@@ -64,8 +64,14 @@ void AddGatePair(SceneWriter& scene, const char* name, int front, int back, u32 
 void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane);
 
 // Skinned items and lights reach each other only through light lists: every object named gets an
-// empty list, which the engine's light gathering fills once the scene is up.
-void GiveLightLists(SceneWriter& scene, const std::vector<int>& objects);
+// empty list, which the engine's light gathering fills once the scene is up. The block keeps room
+// for run-time lists (of lights made as the scene runs) and for overflow chunks, which hold what
+// the lists gather.
+struct LightListRoom {
+  u32 runtimeLists = 16;
+  u32 chunks = 32;
+};
+void GiveLightLists(SceneWriter& scene, const std::vector<int>& objects, LightListRoom room = {});
 
 // The static query finds a room's solid objects through volumes: each object's volume is the box of
 // its room, a little larger than the shell so that its floor lies inside.

@@ -60,6 +60,7 @@ ActorWriter::GuardPlaced ActorWriter::Guard(SceneWriter& scene, Kit& kit, int pa
                                             const std::string& markerB, const ZVec3& pointB) {
   GuardPlaced placed;
   placed.guard = AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Guard);
+  WeaponWriter::ReserveWielded(scene);
   int n = 0;
   for (auto [marker, point] : {std::pair{&markerA, pointA}, std::pair{&markerB, pointB}}) {
     const int index = scene.Add(*marker, GEOMTYPE_ZGROUP, parent);

@@ -311,7 +311,7 @@ class SceneWriter::PackedGeomsBuilder {
   }
 
   u32 WriteClassTable() {
-    std::map<u32, u32> classes;
+    std::map<u32, u32> classes = m_scene.m_reserved;
     for (const Object& object : m_scene.m_objects) ++classes[object.typeId];
     u32 table = m_out.Put32(u32(classes.size()));
     for (auto [typeId, count] : classes) {

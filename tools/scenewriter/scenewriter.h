@@ -4,6 +4,7 @@
 // empty primitive and texture parts; any other part can be added as raw bytes.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,10 @@ class SceneWriter {
     m_defineBlock = std::move(block);
   }
   void SetLightLists(std::vector<u8> block) { m_lightLists = std::move(block); }
+  // Room for count objects of the class that the scene makes as it runs (a character's weapon and
+  // the copies of its parts): counted in the class table beside the objects of the geom table, since
+  // the loader sizes the scene's node pool and object memory by that table alone.
+  void ReserveObjects(u32 typeId, u32 count) { m_reserved[typeId] += count; }
   void AddResource(const std::string& name) { m_resources.push_back(name); }
   // A pair of the link table, as its two words.
   void AddLink(u32 first, u32 second) { m_links.emplace_back(first, second); }
@@ -102,6 +107,7 @@ class SceneWriter {
   std::vector<std::string> m_resources;
   std::vector<std::pair<u32, u32>> m_links;
   std::vector<std::pair<std::string, std::vector<u8>>> m_parts;
+  std::map<u32, u32> m_reserved;  // objects made at run time, by class type identifier
 };
 
 #include "engine/zstdlib/dblkwriter.h"

@@ -5,6 +5,7 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
 
@@ -48,6 +49,11 @@ void WeaponWriter::WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs) {
   for (u32 ref : refs)
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(ref >> shift));
   w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
+}
+
+void WeaponWriter::ReserveWielded(SceneWriter& scene) {
+  scene.ReserveObjects(ZItemWeapon::TypeId, 1);
+  scene.ReserveObjects(GEOMTYPE_ZOMNILIGHT, 1);
 }
 
 WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, PrimBufferWriter& prims, int parent) {

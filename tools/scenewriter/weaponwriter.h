@@ -72,6 +72,9 @@ struct WeaponWriter {
   // object before them in the tree is in the scene.
   static Armoury Add(SceneWriter& scene, PrimBufferWriter& prims, int parent = -1);
   static void WriteProperties(SceneWriter& scene, const Armoury& armoury);
+  // Reserves what a character holding the rifle makes as it starts: the weapon in its hands and the
+  // weapon's copy of the flash light.
+  static void ReserveWielded(SceneWriter& scene);
 
   // The property blocks (sections of the group, the item template, then the kind's own).
   static std::vector<u8> RoundBlock();
