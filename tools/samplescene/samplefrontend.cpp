@@ -272,19 +272,21 @@ void SampleLevelEndWindow::AddDeadMenu(int system) {
 void SampleLevelEndWindow::AddInGameMenu(int system) {
   SampleWindowScene& s = *m_windows;
   const int menu = s.Window(InGameMenuName, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? m_windows->Ref(m_inGameButtons[i]) : 0);
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 3 ? m_windows->Ref(m_inGameButtons[i]) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_options->Menu()) : 0);
     w.WriteGeomRef(0);
     w.WriteString("");
     w.WriteString("");
-    for (s32 value : {1, 0, s32(ZWINDOW_LinkMenu::ModeInGameMenu)}) w.WriteLong(value);  // back resumes
+    for (s32 value : {1, 0, s32(ZWINDOW_LinkMenu::ModeInGameMenu)}) w.WriteLong(value);  // back allowed
   });
   const int overlay = s.scene().Find("Overlay", menu);
-  m_inGameButtons[0] = s.Button("Options", overlay, 0, OptionsKey, {250, 200, 0});
-  m_inGameButtons[1] =
+  // "Resume" closes the menu (the back command), which lets the level run on.
+  m_inGameButtons[0] = s.Button("Resume", overlay, s32(CBaseWindow::CommandBack), ResumeKey, {250, 190, 0});
+  m_inGameButtons[1] = s.Button("Options", overlay, 0, OptionsKey, {250, 210, 0});
+  m_inGameButtons[2] =
       s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 230, 0});
   s.SetFocus(InGameMenuName, m_inGameButtons[0]);
-  m_options = std::make_unique<SampleOptionWindows>(s, system);
+  m_options = std::make_unique<SampleOptionWindows>(s, system, SampleOptionWindows::KeyBinding::Left);
 }
 
 void SampleLevelEndWindow::Finish() { m_windows->Finish(); }
@@ -292,6 +294,7 @@ void SampleLevelEndWindow::Finish() { m_windows->Finish(); }
 void SampleLevelEndWindow::AddLocale(LocaleNode& menu) {
   SampleOptionWindows::AddLocale(menu);
   menu.Node("Sample")
+      .Leaf("Resume", "Resume")
       .Leaf("BackToMenu", BackTextEn)
       .Leaf("Dead", DeadTextEn)
       .Leaf("LoadLastSave", LoadLastSaveTextEn);

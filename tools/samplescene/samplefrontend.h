@@ -88,7 +88,7 @@ struct SampleFrontEnd {
 // when the player's controller is pulled out, and the dead menu the hero opens when he has died: a
 // link menu that leads to the quick-load screen ("Load the last save", shown only while the level has
 // a quick save) or back to the menu; and the in-game menu Escape opens during play, which leads to the
-// options windows (SampleOptionWindows) or back to the menu, and which back (Escape) closes.
+// options windows (SampleOptionWindows) or back to the menu, and whose "Resume" closes it.
 class SampleLevelEndWindow {
  public:
   static constexpr const char* Name = "LevelEnd";
@@ -105,6 +105,7 @@ class SampleLevelEndWindow {
   static constexpr const char* QuickLoadName = "QuickLoad";
   static constexpr const char* InGameMenuName = "InGameMenu";
   static constexpr const char* OptionsKey = "Menu/Sample/Options";
+  static constexpr const char* ResumeKey = "Menu/Sample/Resume";
 
   SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture);
   ~SampleLevelEndWindow();
@@ -129,5 +130,5 @@ class SampleLevelEndWindow {
   int m_deadButtons[2] = {-1, -1};
   int m_quickLoad = -1;
   std::unique_ptr<SampleOptionWindows> m_options;
-  int m_inGameButtons[2] = {-1, -1};
+  int m_inGameButtons[3] = {-1, -1, -1};
 };

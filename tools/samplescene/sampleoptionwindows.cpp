@@ -37,8 +37,8 @@ ZVec3 Row(ZVec3 first, int row) {
 
 }  // namespace
 
-SampleOptionWindows::SampleOptionWindows(SampleWindowScene& scene, int system) : m_s(scene) {
-  AddMenu(system);
+SampleOptionWindows::SampleOptionWindows(SampleWindowScene& scene, int system, KeyBinding keys) : m_s(scene) {
+  AddMenu(system, keys);
 }
 
 void SampleOptionWindows::Title(int window, const char* key) {
@@ -51,10 +51,10 @@ int SampleOptionWindows::AcceptButton(int window) {
 }
 
 // A link menu that can be left with back; its links open the windows below.
-void SampleOptionWindows::AddMenu(int system) {
+void SampleOptionWindows::AddMenu(int system, KeyBinding keys) {
   m_menu = m_s.Window(MenuName, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
-    for (int button : m_buttons) w.WriteGeomRef(m_s.Ref(button));
-    for (int link : m_links) w.WriteGeomRef(m_s.Ref(link));
+    for (int button : m_buttons) w.WriteGeomRef(button < 0 ? 0 : m_s.Ref(button));
+    for (int link : m_links) w.WriteGeomRef(link < 0 ? 0 : m_s.Ref(link));
     w.WriteGeomRef(0);
     w.WriteString("");
     w.WriteString("");
@@ -62,20 +62,24 @@ void SampleOptionWindows::AddMenu(int system) {
   });
   Title(m_menu, "Menu/Sample/Options");
   const int overlay = m_s.scene().Find("Overlay", m_menu);
-  static constexpr const char* Labels[6][2] = {
-      {"Graphics", "Menu/Sample/Graphics"}, {"Mouse", "Menu/Sample/Mouse"},
-      {"Sound", "Menu/Sample/Sound"},       {"AutoSave", "Menu/Sample/AutoSave"},
-      {"Keys", "Menu/Sample/Keys"},         {"Controller", "Menu/Sample/Controller"}};
-  for (int i = 0; i < 6; ++i)
-    m_buttons[i] = m_s.Button(Labels[i][0], overlay, i, Labels[i][1], Row(FirstLinkAt, i));
-  m_s.Column({m_buttons, m_buttons + 6});
+  struct Link {
+    const char* name;
+    const char* label;
+    int (SampleOptionWindows::*add)(int system);
+  };
+  std::vector<Link> links = {{"Graphics", "Menu/Sample/Graphics", &SampleOptionWindows::AddGraphics},
+                             {"Mouse", "Menu/Sample/Mouse", &SampleOptionWindows::AddMouse},
+                             {"Sound", "Menu/Sample/Sound", &SampleOptionWindows::AddSound},
+                             {"AutoSave", "Menu/Sample/AutoSave", &SampleOptionWindows::AddAutoSave},
+                             {"Keys", "Menu/Sample/Keys", &SampleOptionWindows::AddKeys},
+                             {"Controller", "Menu/Sample/Controller", &SampleOptionWindows::AddController}};
+  if (keys == KeyBinding::Left) links.erase(links.begin() + 4);
+  for (size_t i = 0; i < links.size(); ++i) {
+    m_buttons[i] = m_s.Button(links[i].name, overlay, s32(i), links[i].label, Row(FirstLinkAt, int(i)));
+    m_links[i] = (this->*links[i].add)(system);
+  }
+  m_s.Column({m_buttons, m_buttons + links.size()});
   m_s.SetFocus(MenuName, m_buttons[0]);
-  m_links[0] = AddGraphics(system);
-  m_links[1] = AddMouse(system);
-  m_links[2] = AddSound(system);
-  m_links[3] = AddAutoSave(system);
-  m_links[4] = AddKeys(system);
-  m_links[5] = AddController(system);
 }
 
 int SampleOptionWindows::AddGraphics(int system) {
@@ -150,7 +154,7 @@ int SampleOptionWindows::AddKeys(int system) {
   const int overlay = m_s.scene().Find("Overlay", window);
   const int subWindow = m_s.Group("SubWindow", overlay);
   m_s.ScrollArea("ScrollArea", subWindow, KeyRowsAt, 520, 360);
-  m_keysTemplate = m_s.Button("Row", overlay, 0, "% ");
+  m_keysTemplate = m_s.BareButton("Row", overlay, 0);
   for (int layer = 0; layer < 2; ++layer) {
     const auto look = layer == 0 ? SampleWindowScene::Look::Normal : SampleWindowScene::Look::Highlighted;
     for (int slot = 0; slot < 5; ++slot)

@@ -6,6 +6,7 @@
 //   Sound       the effects, music and speech volume sliders
 //   Auto-save   the button that switches automatic saving
 //   Keys        the key binding window: 18 rows in a scroll area, Tab between the rows and Accept
+//               (in the front end only: see KeyBinding)
 //   Controller  the look switches, and "Next" to the control set-up window
 //
 // Each window keeps its changes with its "Accept" button and drops them with back (Escape). The
@@ -35,15 +36,19 @@ class SampleOptionWindows {
   // The key binding window's rows' keys, where a picture finds them.
   static constexpr ZVec3 KeyRowsAt = {60, 40, 0};
 
+  // Whether the menu leads to the key binding window. Its window builds its 18 rows when the scene
+  // starts, from the engine's fixed reserve of scene nodes, which a level's own objects made while it
+  // runs also draw on: the sample level leaves it out, and its keys are bound in the front end.
+  enum class KeyBinding { Shown, Left };
   // Adds the menu and its windows to the window system of the index.
-  SampleOptionWindows(SampleWindowScene& scene, int system);
+  SampleOptionWindows(SampleWindowScene& scene, int system, KeyBinding keys = KeyBinding::Shown);
   // The options menu's index in the scene.
   int Menu() const { return m_menu; }
   // Adds the windows' texts below the locale's "Menu" node.
   static void AddLocale(LocaleNode& menu);
 
  private:
-  void AddMenu(int system);
+  void AddMenu(int system, KeyBinding keys);
   int AddGraphics(int system);
   int AddMouse(int system);
   int AddSound(int system);

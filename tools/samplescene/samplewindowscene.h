@@ -126,15 +126,20 @@ class SampleWindowScene {
   // A button of the command value with its text: white, and in the focus colour while the button
   // has the focus (its highlighted look, which the window system's focus pulse fades in and out).
   int Button(const char* name, int parent, s32 value, const char* source, ZVec3 at = {}) {
-    const int button = Add(name, WINTYPE_ZBUTTON, parent, at, [this, value](DBLKWriter& w) {
+    const int button = BareButton(name, parent, value, at);
+    Text("Text", button, source);
+    Text("Text", button, source, {}, Look::Highlighted);
+    return button;
+  }
+
+  // A button of the command value whose looks its caller adds.
+  int BareButton(const char* name, int parent, s32 value, ZVec3 at = {}) {
+    return Add(name, WINTYPE_ZBUTTON, parent, at, [this, value](DBLKWriter& w) {
       w.WriteGroup();
       ControlSection(w, value);
       for (s32 v : {0, 0, 0, 0}) w.WriteLong(v);
       w.WriteGroup();
     });
-    Text("Text", button, source);
-    Text("Text", button, source, {}, Look::Highlighted);
-    return button;
   }
 
   // An edit control showing its text in its own text object; the arrow key down leads from it to
