@@ -119,8 +119,8 @@ class SampleWindowScene {
   }
 
   // A line or marker object (drawn by the windows that size it).
-  int Marker(const char* name, int parent, ZVec3 at = {}) {
-    return Add(name, WINTYPE_ZWINOBJ, parent, at, [](DBLKWriter& w) { WinObjSection(w); });
+  int Marker(const char* name, int parent, ZVec3 at = {}, Look look = Look::Normal) {
+    return Add(name, WINTYPE_ZWINOBJ, parent, at, [look](DBLKWriter& w) { WinObjSection(w, look); });
   }
 
   // A button of the command value with its text: white, and in the focus colour while the button
@@ -203,11 +203,14 @@ class SampleWindowScene {
       w.WriteGroup();
       ControlSection(w, value);
       for (s32 v : {minimum, maximum, steps}) w.WriteLong(v);
-      w.WriteFloat(0);  // the track is as long as its text
+      w.WriteFloat(SliderTrack);
       WriteRefTab(w, {Ref(label)});
       w.WriteGroup();
     });
-    Text("Track", slider, SliderTrackText, {}, Look::Track);
+    // The track the slider lays out is a marker without a size, so it keeps the length given; the
+    // dashes show it.
+    Marker("Track", slider, {}, Look::Track);
+    Text("Dashes", slider, SliderTrackText);
     Button("Knob", slider, 0, "%#");
     return slider;
   }
@@ -250,9 +253,9 @@ class SampleWindowScene {
   static constexpr u32 CameraTypeId = 0x400003;
   // A control's neighbours in the order its block holds them: left, right, up, down.
   enum { Left, Right, Up, Down };
-  // The track's text, and how far it reaches: its twelve dashes of the small font, and the knob.
+  // The track's text, and how far the knob moves along it: twelve dashes of the small font.
   static constexpr const char* SliderTrackText = "%------------";
-  static constexpr float SliderTrack = 120;
+  static constexpr float SliderTrack = 88;
 
   // The look (the type bit's number), blended drawing, opaque, no alignment.
   static void WinObjSection(DBLKWriter& w, Look look = Look::Normal) {
