@@ -1,12 +1,8 @@
 #include "tools/samplescene/samplefrontend.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "LWGui/cfilewindow.h"
@@ -23,7 +19,6 @@
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
 #include "tools/scenewriter/scenewriter.h"
-#include "tools/scenewriter/texturepackwriter.h"
 
 namespace {
 
