@@ -1,4 +1,4 @@
-// The sample's options windows played as a person plays them, from the game menu: what a window
+// The sample's options windows played as a person plays them, from the game menu and from play: what a window
 // changes and keeps with "Accept" is written to the options file or the controls file of the run,
 // and the next start of the program (a second run on the same folder) reads it back.
 //
@@ -16,6 +16,7 @@
 #include "tests/common/optionwindowkeys.h"
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevel.h"
 
 namespace {
 
@@ -76,6 +77,36 @@ TEST_F(OptionWindowsProgram, BackLeavesTheMouseWindowWithoutKeepingItsChange) {
   script += Keys::Press(frame, "Return") + Keys::Press(frame + 10, "Escape");
   RunFrontEnd(script, (frame + Keys::Gap) * ProgramRun::FrameStep);
   EXPECT_EQ(ReadWhole(OptionsFile()).find("InvertMouse 1"), std::string::npos) << ReadWhole(OptionsFile());
+}
+
+// In play, Escape opens the level's in-game menu; its "Options" lead to the same windows. The mouse
+// window's change is kept with "Accept"; back (Escape) leads to the in-game menu, whose "Resume" lets
+// the level run on: the hero walks again.
+TEST_F(OptionWindowsProgram, TheOptionsAreReachedFromPlayAndTheLevelRunsOnAfterThem) {
+  // Each key with the frames it waits for after the key before it.
+  const std::pair<int, const char*> keys[] = {
+      {30, "Escape"},        {Keys::Gap, "Down"},  {10, "Return"},  // the in-game menu's "Options"
+      {Keys::Gap, "Down"},   {10, "Return"},                        // the mouse window
+      {Keys::Gap, "Return"}, {20, "Down"},         {20, "Return"},  // inverted, "Accept"
+      {Keys::Gap, "Escape"}, {Keys::Gap, "Return"}};                // the in-game menu's "Resume"
+  int frame = 0;
+  std::string script;
+  for (const auto& [wait, key] : keys) script += Keys::Press(frame += wait, key);
+  frame += Keys::Gap;
+  script += Step(frame, "console Dir 2") + Step(frame + 5, "down W") + Step(frame + 55, "up W") +
+            Step(frame + 65, "console Dir 2");
+  run.Scene(SampleLevel::Name)
+      .Script(script)
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string((frame + 80) * ProgramRun::FrameStep))
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_NE(ReadWhole(OptionsFile()).find("InvertMouse 1"), std::string::npos) << ReadWhole(OptionsFile());
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(places.size(), 2u) << run.Output();
+  const ZVec3 moved = places[1] - places[0];
+  EXPECT_GT(std::sqrt(moved.x * moved.x + moved.z * moved.z), 60.0f) << "the level runs on";
 }
 
 // The hero's place as the console's "Dir" prints it, before and after the key is held, in the sample

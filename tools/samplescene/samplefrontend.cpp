@@ -280,6 +280,7 @@ void SampleLevelEndWindow::AddInGameMenu(int system) {
   m_inGameButtons[1] = s.Button("Options", overlay, 0, OptionsKey, {250, 210, 0});
   m_inGameButtons[2] =
       s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 230, 0});
+  s.Column({m_inGameButtons, m_inGameButtons + 3});
   s.SetFocus(InGameMenuName, m_inGameButtons[0]);
   m_options = std::make_unique<SampleOptionWindows>(s, system, SampleOptionWindows::KeyBinding::Left);
 }
