@@ -133,11 +133,13 @@ void FileWindowContent(SampleWindowScene& s, int window) {
 bool SampleFrontEnd::Write(const std::string& projectFolder) {
   const fs::path scenes = fs::path(projectFolder) / "SCENES";
   if (!WriteLoader(scenes, LoaderScene, MenuScene)) return false;
-  std::string loader = FirstLevelLoader;
-  for (char& c : loader)
-    if (c == '\\') c = '/';
-  const fs::path loaderPath = scenes / loader;
-  if (!WriteLoader(loaderPath.parent_path(), loaderPath.filename().string(), LevelScene)) return false;
+  for (const char* levelLoader : {FirstLevelLoader, ResumeLevelLoader}) {
+    std::string loader = levelLoader;
+    for (char& c : loader)
+      if (c == '\\') c = '/';
+    const fs::path loaderPath = scenes / loader;
+    if (!WriteLoader(loaderPath.parent_path(), loaderPath.filename().string(), LevelScene)) return false;
+  }
 
   SampleWindowScene s;
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");

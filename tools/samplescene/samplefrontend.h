@@ -11,6 +11,7 @@
 //                system with its camera, a bitmap font and the menus' texts.
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the level scene.
+//   ResumeLevelLoader  the same for a profile continued from the load menu.
 //
 // The level (SampleLevel) goes back to the game menu through its level
 // controller (next level "MENU", which requests the loader scene).
@@ -38,6 +39,9 @@ struct SampleFrontEnd {
   // A new profile starts in the first zone, whose opening movie cut the level controller requests
   // first; this scene loads the level in its place.
   static constexpr const char* FirstLevelLoader = "Cutscenes\\MovieCuts\\LW_MC01A\\Loader";
+  // A profile continued from the load menu resumes in its zone, whose loader the level controller
+  // requests; it loads the level too.
+  static constexpr const char* ResumeLevelLoader = "Singleplayer\\C01A\\Loader";
   // The level a new profile plays.
   static constexpr const char* LevelScene = "SampleLevel";
 
