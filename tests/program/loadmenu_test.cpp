@@ -1,6 +1,6 @@
-// The sample's load menu played as a person plays it: a damaged profile among the profiles is said
-// (the load error message with "Retry" and "Remove"), "Remove" takes it away and the list loads again
-// without it, and the profile left is continued: its zone's loading screen swaps itself for the level.
+// The sample's load menu played as a person plays it: the profile made with the new-profile menu is
+// listed, and "Continue" resumes it: its zone's loading screen swaps itself for the level. (A damaged
+// profile among others is said and removed in FrontEndProgram.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,14 +14,13 @@ namespace {
 
 using Keys = OptionWindowKeys;
 
-// Frames by which each step has long come: the new profile's OK after its menu opened; the damaged
-// file's message after the search and the load have been shown (a second each); the list loaded
-// again after the removal.
-constexpr int OkAt = 170, RemoveAt = 300, ContinueAt = 460;
+// Frames by which each step has long come: the new profile's OK after its menu opened; the profile
+// shown once the search and the load have been said (a second each).
+constexpr int OkAt = 170, ContinueAt = 310;
 
 std::string Pushed(const std::string& scene) { return "Execute Push Scene " + scene; }
 
-TEST(LoadMenuProgram, AfterADamagedProfileIsRemovedTheOtherIsContinuedThroughItsLoadingScreen) {
+TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsTheLevelThroughItsLoadingScreen) {
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Keys::Press(Keys::MenuAt, "Return") + Keys::Press(OkAt, "Return"))
@@ -31,18 +30,12 @@ TEST(LoadMenuProgram, AfterADamagedProfileIsRemovedTheOtherIsContinuedThroughIts
   const std::string profiles = run.File("documents/Larkspur Wardens/Profiles/");
   const std::string made = profiles + SampleFrontEnd::DefaultPlayerName + ".dat";
   ASSERT_TRUE(std::filesystem::exists(made)) << run.Output();
-  std::filesystem::copy_file(made, profiles + "Broken.dat");
-  std::filesystem::resize_file(profiles + "Broken.dat", std::filesystem::file_size(made) / 2);
 
-  // Right from "New profile" to "Load profile"; the message's second button removes the damaged
-  // file; the one profile left has "Continue" focused.
+  // Right from "New profile" to "Load profile"; with one profile "Continue" has the focus.
   run.Script(Keys::Press(Keys::MenuAt, "Right") + Keys::Press(Keys::MenuAt + 20, "Return") +
-             Keys::Press(RemoveAt, "Right") + Keys::Press(RemoveAt + 10, "Return") +
              Keys::Press(ContinueAt, "Return"))
-      .Option("AutoExit 12");
+      .Option("AutoExit 10");
   ASSERT_EQ(run.Run(), 0) << run.Output();
-  EXPECT_EQ(run.OutputCount("Broken.dat is damaged; the other profiles are loaded"), 1) << run.Output();
-  EXPECT_FALSE(std::filesystem::exists(profiles + "Broken.dat"));
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const size_t loader = run.Output().find(Pushed(SampleFrontEnd::ResumeLevelLoader));
   ASSERT_NE(loader, std::string::npos) << run.Output();
