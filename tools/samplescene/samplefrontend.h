@@ -3,13 +3,15 @@
 //   StartLoader  the engine's loader scene: a loading screen (a picture above its text) that swaps
 //                itself for the menu scene.
 //   LW-Startup   the menu scene: its level controller opens the game menu (a link menu with "New
-//                profile", "Load profile" and "Quit"); the load menu, which loads the profiles of
+//                profile", "Load profile", "Quit" and "Options", which leads to the options windows,
+//                SampleOptionWindows); the load menu, which loads the profiles of
 //                the profiles folder and says a damaged one; the new-profile menu with its
 //                on-screen keyboard, name edit and difficulty label; the auto-save screen of a new
 //                profile, which saves the profile and starts the profile's first level. A window
 //                system with its camera, a bitmap font and the menus' texts.
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the level scene.
+//   ResumeLevelLoader  the same for a profile continued from the load menu.
 //
 // The level (SampleLevel) goes back to the game menu through its level
 // controller (next level "MENU", which requests the loader scene).
@@ -25,6 +27,7 @@
 
 class LocaleNode;
 class PrimBufferWriter;
+class SampleOptionWindows;
 class SampleWindowScene;
 class SceneWriter;
 
@@ -36,6 +39,9 @@ struct SampleFrontEnd {
   // A new profile starts in the first zone, whose opening movie cut the level controller requests
   // first; this scene loads the level in its place.
   static constexpr const char* FirstLevelLoader = "Cutscenes\\MovieCuts\\LW_MC01A\\Loader";
+  // A profile continued from the load menu resumes in its zone, whose loader the level controller
+  // requests; it loads the level too.
+  static constexpr const char* ResumeLevelLoader = "Singleplayer\\C01A\\Loader";
   // The level a new profile plays.
   static constexpr const char* LevelScene = "SampleLevel";
 
@@ -65,12 +71,13 @@ struct SampleFrontEnd {
   static constexpr Rgb TextColour = {255, 255, 255};
   static constexpr Rgb FocusColour = {255, 200, 40};
   // The game menu in the menus' layout of 640 x 448 pixels, which the windows centre on the screen:
-  // the title above a row of the three buttons, the first one focused; Left and Right move the focus
+  // the title above a row of the four buttons, the first one focused; Left and Right move the focus
   // along the row.
   static constexpr ZVec3 TitleAt = {264, 120, 0};
   static constexpr ZVec3 NewProfileAt = {152, 200, 0};
   static constexpr ZVec3 LoadProfileAt = {272, 200, 0};
   static constexpr ZVec3 QuitAt = {408, 200, 0};
+  static constexpr ZVec3 OptionsAt = {472, 200, 0};
 
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.
@@ -84,7 +91,8 @@ struct SampleFrontEnd {
 // The same window system holds the missing-controller dialog, which comes up and pauses the level
 // when the player's controller is pulled out, and the dead menu the hero opens when he has died: a
 // link menu that leads to the quick-load screen ("Load the last save", shown only while the level has
-// a quick save) or back to the menu.
+// a quick save) or back to the menu; and the in-game menu Escape opens during play, which leads to the
+// options windows (SampleOptionWindows) or back to the menu, and whose "Resume" closes it.
 class SampleLevelEndWindow {
  public:
   static constexpr const char* Name = "LevelEnd";
@@ -99,6 +107,9 @@ class SampleLevelEndWindow {
   static constexpr const char* LoadLastSaveKey = "Menu/Sample/LoadLastSave";
   static constexpr const char* LoadLastSaveTextEn = "Load the last save";
   static constexpr const char* QuickLoadName = "QuickLoad";
+  static constexpr const char* InGameMenuName = "InGameMenu";
+  static constexpr const char* OptionsKey = "Menu/Sample/Options";
+  static constexpr const char* ResumeKey = "Menu/Sample/Resume";
 
   SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture);
   ~SampleLevelEndWindow();
@@ -114,10 +125,14 @@ class SampleLevelEndWindow {
  private:
   // The dead menu and its quick-load screen, in the window system of the index.
   void AddDeadMenu(int system);
+  // The in-game menu and the options windows it leads to.
+  void AddInGameMenu(int system);
 
   std::unique_ptr<SampleWindowScene> m_windows;
   int m_window = -1;
   int m_button = -1;
   int m_deadButtons[2] = {-1, -1};
   int m_quickLoad = -1;
+  std::unique_ptr<SampleOptionWindows> m_options;
+  int m_inGameButtons[3] = {-1, -1, -1};
 };

@@ -25,8 +25,11 @@ class LocaleNode {
     m_entries.push_back({name, nullptr, std::move(content)});
     return *this;
   }
-  // A child node, filled by the caller through the reference answered.
+  // The child node of the name, made when there is none yet, filled by the caller through the
+  // reference answered: writers that each add texts to one section share it.
   LocaleNode& Node(const std::string& name) {
+    for (Entry& entry : m_entries)
+      if (entry.child && entry.name == name) return *entry.child;
     m_entries.push_back({name, std::make_unique<LocaleNode>(), {}});
     return *m_entries.back().child;
   }

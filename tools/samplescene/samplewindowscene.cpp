@@ -1,0 +1,43 @@
+#include "tools/samplescene/samplewindowscene.h"
+
+#include <cstdlib>
+
+#include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "tools/scenewriter/texturepackwriter.h"
+
+namespace {
+
+constexpr u32 PictureTexture = SampleFrontEnd::LoaderPictureTexture;
+constexpr int PictureSide = SampleFrontEnd::LoaderPictureSide;
+
+// The loading screens' picture: a gold diamond on a clear ground.
+void AddPictureTexture(TexturePackWriter& pack) {
+  std::vector<u32> pixels(size_t(PictureSide) * PictureSide, 0);
+  const int half = PictureSide / 2;
+  for (int y = 0; y < PictureSide; ++y) {
+    for (int x = 0; x < PictureSide; ++x) {
+      if (std::abs(x - half) + std::abs(y - half) < half)
+        pixels[size_t(y) * PictureSide + size_t(x)] = 0xFFFFC828;
+    }
+  }
+  ZTextureRGBA texture(pixels.data(), PictureSide, PictureSide, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
+  texture.SetIndex(PictureTexture);
+  texture.SetName("LoadPicture");
+  pack.Add(texture);
+}
+
+}  // namespace
+
+bool SampleWindowScene::Write(const std::filesystem::path& folder, const std::string& base,
+                              std::vector<u8> locale) {
+  Finish();
+  TexturePackWriter pack;
+  SmallBitmapFont::AddTexture(pack, FontTexture);
+  if (m_showsPicture) AddPictureTexture(pack);
+  m_scene.SetPart("prm", m_prims.Part());
+  m_scene.SetPart("tex", pack.Part());
+  m_scene.SetPart("loc", std::move(locale));
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return !error && m_scene.Write(folder.string(), base);
+}
