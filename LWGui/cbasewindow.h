@@ -141,6 +141,8 @@ class CBaseWindow : public ZRoutineBase {
   static void SetButtonText(u32 buttonRef, const char* text);
   static void SetGroupText(ZGEOM* group, const char* text);
   static void SetGroupText(u32 groupRef, const char* text);
+  // The widest line among the text children of a button or group; 0 for none.
+  static float GroupTextWidth(ZGEOM* group);
   // The alignment of every window object child of a button.
   static void SetButtonAlign(u32 buttonRef, u8 alignment);
   // index - 1, wrapping below min to count - 1; index + 1, wrapping at count to min.

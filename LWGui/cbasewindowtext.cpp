@@ -1,5 +1,6 @@
 // CBaseWindow: alignment of texts, the help prompt line, texts of buttons and groups, the
 // multiplayer header, zone codes and the small helpers the window classes share.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +171,14 @@ void CBaseWindow::SetGroupText(ZGEOM* group, const char* text) {
 
 void CBaseWindow::SetGroupText(u32 groupRef, const char* text) {
   SetGroupText(ZGEOM::GeomOf(groupRef), text);
+}
+
+float CBaseWindow::GroupTextWidth(ZGEOM* group) {
+  float widest = 0.0f;
+  ForEachChild(group, [&widest](ZGEOM* child) {
+    if (ZCHAROBJ* line = AsText(child); line && line->GetText()) widest = std::max(widest, WidestLine(line));
+  });
+  return widest;
 }
 
 void CBaseWindow::SetButtonText(ZGEOM* button, const char* text) {

@@ -145,10 +145,19 @@ void ZWINDOW_NewMenu::PlaceKey(int index, int button, int perRow) {
   key->Activate();
   key->SetHidden(false);
   const int row = perRow > 0 ? index / perRow : 0, column = perRow > 0 ? index % perRow : index;
-  ZVec3 at = {m_keyOrigin.x + KeySpacing * float(column), m_keyOrigin.y + KeySpacing * float(row),
-              m_keyOrigin.z};
-  if (space || remove) at.y = SpaceDeleteY;
+  const ZVec3 at = space || remove ? OwnLinePlace(space)
+                                   : ZVec3{m_keyOrigin.x + KeySpacing * float(column),
+                                           m_keyOrigin.y + KeySpacing * float(row), m_keyOrigin.z};
   key->SetPos(at);
+}
+
+// Space stands below the first letter and Delete a key's spacing after Space's text: at their places
+// in the letters' rows the two could fall on each other (with few letters, on the same spot).
+ZVec3 ZWINDOW_NewMenu::OwnLinePlace(bool space) const {
+  ZVec3 at = {m_keyOrigin.x, SpaceDeleteY, m_keyOrigin.z};
+  ZGEOM* spaceKey = space ? nullptr : ZGEOM::GeomOf(GetKeyButton(m_spaceIndex));
+  if (spaceKey) at.x = spaceKey->GetNode()->GetPos().x + GroupTextWidth(spaceKey) + KeySpacing;
+  return at;
 }
 
 void ZWINDOW_NewMenu::LinkKeys(int perRow) {

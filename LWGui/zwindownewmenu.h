@@ -91,6 +91,8 @@ class ZWINDOW_NewMenu : public CBaseWindow {
   void CollectKeyButtons();
   void BuildKeyboard();
   void PlaceKey(int index, int button, int perRow);
+  // Space's or Delete's place on the line the two have below the letters.
+  ZVec3 OwnLinePlace(bool space) const;
   void LinkKeys(int perRow);
   void ShowDifficulty();
   // Drops characters from the end while the name is wider than allowed, then shows it and places

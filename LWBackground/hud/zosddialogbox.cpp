@@ -185,11 +185,12 @@ void ZOSDDialogBox::Update() {
 
 u8 ZOSDDialogBox::Draw(ZViewBase* view, ZCAMERA* camera) {
   if (!m_active) return 0;
-  for (ZOSDText* row : {m_speaker.get(), m_line1.get(), m_line2.get()}) row->Draw(view, camera);
+  // The frame first: its lines share its layer, which draws in the order it is queued.
   if (m_drawFrame && m_frame) {
     m_frame->Invalidate();
     m_frame->Draw(view, camera);
   }
+  for (ZOSDText* row : {m_speaker.get(), m_line1.get(), m_line2.get()}) row->Draw(view, camera);
   return 1;
 }
 

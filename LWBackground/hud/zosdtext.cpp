@@ -4,6 +4,7 @@
 
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -221,10 +222,12 @@ s32 ZOSDText::GetWidth() {
   return width;
 }
 
+// The text's height on the screen, from its object's bounds (its size is only the object's scale).
 s32 ZOSDText::GetHeight() {
   if (m_segments.empty()) return 0;
   ZCHAROBJ* object = GetTextObject(m_segments[0].object);
-  return object ? s32(object->GetSize().y) : 0;
+  ZBaseGeom* node = object ? object->GetNode() : nullptr;
+  return node ? s32(node->GetBoundSize().y * 2.0f) : 0;
 }
 
 void ZOSDText::DrawIcon(const Segment& segment, int index, float* x, float y) {

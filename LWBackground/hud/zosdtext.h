@@ -65,6 +65,7 @@ class ZOSDText : public ZOSDWidget {
   float GetAlpha() const { return m_alpha; }
   void SetColour(u32 colour);
   s32 GetWidth();
+  // Twice the vertical half size of the first piece's text object; 0 without text.
   s32 GetHeight();
   ZFONT* GetFont();
   s32 GetXOffset() const { return m_xOffset; }

@@ -185,14 +185,6 @@ u8 ZOSDTextBox::Draw(ZViewBase* view, ZCAMERA* camera) {
     m_frame->SetVisible(true);
     m_frame->SetHeight(
         std::max(MinFrameHeight, m_usedRows * m_lineHeight + (m_usedRows - 1) * m_lineGap + 2 * m_marginY));
-    const float rows = float(m_rows.size()) * 1.5f;
-    for (int i = 0; i < m_usedRows; ++i) {
-      Row& row = m_rows[size_t(i)];
-      row.text->SetAnchor(1, 1, m_left + m_marginX + m_textOffsetX,
-                          m_top + i * (m_lineGap + m_lineHeight) + m_textOffsetY + m_marginY);
-      if (m_fadeRows && m_addMode == 0) row.text->SetColour(Darkened(row.colour, 1.0f - float(i) / rows));
-      row.text->Draw(view, camera);
-    }
   } else {
     m_frame->SetVisible(false);
     m_visible = 0;
@@ -201,8 +193,22 @@ u8 ZOSDTextBox::Draw(ZViewBase* view, ZCAMERA* camera) {
     m_frame->Invalidate();
     m_dirty = 0;
   }
+  // The rows share the frame's layer, where sprites draw in the order they are queued: the frame
+  // goes first so its translucent fill lies under the letters, not over them.
   m_frame->Draw(view, camera);
+  DrawRows(view, camera);
   return 1;
+}
+
+void ZOSDTextBox::DrawRows(ZViewBase* view, ZCAMERA* camera) {
+  const float rows = float(m_rows.size()) * 1.5f;
+  for (int i = 0; i < m_usedRows; ++i) {
+    Row& row = m_rows[size_t(i)];
+    row.text->SetAnchor(1, 1, m_left + m_marginX + m_textOffsetX,
+                        m_top + i * (m_lineGap + m_lineHeight) + m_textOffsetY + m_marginY);
+    if (m_fadeRows && m_addMode == 0) row.text->SetColour(Darkened(row.colour, 1.0f - float(i) / rows));
+    row.text->Draw(view, camera);
+  }
 }
 
 void ZOSDTextBox::RemapTextures(const ZOSDTextureRemap& remap) {

@@ -61,6 +61,8 @@ class ZOSDTextBox : public ZOSDWidget {
   };
   void RotateFirstToEnd();
   void PlaceFrame(float width, float height);
+  // Places and draws the used rows, top to bottom.
+  void DrawRows(ZViewBase* view, ZCAMERA* camera);
 
   u8 m_visible = 1;
   std::vector<Row> m_rows;

@@ -92,6 +92,7 @@ void ZWINDOWS::ClearState() {
   m_pointedRef = m_capturedRef = 0;
   m_focusRef = 0;
   m_placed[0] = m_placed[1] = 0.0f;
+  m_pointerMoved = 0;
   SetActionMap(m_mapId);
 }
 

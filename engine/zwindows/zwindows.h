@@ -198,6 +198,9 @@ class ZWINDOWS : public ZWINGROUP {
   // actions dropped is never reached.
   s32 m_mapId = FirstMapId;
   u8 m_pointerDirty = 0;
+  // The pointer starts in the screen's corner, not where the player looks; until the mouse moves it
+  // (or the program warps it) hovering gives nothing the focus.
+  u8 m_pointerMoved = 0;
 };
 
 // The geom as a window system; null for any other geom.

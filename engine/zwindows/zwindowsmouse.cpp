@@ -38,8 +38,10 @@ u32 ZWINDOWS::UpdateMouse() {
     m_mouseDelta[axis] = mouse[axis] - m_lastMouse[axis];
     m_lastMouse[axis] = mouse[axis];
   }
-  if (m_mouseDelta[0] == 0.0f && m_mouseDelta[1] == 0.0f && !m_pointerDirty) return m_lastHitRef;
+  const bool moved = m_mouseDelta[0] != 0.0f || m_mouseDelta[1] != 0.0f;
+  if (!moved && !m_pointerDirty) return m_lastHitRef;
   m_pointerDirty = 0;
+  if (moved) m_pointerMoved = 1;
   const float position[2] = {m_pointer[0] + m_mouseDelta[0] * m_mouseSpeed,
                              m_pointer[1] + m_mouseDelta[1] * m_mouseSpeed};
   return SetMousePos(position);
@@ -54,6 +56,7 @@ void ZWINDOWS::WarpPointer(const float* position) {
   }
   m_lastMouse[0] = position[0];
   m_lastMouse[1] = position[1];
+  m_pointerMoved = 1;
   // What the warp picked stays the hit until the mouse moves again.
   const u32 hit = SetMousePos(position);
   ZGEOM* geom = GeomOf(hit);
@@ -129,7 +132,7 @@ void ZWINDOWS::MouseStep() {
   const u32 ref = UpdateMouse();
   m_lastHitRef = 0;
   ZGEOM* hit = GeomOf(ref);
-  ZCONTROL* under = hit ? AsControl(hit->GetParent()) : nullptr;
+  ZCONTROL* under = hit && m_pointerMoved ? AsControl(hit->GetParent()) : nullptr;
   if (under) m_lastHitRef = ref;
   const u32 underRef = RefOf(under);
   if (button) {

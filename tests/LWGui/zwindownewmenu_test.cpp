@@ -63,6 +63,22 @@ TEST_F(NewMenuTest, TheKeyboardHasALetterPerLineWithSpaceAfterTheFirstRowAndDele
   EXPECT_EQ(a->GetNeighbour(ZCONTROL::NEIGHBOUR_LEFT), nullptr);
 }
 
+// Below the letters, on their own line, Space stands under the first letter and Delete past Space's
+// text: at their places in the rows (here both the third row's first key) they would cover each other.
+TEST_F(NewMenuTest, SpaceAndDeleteStandSideBySideOnTheirOwnLine) {
+  Build();
+  ZGEOM* a = ZGEOM::GeomOf(menu->GetKeyButton(0));
+  ZGEOM* space = ZGEOM::GeomOf(menu->GetKeyButton(3));
+  ZGEOM* remove = ZGEOM::GeomOf(menu->GetKeyButton(6));
+  ASSERT_TRUE(a && space && remove);
+  const float spaceWidth = CBaseWindow::GroupTextWidth(space);
+  EXPECT_GT(spaceWidth, 0.0f);
+  EXPECT_EQ(space->GetNode()->GetPos().x, a->GetNode()->GetPos().x);
+  EXPECT_EQ(remove->GetNode()->GetPos().x,
+            space->GetNode()->GetPos().x + spaceWidth + ZWINDOW_NewMenu::KeySpacing);
+  EXPECT_EQ(remove->GetNode()->GetPos().y, space->GetNode()->GetPos().y);
+}
+
 TEST_F(NewMenuTest, KeysWithoutAButtonAreSkipped) {
   Build(4);
   EXPECT_NE(menu->GetKeyButton(3), 0u);

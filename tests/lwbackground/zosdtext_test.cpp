@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/zwindows/zcharobj.h"
 #include "tests/common/savedrecord.h"
 #include "tests/lwbackground/osdtestsupport.h"
@@ -68,6 +69,17 @@ TEST_F(OSDTextTest, AnEmptyTextLeavesARowThatDrawsNothing) {
   EXPECT_EQ(row.GetHeight(), 0);
   row.Draw(view.get(), nullptr);
   EXPECT_TRUE(view->draws.empty());
+}
+
+// The row's height is its text's, which the box's line spacing and frame follow: not the text
+// object's scale.
+TEST_F(OSDTextTest, ARowIsAsTallAsItsTextsBounds) {
+  ZOSDText row(1);
+  row.Create(parent, 0, nullptr, false);
+  row.SetText("SPEAKER NAME");
+  ASSERT_NE(row.GetTextObject(0), nullptr);
+  row.GetTextObject(0)->GetNode()->SetBoundSize({40.0f, 8.0f, 0.0f});
+  EXPECT_EQ(row.GetHeight(), 16);
 }
 
 TEST_F(OSDTextTest, ARowWithIconsSplitsItsTextAtTokensAndTheLastObjectTakesTheRest) {

@@ -12,6 +12,7 @@
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
+#include "tools/scenewriter/fontwriter.h"
 
 namespace {
 
@@ -120,9 +121,10 @@ TEST_P(FrontEndScreen, TextsStandWhereTheCentredLayoutPutsThemAtTheFontsSize) {
     EXPECT_GE(l.Rows(), CapitalRows);
     EXPECT_LE(l.Rows(), GlyphRows);
     EXPECT_NEAR(l.Columns(), text->Columns(), 1);
-    // The text's line starts at its place; its letters stand on a line a glyph's height below.
+    // The text's line starts at its place: its pen stands on a baseline a glyph's height below it,
+    // and its capitals rise from that baseline, so they start just below the place.
     EXPECT_NEAR(l.left, box.left + 8, 1);
-    EXPECT_NEAR(l.top, box.top + 8 + GlyphRows, 1);
+    EXPECT_NEAR(l.top, box.top + 8 + GlyphRows - SmallBitmapFont::AboveBaseline, 1);
   }
 }
 

@@ -12,6 +12,16 @@ constexpr int BoxLeft = 183, BoxTop = 34, BoxWidth = 300, BoxBottom = 145;
 // A letter's pixel: grey or white. No wall, floor, frame or figure of the levels is a plain grey.
 bool IsLetter(TgaPicture::Rgb c) { return c.r == c.g && c.g == c.b && c.r >= 0x80; }
 
+// The frame's edges are drawn in a light bluish grey.
+bool IsFrameEdge(TgaPicture::Rgb c) { return c.r >= 0xA0 && c.b > c.r + 8 && c.g > c.r; }
+
+// A row of the frame's colour across nine tenths of the box.
+bool IsEdgeRow(const TgaPicture& picture, int y) {
+  int count = 0;
+  for (int x = BoxLeft; x < BoxLeft + BoxWidth; ++x) count += IsFrameEdge(picture.At(x, y));
+  return count * 10 >= BoxWidth * 9;
+}
+
 // The columns of the glyph's cell that hold a lit pixel, from its left edge.
 std::vector<int> LitColumns(char code) {
   static const std::vector<u32> pixels = SmallBitmapFont::Pixels();
@@ -61,6 +71,25 @@ int TextWidth(const std::string& text) {
     pen += glyphs[size_t(code - 32)].advance;
   }
   return left < 0 ? 0 : right - left + 1;
+}
+
+FrameEdges NoticeFrame(const TgaPicture& picture) {
+  FrameEdges edges;
+  for (int y = BoxTop - 2; y < BoxBottom; ++y) {
+    if (!IsEdgeRow(picture, y)) continue;
+    if (edges.top < 0)
+      edges.top = y;
+    else if (y > edges.top + 1)
+      return edges.bottom = y, edges;
+  }
+  return {};
+}
+
+int LetterPixels(const TgaPicture& picture, int top, int bottom) {
+  int count = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = BoxLeft; x < BoxLeft + BoxWidth; ++x) count += IsLetter(picture.At(x, y));
+  return count;
 }
 
 bool Shows(const TgaPicture& picture, const std::string& text) {

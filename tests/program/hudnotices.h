@@ -18,4 +18,14 @@ int TextWidth(const std::string& text);
 // Whether the picture shows a notice line of the text.
 bool Shows(const TgaPicture& picture, const std::string& text);
 
+// The rows of the notice frame's top and bottom edges (lines of the frame's colour across the box),
+// -1 each when the picture shows no frame.
+struct FrameEdges {
+  int top = -1, bottom = -1;
+};
+FrameEdges NoticeFrame(const TgaPicture& picture);
+// The number of letter pixels across the notice box's columns in the rows from top to bottom
+// (both included).
+int LetterPixels(const TgaPicture& picture, int top, int bottom);
+
 }  // namespace HudNotices

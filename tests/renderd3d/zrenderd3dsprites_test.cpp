@@ -110,19 +110,27 @@ TEST_F(SpritePassTest, LayersDrawInAscendingOrderAndADrawModeWithoutBit0DoesNotB
 
 // The headless OpenGL frame --------------------------------------------------------------------------------
 
-class SpritePassGlTest : public D3DRenderTest {
+// The draw modes of a text: blended, and opaque (whose letters still stand on what is behind them,
+// not on their texture's clear cells).
+struct TextDrawMode {
+  const char* name;
+  u32 flags;
+};
+
+class SpritePassGlTest : public D3DRenderTest, public ::testing::WithParamInterface<TextDrawMode> {
  protected:
   SpritePassGlTest() { d3d8::SetObjectFactory(nullptr); }
   std::vector<u32> Screen() { return ReadFrontBuffer(d3d.get(), Width, Height); }
 };
 
-TEST_F(SpritePassGlTest, TextAt100x50LightsJustTheLettersOfItsTwoGlyphs) {
+TEST_P(SpritePassGlTest, TextAt100x50LightsJustTheLettersOfItsTwoGlyphs) {
+  constexpr u32 Background = 0x404040;
   Open(Width, Height);
   LoadSmallFontTexture(d3d.get(), FontTexture);
   ZSpriteQueue queue;
-  QueueTextAt(&queue, 100.0f, 50.0f, 0x60011);
+  QueueTextAt(&queue, 100.0f, 50.0f, GetParam().flags);
   ASSERT_TRUE(d3d->BeginFrame());
-  d3d->Clear(3, 0xFF000000);
+  d3d->Clear(3, 0xFF000000 | Background);
   d3d->DrawSpriteQueue(queue, nullptr);
   d3d->EndFrame();
   d3d->Present();
@@ -137,11 +145,16 @@ TEST_F(SpritePassGlTest, TextAt100x50LightsJustTheLettersOfItsTwoGlyphs) {
   for (int y = 0; y < Height; ++y) {
     for (int x = 0; x < Width; ++x) {
       const u32 pixel = screen[size_t(y) * Width + size_t(x)] & 0xFFFFFF;
-      EXPECT_EQ(pixel, inLetter[size_t(y) * Width + size_t(x)] ? (Colour & 0xFFFFFF) : 0u) << x << ", " << y;
-      lit += pixel != 0;
+      EXPECT_EQ(pixel, inLetter[size_t(y) * Width + size_t(x)] ? (Colour & 0xFFFFFF) : Background)
+          << x << ", " << y;
+      lit += pixel != Background;
     }
   }
   EXPECT_EQ(lit, int(letters.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(DrawModes, SpritePassGlTest,
+                         ::testing::Values(TextDrawMode{"Blended", 0x60011}, TextDrawMode{"Opaque", 0x60010}),
+                         [](const ::testing::TestParamInfo<TextDrawMode>& info) { return info.param.name; });
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST_F(WinObjTest, NewLinesStartOneAndAHalfLinesLowerPlusTheSpacing) {
   text->SetText("A\nBC");
   ASSERT_EQ(text->GetQuadCount(), 3u);
   const float lineY = float(SmallBitmapFont::LineHeight) * 1.5f + 2.0f;
-  EXPECT_EQ(text->GetQuads()[1].y, -(lineY + float(SmallBitmapFont::GlyphHeight) * 0.5f));
+  EXPECT_EQ(text->GetQuads()[1].y,
+            -(lineY - float(SmallBitmapFont::AboveBaseline) + float(SmallBitmapFont::GlyphHeight) * 0.5f));
   EXPECT_EQ(LeftEdges(text)[1], 0.0f);
 }
 

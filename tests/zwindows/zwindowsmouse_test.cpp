@@ -93,6 +93,20 @@ TEST_F(MouseTest, PressAndReleaseOverAControlClickIt) {
   EXPECT_EQ(windows->GetCapturedControl(), 0u);
 }
 
+// The pointer starts in the screen's corner, not where the player looks: until the mouse moves
+// (or the program places it), a window opening over that corner gives nothing the focus.
+TEST_F(MouseTest, APointerThatNeverMovedGivesNoFocusByHoveringUntilItMoves) {
+  ControlAt("corner", 0.0f, 0.0f);
+  windows->PushWindow(AddProbe("page", windows));
+  g_winLog.clear();
+  Frames(2);
+  EXPECT_EQ(g_winLog, Log{});
+  EXPECT_EQ(windows->GetPointedControl(), 0u);
+  MoveMouse(2.0f, 2.0f);
+  Frame();
+  EXPECT_EQ(g_winLog, (Log{"corner:focus"}));
+}
+
 TEST_F(MouseTest, AControlDeletedByItsClickIsNeverUsedAgain) {
   ControlProbe* button = ControlAt("button", 300.0f, 200.0f);
   button->deleteOnClick = true;

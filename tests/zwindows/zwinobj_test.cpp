@@ -113,8 +113,9 @@ TEST_F(WinObjTest, TextAt100x50QueuesItsGlyphRectanglesThere) {
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].first.texture, FontTexture);
   ASSERT_EQ(queued[0].second.size(), 2u);
-  // Top alignment puts the line 0.8 font heights down; the half-pixel shift centres pixels.
-  const float top = 50.0f + 8.0f - 0.5f;
+  // Top alignment puts the pen on the baseline 0.8 font heights down, the glyphs' tops above it; the
+  // half-pixel shift centres pixels.
+  const float top = 50.0f + 8.0f - float(SmallBitmapFont::AboveBaseline) - 0.5f;
   const std::vector<float> a = ScreenRect(queued[0].first, queued[0].second[0]);
   const std::vector<float> b = ScreenRect(queued[0].first, queued[0].second[1]);
   const std::vector<float> expectA = {99.5f, top, 105.5f, top + 8.0f};

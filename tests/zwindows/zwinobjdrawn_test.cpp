@@ -40,11 +40,13 @@ class DrawnWinObjTest : public DrawnWinTest {
   }
 };
 
-// "%AB" at (100, 50): top alignment puts the line 0.8 font heights down, so A's glyph covers pixels
-// 100-105 and B's 108-113 of rows 58-65; the letters light within them.
+// "%AB" at (100, 50): top alignment puts the pen on the baseline 0.8 font heights down, the glyphs'
+// tops seven rows above it, so A's glyph covers pixels 100-105 and B's 108-113 of rows 51-58; the
+// letters light within them.
+constexpr int GlyphTop = 50 + 8 - SmallBitmapFont::AboveBaseline;
 std::vector<std::pair<int, int>> TextABPixels() {
-  std::vector<std::pair<int, int>> pixels = SmallFontLetterPixels('A', 100, 58);
-  const std::vector<std::pair<int, int>> b = SmallFontLetterPixels('B', 108, 58);
+  std::vector<std::pair<int, int>> pixels = SmallFontLetterPixels('A', 100, GlyphTop);
+  const std::vector<std::pair<int, int>> b = SmallFontLetterPixels('B', 108, GlyphTop);
   pixels.insert(pixels.end(), b.begin(), b.end());
   std::sort(pixels.begin(), pixels.end());
   return pixels;
@@ -90,7 +92,7 @@ TEST_F(DrawnWinObjTest, TheFocusedButtonShowsItsHighlightLookAloneInAnOpenGlFram
   AddFocusedButton();
   DrawFrame();
   const std::vector<u32> screen = Screen();
-  const std::vector<std::pair<int, int>> letterB = SmallFontLetterPixels('B', 200, 58);
+  const std::vector<std::pair<int, int>> letterB = SmallFontLetterPixels('B', 200, GlyphTop);
   EXPECT_EQ(Sorted(LitPixels(screen, Green)), Sorted(letterB));
   EXPECT_TRUE(LitPixels(screen, Red).empty()) << "the normal look is hidden";
   EXPECT_EQ(LitCount(screen), letterB.size());

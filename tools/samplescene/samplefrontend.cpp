@@ -188,13 +188,16 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
     difficulty = s.Group("Difficulty", overlay, {120, 110, 0});
     s.Text("Text", difficulty, "% ");
     nameLine = s.Marker("NameLine", overlay, {180, 92, 0});
-    ok = s.Button("Ok", overlay, s32(ZWINDOW_NewMenu::CommandOk), "Menu/Buttons/Ok", {300, 360, 0});
+    ok = s.Button("Ok", overlay, s32(ZWINDOW_NewMenu::CommandOk), "Menu/Buttons/Ok", SampleFrontEnd::OkAt);
     cursorBar = s.Marker("CursorBar", overlay, {180, 80, 0});
     cursor = s.Marker("Cursor", overlay, {180, 80, 0});
-    keyboard = s.Group("Keyboard", overlay, {120, 160, 0});
+    // The keyboard's frame is the layout's: the menu places Space and Delete at a height of that
+    // frame, and only the keys stand where the letters begin.
+    keyboard = s.Group("Keyboard", overlay);
     const int buffer = s.Group("Buffer", keyboard);
     // One button a letter, and Space and Delete.
-    for (int i = 0; i < LetterCount + 2; ++i) s.Button(("Key" + std::to_string(i)).c_str(), buffer, 0, "% ");
+    for (int i = 0; i < LetterCount + 2; ++i)
+      s.Button(("Key" + std::to_string(i)).c_str(), buffer, 0, "% ", SampleFrontEnd::FirstKeyAt);
     edit = s.EditControl("NameEdit", overlay, {180, 80, 0}, ok);
     s.SetFocus(NewMenu, ok);
   }

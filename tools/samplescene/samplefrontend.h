@@ -78,6 +78,11 @@ struct SampleFrontEnd {
   static constexpr ZVec3 LoadProfileAt = {272, 200, 0};
   static constexpr ZVec3 QuitAt = {408, 200, 0};
   static constexpr ZVec3 OptionsAt = {472, 200, 0};
+  // The new-profile menu's keyboard in the same layout: the menu lays its letter keys out in rows
+  // from the first key's place, and Space and Delete on the line the menu keeps for them (y = 400 of
+  // the keyboard's frame, which is the layout's own).
+  static constexpr ZVec3 FirstKeyAt = {120, 160, 0};
+  static constexpr ZVec3 OkAt = {300, 360, 0};
 
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.

@@ -77,8 +77,8 @@ std::vector<FontGlyph> SmallBitmapFont::Glyphs(u32 textureId, int heightScale) {
     const bool space = code == ' ';
     glyphs.push_back({code, textureId, s8(x * unit), s8(y * unit), s8((x + GlyphWidth) * unit),
                       s8((y + GlyphHeight) * unit), space ? u8(0) : GlyphWidth,
-                      space ? u8(0) : u8(GlyphHeight * heightScale), 0, 0, space ? SpaceAdvance : Advance,
-                      s8(LineHeight * heightScale)});
+                      space ? u8(0) : u8(GlyphHeight * heightScale), 0, s8(-AboveBaseline * heightScale),
+                      space ? SpaceAdvance : Advance, s8(LineHeight * heightScale)});
   }
   return glyphs;
 }

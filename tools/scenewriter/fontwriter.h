@@ -56,6 +56,9 @@ struct SmallBitmapFont {
   static constexpr s8 Advance = 8;
   static constexpr s8 SpaceAdvance = 4;
   static constexpr s8 LineHeight = 10;
+  // The pen stands on the baseline, the glyph's top this many rows above it: a top-aligned text puts
+  // its pen 0.8 of the font's height below the text's place, so the letters start just below it.
+  static constexpr int AboveBaseline = 7;
 
   // The glyphs, drawn with the texture id; a height scale above 1 draws them that many times as tall
   // (for a display that draws its texts squeezed to half their height, as the HUD does in a small

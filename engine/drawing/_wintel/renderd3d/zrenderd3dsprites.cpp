@@ -48,6 +48,12 @@ void ZRenderD3D::BeginSpritePass() {
   D3DStateCache().SetRenderState(m_device, RenderState::CullMode, u32(d3d8::CullMode::None));
   SetColorStage(TextureOp::Modulate, TextureArg::Texture, TextureArg::Diffuse);
   SetAlphaStage(TextureOp::Modulate, TextureArg::Texture, TextureArg::Diffuse);
+  // An unblended sprite is opaque where its texture is, not over the texture's clear texels: a
+  // font's letter stands on the picture behind it, not on a black cell.
+  ZD3DStateCache& cache = D3DStateCache();
+  cache.SetRenderState(m_device, RenderState::AlphaTestEnable, 1);
+  cache.SetRenderState(m_device, RenderState::AlphaFunc, u32(d3d8::CmpFunc::Greater));
+  cache.SetRenderState(m_device, RenderState::AlphaRef, 0);
 }
 
 void ZRenderD3D::DrawSpriteQueue(const ZSpriteQueue& queue,
@@ -71,4 +77,5 @@ void ZRenderD3D::DrawSpriteQueue(const ZSpriteQueue& queue,
     }
   });
   SetProjection(nullptr);
+  cache.SetRenderState(m_device, RenderState::AlphaTestEnable, 0);
 }
