@@ -183,12 +183,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // A run of the whole engine covers some 100,000 features. The entropic schedule looks each of them
 // up in its list of rare features after every run, a list that holds nearly all of them until each
 // has been seen a few hundred times, so it cost more than the run itself; the plain schedule is used.
+// An input damages nothing unless it holds an edit (seven bytes with the part's index), and
+// libFuzzer's length control keeps inputs as short as the one-byte seeds for thousands of runs: with
+// it, no edit was ever made in 7,000 runs. Inputs may be as long as ten edits from the start.
 // Options given on the command line come later and win.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static std::vector<char*> arguments(*argv, *argv + *argc);
   static char noLeakCheckPerRun[] = "-detect_leaks=0";
   static char plainSchedule[] = "-entropic=0";
-  arguments.insert(arguments.begin() + 1, {noLeakCheckPerRun, plainSchedule});
+  static char noLengthControl[] = "-len_control=0";
+  static char tenEdits[] = "-max_len=61";
+  arguments.insert(arguments.begin() + 1, {noLeakCheckPerRun, plainSchedule, noLengthControl, tenEdits});
   arguments.push_back(nullptr);
   *argc = int(arguments.size()) - 1;
   *argv = arguments.data();
