@@ -338,11 +338,11 @@ void ZLWActorIf::SendMessageToSquad(ScriptCall& c) {
   if (!actor || !c.Has(3)) return;
   const char* name = c.Text(0);
   const uword words[2] = {uword(c.CheckedInt(1)), uword(c.CheckedInt(2))};
-  ZLWSquad* squad = actor->GetSquad();
+  ZLWSquadRecord* squad = actor->GetSquad();
   if (!squad || !name) return;
   std::vector<u32> receivers;
-  for (int i = 0; i < squad->GetMemberCount(); i++)
-    if (squad->GetMemberRef(i) != ZGEOM::RefOf(actor)) receivers.push_back(squad->GetMemberRef(i));
+  for (u32 member : squad->members)
+    if (member != ZGEOM::RefOf(actor)) receivers.push_back(member);
   SendToEach(actor, receivers, name, words);
 }
 
@@ -354,9 +354,9 @@ void ZLWActorIf::FindTarget(ScriptCall& c) {
   u32 target = 0;
   s32 priority = 0;
   if (actor) {
-    if (ZLWSquad* squad = actor->GetSquad()) {
+    if (ZLWSquadRecord* squad = actor->GetSquad()) {
       bool seen = false;
-      target = ZGEOM::RefOf(squad->FindBestTarget(actor, &seen));
+      target = ZGEOM::RefOf(ZLWSquad(*squad).FindBestTarget(actor, &seen));
       priority = target && seen ? 1 : 0;
     } else {
       target = FindOwnTarget(actor, u32(preferredRef), &priority);
@@ -684,11 +684,14 @@ void ZLWActorIf::GetGroundPosNearPoint(ScriptCall& c) {
 
 void ZLWActorIf::CountAliveSquadMembers(ScriptCall& c) {
   ZLWActor* actor = Bound("CountAliveSquadMembers");
-  ZLWSquad* squad = actor ? actor->GetSquad() : nullptr;
+  ZLWSquadRecord* record = actor ? actor->GetSquad() : nullptr;
   s32 alive = 0;
-  for (int i = 0; squad && i < squad->GetMemberCount(); i++) {
-    ZLWActor* member = squad->GetMember(i);
-    if (member && !member->IsDead()) alive++;
+  if (record) {
+    const ZLWSquad squad(*record);
+    for (int i = 0; i < squad.GetMemberCount(); i++) {
+      ZLWActor* member = squad.GetMember(i);
+      if (member && !member->IsDead()) alive++;
+    }
   }
   c.SetInt(0, alive);
 }
@@ -696,14 +699,15 @@ void ZLWActorIf::CountAliveSquadMembers(ScriptCall& c) {
 // The living, active member with the most hit points (or maximum) above the character's own.
 void ZLWActorIf::FindStrongerSquadMember(ScriptCall& c) {
   ZLWActor* actor = Bound("FindStrongerSquadMember");
-  ZLWSquad* squad = actor ? actor->GetSquad() : nullptr;
-  if (!squad || !c.Has(1)) return c.SetInt(0, 0);
+  ZLWSquadRecord* record = actor ? actor->GetSquad() : nullptr;
+  if (!record || !c.Has(1)) return c.SetInt(0, 0);
+  const ZLWSquad squad(*record);
   const bool byHitPoints = c.Int(0) != 0;
   auto value = [&](ZLWActor* a) { return byHitPoints ? s32(a->GetHitPoints()) : s32(a->GetMaxHitPoints()); };
   s32 best = byHitPoints ? value(actor) - 1 : s32(actor->GetMaxHitPoints());
   ZLWActor* winner = nullptr;
-  for (int i = 0; i < squad->GetMemberCount(); i++) {
-    ZLWActor* member = squad->GetMember(i);
+  for (int i = 0; i < squad.GetMemberCount(); i++) {
+    ZLWActor* member = squad.GetMember(i);
     if (!member || member->IsDead() || ParentInactive(member)) continue;
     if (value(member) > best) best = value(member), winner = member;
   }

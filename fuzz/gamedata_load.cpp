@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zlwsquad.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -66,11 +67,11 @@ void CheckLists(ZLWGameData* data) {
     if (!sewer.opener) __builtin_trap();
   for (u32 ref : data->specialistTargets) CheckCharacter(ref);
   for (int i = 0; i < data->GetSquadCount(); i++) {
-    ZLWSquad* squad = data->GetSquad(i);
-    if (squad->GetMemberCount() > ZLWSquad::MaxMembers || squad->GetTargetCount() > ZLWSquad::MaxTargets)
+    const ZLWSquad squad(*data->GetSquad(i));
+    if (squad.GetMemberCount() > ZLWSquad::MaxMembers || squad.GetTargetCount() > ZLWSquad::MaxTargets)
       __builtin_trap();
-    for (int m = 0; m < squad->GetMemberCount(); m++) CheckCharacter(squad->GetMemberRef(m));
-    for (int t = 0; t < squad->GetTargetCount(); t++) CheckCharacter(squad->GetTargetRef(t));
+    for (int m = 0; m < squad.GetMemberCount(); m++) CheckCharacter(squad.GetMemberRef(m));
+    for (int t = 0; t < squad.GetTargetCount(); t++) CheckCharacter(squad.GetTargetRef(t));
   }
 }
 
@@ -88,13 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   ZLWGameData::LoadGame(&reader);
   CheckLists(gameData);
   for (int i = 0; i < gameData->GetSquadCount(); i++) {
-    ZLWSquad* squad = gameData->GetSquad(i);
+    ZLWSquad squad(*gameData->GetSquad(i));
     bool seen = false;
-    squad->FindBestTarget(squad->GetMember(0), &seen);
+    squad.FindBestTarget(squad.GetMember(0), &seen);
     ZVec3 centre;
-    squad->GetCentre(&centre);
-    squad->DebugDraw(1.0f);
-    squad->DebugDraw(0.0f);
+    squad.GetCentre(&centre);
+    squad.DebugDraw(1.0f);
+    squad.DebugDraw(0.0f);
   }
   ZSaveGame writer;
   writer.SelectBuffer(SAVEBUFFER_GAMEDATA);

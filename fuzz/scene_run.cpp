@@ -94,13 +94,15 @@ Content& ContentOnce() {
 
 // The engine draws through the recording device: every call the renderer makes is checked as the
 // OpenGL device checks it, but no pixel is made. The OpenGL driver's own allocations for each draw
-// and each picture of the load's progress cost more than the rest of a run. The device made last is
-// held, so its log of calls can be emptied after each input.
+// and each picture of the load's progress cost more than the rest of a run. Nothing reads the calls,
+// so the device keeps none (keeping them cost an allocation a call). The
+// device made last is held for the run's end.
 d3d8::RecordingObject* g_device = nullptr;
 
 d3d8::Object* MakeRecordingDevice() {
   if (g_device) g_device->Release();
   g_device = d3d8::RecordingObject::Create();
+  g_device->Log().KeepCalls(false);
   g_device->AddRef();
   return g_device;
 }
@@ -166,7 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Part& part = content.parts[data[0] % content.parts.size()];
   WriteFile(part.path, Damaged(part.bytes, data + 1, size - 1));
   player.Play(SampleSmallScene::Name, FramesRun);
-  if (g_device) g_device->Log().Clear();
   WriteFile(part.path, part.bytes);
   // The engine goes down at exit before the statics its scenes made (they are made after it came
   // up, so they would go first).
@@ -182,12 +183,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // A run of the whole engine covers some 100,000 features. The entropic schedule looks each of them
 // up in its list of rare features after every run, a list that holds nearly all of them until each
 // has been seen a few hundred times, so it cost more than the run itself; the plain schedule is used.
+// An input damages nothing unless it holds an edit (seven bytes with the part's index), and
+// libFuzzer's length control keeps inputs as short as the one-byte seeds for thousands of runs: with
+// it, no edit was ever made in 7,000 runs. Inputs may be as long as ten edits from the start.
 // Options given on the command line come later and win.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static std::vector<char*> arguments(*argv, *argv + *argc);
   static char noLeakCheckPerRun[] = "-detect_leaks=0";
   static char plainSchedule[] = "-entropic=0";
-  arguments.insert(arguments.begin() + 1, {noLeakCheckPerRun, plainSchedule});
+  static char noLengthControl[] = "-len_control=0";
+  static char tenEdits[] = "-max_len=61";
+  arguments.insert(arguments.begin() + 1, {noLeakCheckPerRun, plainSchedule, noLengthControl, tenEdits});
   arguments.push_back(nullptr);
   *argc = int(arguments.size()) - 1;
   *argv = arguments.data();

@@ -31,7 +31,7 @@ class TeamMember;
 class ZEventBase;
 class ZGROUP_CharacterControl;
 class ZLIST;
-class ZLWSquad;
+struct ZLWSquadRecord;
 class ZItemWeapon;
 class ZPlayerHud;
 struct DamageInfo;
@@ -252,10 +252,10 @@ class ZLWActor : public ZActor {
   s32 GetSquadStatus() const { return m_squadStatus; }
   // Team 1 only: joins the squad of its parent's parent, or founds it with a brother actor.
   void JoinSquad();
-  bool SetSquad(ZLWSquad* squad);
+  bool SetSquad(ZLWSquadRecord* squad);
   void LeaveSquad();
-  // The squad it belongs to; null for none.
-  ZLWSquad* GetSquad() const;
+  // The record of the squad it belongs to (ZLWSquad acts on it); null for none.
+  ZLWSquadRecord* GetSquad() const;
   s32 GetSquadIndex() const { return m_squadIndex; }
 
   // Fields scripts and other characters set ---------------------------------------------------------------

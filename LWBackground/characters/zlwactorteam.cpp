@@ -166,8 +166,8 @@ void ZLWActor::OnObjectVisible(ZGEOM* object) {
 }
 
 void ZLWActor::OfferToSquad(ZGEOM* seen) {
-  ZLWSquad* squad = GetSquad();
-  if (squad && TeamOf(seen)) squad->AddTarget(seen);
+  ZLWSquadRecord* squad = GetSquad();
+  if (squad && TeamOf(seen)) ZLWSquad(*squad).AddTarget(seen);
 }
 
 void ZLWActor::EnableTargetManager(bool on) {
@@ -238,20 +238,20 @@ void ZLWActor::SetSquadStatus(s32 index, bool apply, ZGEOM* player, float value)
 
 // Squads -----------------------------------------------------------------------------------------------
 
-ZLWSquad* ZLWActor::GetSquad() const {
+ZLWSquadRecord* ZLWActor::GetSquad() const {
   ZLWGameData* data = ZLWGameData::Get();
   return data ? data->GetSquad(m_squadIndex) : nullptr;
 }
 
-bool ZLWActor::SetSquad(ZLWSquad* squad) {
+bool ZLWActor::SetSquad(ZLWSquadRecord* squad) {
   ZLWGameData* data = ZLWGameData::Get();
-  if (!data || !squad || data->GetSquadIndex(squad) < 0 || !squad->AddMember(this)) return false;
+  if (!data || !squad || data->GetSquadIndex(squad) < 0 || !ZLWSquad(*squad).AddMember(this)) return false;
   m_squadIndex = data->GetSquadIndex(squad);
   return true;
 }
 
 void ZLWActor::LeaveSquad() {
-  if (ZLWSquad* squad = GetSquad()) squad->RemoveMember(this);
+  if (ZLWSquadRecord* squad = GetSquad()) ZLWSquad(*squad).RemoveMember(this);
   m_squadIndex = -1;
 }
 
@@ -260,7 +260,7 @@ void ZLWActor::JoinSquad() {
   ZGEOM* parent = GetParent();
   ZGEOM* key = parent ? parent->GetParent() : nullptr;
   if (!data || !key || GetTeamId() != 1) return;
-  if (ZLWSquad* squad = data->FindSquad(key)) {
+  if (ZLWSquadRecord* squad = data->FindSquad(key)) {
     SetSquad(squad);
     return;
   }

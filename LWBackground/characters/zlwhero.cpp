@@ -363,7 +363,7 @@ void ZLWHERO::JoinGameData() {
   if (!data) return;
   data->SetHero(m_playerNumber - 1, this);
   if (data->GetSquad(m_squadIndex)) return;
-  m_squadIndex = data->squads.AppendOrWarn(ZLWSquad{}, "squad") ? data->squads.count - 1 : -1;
+  m_squadIndex = data->squads.AppendOrWarn(ZLWSquadRecord{}, "squad") ? data->squads.count - 1 : -1;
 }
 
 // Zone 1 carries no back offset; in 2A nobody calls out to the hero, except in the 2A demo.
@@ -691,7 +691,7 @@ void ZLWHERO::LookAtIfLastObjective(ZGEOM* object) {
   BeginLookAt(object);
 }
 
-ZLWSquad* ZLWHERO::GetSquad() const {
+ZLWSquadRecord* ZLWHERO::GetSquad() const {
   ZLWGameData* data = ZLWGameData::Get();
   return data ? data->GetSquad(m_squadIndex) : nullptr;
 }

@@ -43,7 +43,7 @@ class ZAimSource;
 class ZCamHelper;
 class ZGameOSD;
 class ZLWActor;
-class ZLWSquad;
+struct ZLWSquadRecord;
 class ZItem;
 class ZLoadGame;
 class ZPlayerHud;
@@ -400,7 +400,7 @@ class ZLWHERO : public ZPlayer {
   // The goal the eye height moves toward in the hero's present state.
   float EyeHeightGoal();
   s32 GetSquadIndex() const { return m_squadIndex; }
-  ZLWSquad* GetSquad() const;
+  ZLWSquadRecord* GetSquad() const;
   s32 GetCommandVoiceOffset() const { return m_commandVoiceOffset; }
   u32 GetSpawnPointList() const { return m_spawnPointList; }
   u32 GetFirstPropertyRef() const { return m_propertyRef; }

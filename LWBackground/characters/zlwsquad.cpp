@@ -18,18 +18,16 @@ constexpr float NoTargetDistance = std::bit_cast<float>(0x7E967699u);
 
 }  // namespace
 
-void ZLWSquad::SetKeyGroup(ZGEOM* group) { m_keyGroup = ZGEOM::RefOf(group); }
-
 bool ZLWSquad::AddMember(ZLWActor* actor) {
   if (!actor) return false;
-  if (m_members.IsFull()) {
+  if (m_record.members.IsFull()) {
     ZLOG("WARNING : Actor '%s'. Not room enough in squad.", actor->GetShownName());
     return false;
   }
-  return m_members.Append(ZGEOM::RefOf(actor));
+  return m_record.members.Append(ZGEOM::RefOf(actor));
 }
 
-bool ZLWSquad::RemoveMember(ZLWActor* actor) { return actor && m_members.Remove(ZGEOM::RefOf(actor)); }
+bool ZLWSquad::RemoveMember(ZLWActor* actor) { return actor && m_record.members.Remove(ZGEOM::RefOf(actor)); }
 
 ZLWActor* ZLWSquad::GetMember(int index) const {
   return dynamic_cast<ZLWActor*>(ZGEOM::GeomOf(GetMemberRef(index)));
@@ -44,16 +42,16 @@ bool ZLWSquad::IsOut(u32 targetRef) {
 
 void ZLWSquad::AddTarget(ZGEOM* target) {
   const u32 ref = ZGEOM::RefOf(target);
-  if (!ref || m_targets.Contains(ref)) return;
-  if (m_targets.IsFull()) RemoveDeadTargets();
-  if (m_targets.IsFull()) {
+  if (!ref || m_record.targets.Contains(ref)) return;
+  if (m_record.targets.IsFull()) RemoveDeadTargets();
+  if (m_record.targets.IsFull()) {
     ZLOG("Warning: Ignoring target since list is full");
     return;
   }
-  m_targets.Append(ref);
+  m_record.targets.Append(ref);
 }
 
-void ZLWSquad::RemoveDeadTargets() { m_targets.RemoveIf(&ZLWSquad::IsOut); }
+void ZLWSquad::RemoveDeadTargets() { m_record.targets.RemoveIf(&ZLWSquad::IsOut); }
 
 ZGEOM* ZLWSquad::FindBestTarget(ZLWActor* asker, bool* seen) {
   RemoveDeadTargets();
@@ -61,7 +59,7 @@ ZGEOM* ZLWSquad::FindBestTarget(ZLWActor* asker, bool* seen) {
   int bestSeen = 0;
   float bestDistance = NoTargetDistance;
   const ZVec3 from = WorldPositionOf(asker);
-  for (u32 ref : m_targets) {
+  for (u32 ref : m_record.targets) {
     ZGEOM* target = ZGEOM::GeomOf(ref);
     const float distance = Vec3Distance(WorldPositionOf(target), from);
     const int sees = asker && asker->CanSee(target) ? 1 : 0;
@@ -78,7 +76,7 @@ ZGEOM* ZLWSquad::FindBestTarget(ZLWActor* asker, bool* seen) {
 void ZLWSquad::GetCentre(ZVec3* out) const {
   ZVec3 sum{};
   int counted = 0;
-  for (int i = 0; i < m_members.count; i++) {
+  for (int i = 0; i < m_record.members.count; i++) {
     if (ZLWActor* member = GetMember(i)) {
       sum += WorldPositionOf(member);
       counted++;
@@ -96,14 +94,15 @@ void ZLWSquad::DebugDraw(float value) {
   for (int slot = 1; slot < MaxMembers; slot++) {
     ZLWActor* from = show ? GetMember(slot - 1) : nullptr;
     ZLWActor* to = show ? GetMember(slot) : nullptr;
-    PlaceLine(&m_memberLines[slot], from && to, WorldPositionOf(from) + raise, WorldPositionOf(to) + raise,
-              MemberLineColour);
+    PlaceLine(&m_record.memberLines[slot], from && to, WorldPositionOf(from) + raise,
+              WorldPositionOf(to) + raise, MemberLineColour);
   }
   ZVec3 centre;
   GetCentre(&centre);
   for (int slot = 0; slot < MaxTargets; slot++) {
     ZGEOM* target = show ? ZGEOM::GeomOf(GetTargetRef(slot)) : nullptr;
-    PlaceLine(&m_targetLines[slot], target != nullptr, centre, WorldPositionOf(target), TargetLineColour);
+    PlaceLine(&m_record.targetLines[slot], target != nullptr, centre, WorldPositionOf(target),
+              TargetLineColour);
   }
 }
 

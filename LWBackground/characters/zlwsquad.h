@@ -1,6 +1,7 @@
 // An enemy squad: the AI characters of one parent group (the key group, the squad's identity) and
-// the targets they share. A squad is a record of fixed size, stored by value in the game data's
-// squad array.
+// the targets they share. The squad's state is a record of fixed size that the game data stores by
+// value in its squad array (ZLWSquadRecord); a ZLWSquad is a view over one record, made where it is
+// used, and holds nothing of its own.
 //
 // Members and targets are kept as GeomRefs and resolved at each use, so a character deleted while
 // listed is never reached: a target that no longer resolves, or whose character is dead, is out
@@ -8,7 +9,7 @@
 // by moving the last entry into the freed place.
 #pragma once
 
-#include "engine/enginedata/zgamedatalist.h"
+#include "LWBackground/zlwsquadrecord.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -31,33 +32,34 @@ class ZLWSquadDebugLines {
 
 class ZLWSquad {
  public:
-  static constexpr int MaxMembers = 12;
-  static constexpr int MaxTargets = 16;
+  static constexpr int MaxMembers = ZLWSquadRecord::MaxMembers;
+  static constexpr int MaxTargets = ZLWSquadRecord::MaxTargets;
   static constexpr u32 MemberLineColour = 0xFFFF00;
   static constexpr u32 TargetLineColour = 0xFF0000;
   // How far above the members and the squad's centre the lines and the centre lie.
   static constexpr float MemberLineHeight = 100.0f;
   static constexpr float CentreHeight = 200.0f;
 
-  // The squad's identity: the parent group of its characters (GeomRef, 0 for an empty slot).
-  u32 GetKeyGroup() const { return m_keyGroup; }
-  void SetKeyGroup(u32 groupRef) { m_keyGroup = groupRef; }
-  void SetKeyGroup(ZGEOM* group);
+  explicit ZLWSquad(ZLWSquadRecord& record) : m_record(record) {}
 
   // Appends the actor; a squad of 12 refuses it with a warning naming the actor. No duplicate check.
   bool AddMember(ZLWActor* actor);
   // The first entry naming the actor leaves; false when it is not a member.
   bool RemoveMember(ZLWActor* actor);
-  int GetMemberCount() const { return m_members.count; }
-  u32 GetMemberRef(int index) const { return InRange(index, m_members.count) ? m_members.entries[index] : 0; }
+  int GetMemberCount() const { return m_record.members.count; }
+  u32 GetMemberRef(int index) const {
+    return InRange(index, m_record.members.count) ? m_record.members.entries[index] : 0;
+  }
   // The member's actor; null past the count or when it no longer resolves.
   ZLWActor* GetMember(int index) const;
 
   // Offers a target character (its geom). One already listed is ignored; with 16 listed the
   // out-of-action ones go first, and if none went the offer is dropped with a warning.
   void AddTarget(ZGEOM* target);
-  int GetTargetCount() const { return m_targets.count; }
-  u32 GetTargetRef(int index) const { return InRange(index, m_targets.count) ? m_targets.entries[index] : 0; }
+  int GetTargetCount() const { return m_record.targets.count; }
+  u32 GetTargetRef(int index) const {
+    return InRange(index, m_record.targets.count) ? m_record.targets.entries[index] : 0;
+  }
   // Removes every out-of-action target.
   void RemoveDeadTargets();
   // Whether the target is out of action: it no longer resolves, or it is a controllable character
@@ -74,16 +76,11 @@ class ZLWSquad {
   // the centre to each target; with value <= 0 removes every line. Out-of-action targets go first.
   void DebugDraw(float value);
   // The debug-line handles by slot (0: none).
-  u32 GetMemberLine(int slot) const { return InRange(slot, MaxMembers) ? m_memberLines[slot] : 0; }
-  u32 GetTargetLine(int slot) const { return InRange(slot, MaxTargets) ? m_targetLines[slot] : 0; }
+  u32 GetMemberLine(int slot) const { return InRange(slot, MaxMembers) ? m_record.memberLines[slot] : 0; }
+  u32 GetTargetLine(int slot) const { return InRange(slot, MaxTargets) ? m_record.targetLines[slot] : 0; }
 
   // Where every squad draws its debug lines; null restores the default sink.
   static void SetDebugLines(ZLWSquadDebugLines* lines);
-
-  // Saved-game access: the lists as they are read back, without the live checks of the
-  // operations above. Each answers false when the list is full.
-  bool AppendMemberRef(u32 ref) { return m_members.Append(ref); }
-  bool AppendTargetRef(u32 ref) { return m_targets.Append(ref); }
 
  private:
   static bool InRange(int index, int count) { return index >= 0 && index < count; }
@@ -91,11 +88,5 @@ class ZLWSquad {
   // Draws, moves or removes the line of one handle slot.
   static void PlaceLine(u32* handle, bool wanted, const ZVec3& from, const ZVec3& to, u32 colour);
 
-  ZCountedArray<u32, MaxMembers> m_members;
-  u32 m_keyGroup = 0;
-  ZCountedArray<u32, MaxTargets> m_targets;
-  // Debug-line handles by slot: member slot i holds the line from member i-1 to member i, target
-  // slot i the line from the centre to target i.
-  u32 m_memberLines[MaxMembers] = {};
-  u32 m_targetLines[MaxTargets] = {};
+  ZLWSquadRecord& m_record;
 };

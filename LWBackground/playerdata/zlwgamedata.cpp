@@ -225,32 +225,32 @@ void ZLWGameData::SetHero(int index, ZPlayer* hero) {
 
 // Squads ----------------------------------------------------------------------------------------------
 
-ZLWSquad* ZLWGameData::GetSquad(int index) {
+ZLWSquadRecord* ZLWGameData::GetSquad(int index) {
   return index >= 0 && index < squads.count ? &squads.entries[index] : nullptr;
 }
 
-int ZLWGameData::GetSquadIndex(const ZLWSquad* squad) const {
+int ZLWGameData::GetSquadIndex(const ZLWSquadRecord* squad) const {
   for (int i = 0; i < squads.count; i++)
     if (&squads.entries[i] == squad) return i;
   return -1;
 }
 
-ZLWSquad* ZLWGameData::FindSquad(ZGEOM* keyGroup) {
+ZLWSquadRecord* ZLWGameData::FindSquad(ZGEOM* keyGroup) {
   const u32 ref = ZGEOM::RefOf(keyGroup);
   if (!ref) return nullptr;
-  for (ZLWSquad& squad : squads)
-    if (squad.GetKeyGroup() == ref) return &squad;
+  for (ZLWSquadRecord& squad : squads)
+    if (squad.keyGroup == ref) return &squad;
   return nullptr;
 }
 
-ZLWSquad* ZLWGameData::AddSquad(ZGEOM* keyGroup) {
+ZLWSquadRecord* ZLWGameData::AddSquad(ZGEOM* keyGroup) {
   if (squads.IsFull()) {
     ZLOG("WARNING: Maximum (%i) number of squads reached. Please increase iMaxSquads in zlwgamedata.h",
          iMaxSquads);
     return nullptr;
   }
-  ZLWSquad squad;
-  squad.SetKeyGroup(keyGroup);
+  ZLWSquadRecord squad;
+  squad.keyGroup = ZGEOM::RefOf(keyGroup);
   squads.Append(squad);
   return &squads.entries[squads.count - 1];
 }
@@ -343,12 +343,12 @@ void ZLWGameData::SaveOpenSewers(ZSaveGame* writer) const {
 
 void ZLWGameData::SaveSquads(ZSaveGame* writer) const {
   writer->Write(squads.count);
-  for (const ZLWSquad& squad : squads) {
-    writer->Write(LiveRef(squad.GetKeyGroup()));
-    writer->Write(s32(squad.GetMemberCount()));
-    for (int i = 0; i < squad.GetMemberCount(); i++) writer->Write(LiveRef(squad.GetMemberRef(i)));
-    writer->Write(s32(squad.GetTargetCount()));
-    for (int i = 0; i < squad.GetTargetCount(); i++) writer->Write(LiveRef(squad.GetTargetRef(i)));
+  for (const ZLWSquadRecord& squad : squads) {
+    writer->Write(LiveRef(squad.keyGroup));
+    writer->Write(s32(squad.members.count));
+    for (u32 member : squad.members) writer->Write(LiveRef(member));
+    writer->Write(s32(squad.targets.count));
+    for (u32 target : squad.targets) writer->Write(LiveRef(target));
   }
 }
 
@@ -400,29 +400,29 @@ bool ZLWGameData::LoadSquads(ZLoadGame* reader) {
   if (!ReadCount(reader, iMaxSquads, "squads", &count)) return false;
   squads.Clear();
   for (s32 i = 0; i < count; i++) {
-    ZLWSquad squad;
+    ZLWSquadRecord squad;
     if (!LoadSquad(reader, &squad)) return false;
     squads.Append(squad);
   }
   return true;
 }
 
-bool ZLWGameData::LoadSquad(ZLoadGame* reader, ZLWSquad* squad) {
+bool ZLWGameData::LoadSquad(ZLoadGame* reader, ZLWSquadRecord* squad) {
   u32 keyGroup = 0;
   reader->Read(&keyGroup);
-  squad->SetKeyGroup(SavedGeom(keyGroup, "squad group") ? keyGroup : 0u);
+  squad->keyGroup = SavedGeom(keyGroup, "squad group") ? keyGroup : 0u;
   s32 count = 0;
-  if (!ReadCount(reader, ZLWSquad::MaxMembers, "squad members", &count)) return false;
+  if (!ReadCount(reader, ZLWSquadRecord::MaxMembers, "squad members", &count)) return false;
   for (s32 i = 0; i < count; i++) {
     u32 ref = 0;
     reader->Read(&ref);
-    if (SavedCharacter(ref, "squad member")) squad->AppendMemberRef(ref);
+    if (SavedCharacter(ref, "squad member")) squad->members.Append(ref);
   }
-  if (!ReadCount(reader, ZLWSquad::MaxTargets, "squad targets", &count)) return false;
+  if (!ReadCount(reader, ZLWSquadRecord::MaxTargets, "squad targets", &count)) return false;
   for (s32 i = 0; i < count; i++) {
     u32 ref = 0;
     reader->Read(&ref);
-    if (SavedCharacter(ref, "squad target")) squad->AppendTargetRef(ref);
+    if (SavedCharacter(ref, "squad target")) squad->targets.Append(ref);
   }
   return true;
 }

@@ -21,8 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "LWBackground/zlwsquad.h"
+#include "LWBackground/zlwsquadrecord.h"
 #include "engine/enginedata/zgamedata.h"
+#include "engine/zstdlib/zvec3.h"
 
 class FogController;
 class CMachinegunControlGroup;
@@ -113,14 +114,14 @@ class ZLWGameData : public ZGameData {
   void SetHero(int index, ZPlayer* hero);
 
   // The squad of the index; null for -1 and any index not below the count.
-  ZLWSquad* GetSquad(int index);
+  ZLWSquadRecord* GetSquad(int index);
   // The index of a squad of the array; -1 for null or any other address.
-  int GetSquadIndex(const ZLWSquad* squad) const;
+  int GetSquadIndex(const ZLWSquadRecord* squad) const;
   int GetSquadCount() const { return squads.count; }
   // The squad whose key group is the group; null when none.
-  ZLWSquad* FindSquad(ZGEOM* keyGroup);
+  ZLWSquadRecord* FindSquad(ZGEOM* keyGroup);
   // Appends a squad with the key group; with 32 squads: a warning and null.
-  ZLWSquad* AddSquad(ZGEOM* keyGroup);
+  ZLWSquadRecord* AddSquad(ZGEOM* keyGroup);
 
   // The next actor or player within the radius of the point (at the radius counts), after the one
   // the iterator names: start it at -1; it is left naming the character found. Null at the end.
@@ -143,7 +144,7 @@ class ZLWGameData : public ZGameData {
   ZGameDataList<ZEventBase, MaxHitpointObjects> hitpointObjects;
   ZGameDataList<ZEventBase, MaxFenceGates> fenceGates;
   ZCountedArray<ZLWOpenSewer, MaxOpenSewers> openSewers;
-  ZCountedArray<ZLWSquad, iMaxSquads> squads;
+  ZCountedArray<ZLWSquadRecord, iMaxSquads> squads;
   // The game-wide routines, each set by itself.
   EntityTracker* entityTracker = nullptr;
   ZLWLevelController* levelController = nullptr;
@@ -190,7 +191,7 @@ class ZLWGameData : public ZGameData {
   bool LoadFenceGates(ZLoadGame* reader);
   bool LoadOpenSewers(ZLoadGame* reader);
   bool LoadSquads(ZLoadGame* reader);
-  bool LoadSquad(ZLoadGame* reader, ZLWSquad* squad);
+  bool LoadSquad(ZLoadGame* reader, ZLWSquadRecord* squad);
   void LoadHeroes(ZLoadGame* reader);
   bool LoadSpecialistTargets(ZLoadGame* reader);
 };

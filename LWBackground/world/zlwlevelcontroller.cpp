@@ -9,6 +9,7 @@
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zlwsquad.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/vanguardground.h"
@@ -369,7 +370,7 @@ void ZLWLevelController::FirstUpdateOfLevel() {
 void ZLWLevelController::UpdateSquadDisplay() {
   if (m_showSquads < 0.0f) return;
   if (ZLWGameData* data = ZLWGameData::Get())
-    for (int i = 0; i < data->GetSquadCount(); i++) data->GetSquad(i)->DebugDraw(m_showSquads);
+    for (ZLWSquadRecord& squad : data->squads) ZLWSquad(squad).DebugDraw(m_showSquads);
   if (m_showSquads == 0.0f) m_showSquads = -1.0f;
 }
 

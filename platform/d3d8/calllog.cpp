@@ -14,6 +14,7 @@ std::string RecordedCall::ToString() const {
 }
 
 void CallLog::Add(CallId id, std::span<const uint32_t> args, const void* object) {
+  if (!m_keep) return;
   m_calls.push_back(RecordedCall{id, object, std::vector<uint32_t>(args.begin(), args.end())});
 }
 

@@ -25,7 +25,12 @@ struct RecordedCall {
 
 class CallLog {
  public:
+  // Keeps the call unless keeping is off.
   void Add(CallId id, std::span<const uint32_t> args, const void* object);
+  // Whether Add keeps the calls (on at first). A device that is only there to check its caller's
+  // calls, many a frame, keeps none: each kept call costs an allocation. Planned failures are
+  // returned either way.
+  void KeepCalls(bool keep) { m_keep = keep; }
   const std::vector<RecordedCall>& Calls() const { return m_calls; }
   size_t Count(CallId id) const;
   std::vector<RecordedCall> Of(CallId id) const;
@@ -45,6 +50,7 @@ class CallLog {
   };
   std::vector<RecordedCall> m_calls;
   std::map<CallId, Failure> m_failures;
+  bool m_keep = true;
 };
 
 }  // namespace d3d8

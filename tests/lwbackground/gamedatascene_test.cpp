@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zlwsquad.h"
 #include "engine/geomsbase/zgeom.h"
 #include "tests/enginedata/scenefixture.h"
 #include "tests/lwbackground/gamedatatestsupport.h"
@@ -71,17 +72,17 @@ TEST_F(GameDataSceneTest, GatesSewersSquadsHeroesAndSpecialistsSurviveASavedGame
   auto* rebel = Named<ZLWActor>("Rebel");
   auto* hero = Named<ZPlayer>("Hero");
   ASSERT_TRUE(guard && sergeant && rebel && hero) << log.text();
-  ZLWSquad* squad = data->AddSquad(Find("Patrol"));
-  squad->AddMember(guard);
-  squad->AddMember(sergeant);
-  squad->AddTarget(rebel);
+  ZLWSquad squad(*data->AddSquad(Find("Patrol")));
+  squad.AddMember(guard);
+  squad.AddMember(sergeant);
+  squad.AddTarget(rebel);
   data->SetHero(0, hero);
   data->specialistTargets.Append(ZGEOM::RefOf(rebel));
   data->openSewers.entries[0].open = 1;
   ASSERT_FALSE(database->SaveGame(Slot)) << log.text();
 
   // Play goes on and changes the lists.
-  squad->RemoveMember(guard);
+  squad.RemoveMember(guard);
   data->SetHero(0, nullptr);
   data->specialistTargets.Clear();
   data->fenceGates.Clear();
@@ -100,13 +101,14 @@ TEST_F(GameDataSceneTest, GatesSewersSquadsHeroesAndSpecialistsSurviveASavedGame
   EXPECT_EQ(data->openSewers.entries[0].opener, manhole->FindEvent("OpenSewer"));
   EXPECT_EQ(data->openSewers.entries[0].open, 1);
   ASSERT_EQ(data->GetSquadCount(), 1);
-  ZLWSquad* restored = data->FindSquad(Find("Patrol"));
-  ASSERT_NE(restored, nullptr);
-  ASSERT_EQ(restored->GetMemberCount(), 2);
-  EXPECT_EQ(restored->GetMember(0), Find("Patrol\\Guard"));
-  EXPECT_EQ(restored->GetMember(1), Find("Patrol\\Sergeant"));
-  ASSERT_EQ(restored->GetTargetCount(), 1);
-  EXPECT_EQ(restored->GetTargetRef(0), ZGEOM::RefOf(Find("Rebel")));
+  ZLWSquadRecord* record = data->FindSquad(Find("Patrol"));
+  ASSERT_NE(record, nullptr);
+  const ZLWSquad restored(*record);
+  ASSERT_EQ(restored.GetMemberCount(), 2);
+  EXPECT_EQ(restored.GetMember(0), Find("Patrol\\Guard"));
+  EXPECT_EQ(restored.GetMember(1), Find("Patrol\\Sergeant"));
+  ASSERT_EQ(restored.GetTargetCount(), 1);
+  EXPECT_EQ(restored.GetTargetRef(0), ZGEOM::RefOf(Find("Rebel")));
   EXPECT_EQ(data->GetHero(0), Find("Hero"));
   ASSERT_EQ(data->specialistTargets.count, 1);
   EXPECT_EQ(data->specialistTargets.entries[0], ZGEOM::RefOf(Find("Rebel")));

@@ -179,26 +179,27 @@ TEST_F(LWActorSceneTest, ThePropertySectionGivesTeamWeaponsAndTheSecondTemplateO
 TEST_F(LWActorSceneTest, EnemiesOfOneGroupFormOneSquadAndALoneEnemyNone) {
   ASSERT_TRUE(data && guard && sergeant && corporal && loner && medic);
   ASSERT_EQ(data->GetSquadCount(), 1);
-  ZLWSquad* squad = data->FindSquad(Find("Patrol"));
-  ASSERT_NE(squad, nullptr);
-  ASSERT_EQ(squad->GetMemberCount(), 3);
-  EXPECT_EQ(squad->GetMember(0), guard);
-  EXPECT_EQ(squad->GetMember(1), sergeant);
-  EXPECT_EQ(squad->GetMember(2), corporal);
-  EXPECT_EQ(guard->GetSquad(), squad);
-  EXPECT_EQ(corporal->GetSquad(), squad);
+  ZLWSquadRecord* record = data->FindSquad(Find("Patrol"));
+  ASSERT_NE(record, nullptr);
+  const ZLWSquad squad(*record);
+  ASSERT_EQ(squad.GetMemberCount(), 3);
+  EXPECT_EQ(squad.GetMember(0), guard);
+  EXPECT_EQ(squad.GetMember(1), sergeant);
+  EXPECT_EQ(squad.GetMember(2), corporal);
+  EXPECT_EQ(guard->GetSquad(), record);
+  EXPECT_EQ(corporal->GetSquad(), record);
   EXPECT_EQ(loner->GetSquad(), nullptr);
   EXPECT_EQ(medic->GetSquad(), nullptr);
 
   corporal->LeaveSquad();
   EXPECT_EQ(corporal->GetSquadIndex(), -1);
-  EXPECT_EQ(squad->GetMemberCount(), 2);
+  EXPECT_EQ(squad.GetMemberCount(), 2);
   // A seen character with a team record joins the squad's targets.
   sergeant->ReceiveMessage(EngineMessageId("ObjectVisible"), ZGEOM::RefOf(medic), nullptr);
   sergeant->ReceiveMessage(EngineMessageId("ObjectVisible"), ZGEOM::RefOf(crate), nullptr);
   sergeant->ReceiveMessage(EngineMessageId("ObjectVisible"), 0, nullptr);
-  ASSERT_EQ(squad->GetTargetCount(), 1);
-  EXPECT_EQ(squad->GetTargetRef(0), ZGEOM::RefOf(medic));
+  ASSERT_EQ(squad.GetTargetCount(), 1);
+  EXPECT_EQ(squad.GetTargetRef(0), ZGEOM::RefOf(medic));
 }
 
 // The game data's squads load after the scene's objects: the members find theirs again.
@@ -212,7 +213,7 @@ TEST_F(LWActorSceneTest, SquadMembersKeepTheirSquadThroughASavedGame) {
   data = ZLWGameData::Get();
   Bind();
   ASSERT_TRUE(data && guard && corporal && loner) << log.text();
-  ZLWSquad* squad = data->FindSquad(Find("Patrol"));
+  ZLWSquadRecord* squad = data->FindSquad(Find("Patrol"));
   ASSERT_NE(squad, nullptr);
   EXPECT_EQ(guard->GetSquad(), squad);
   EXPECT_EQ(corporal->GetSquad(), squad);

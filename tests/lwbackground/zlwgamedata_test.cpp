@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LWBackground/cplayerstats.h"
+#include "LWBackground/zlwsquad.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -136,7 +137,7 @@ TEST_F(GameDataTest, SquadsAreFoundByIndexAndGroupAndAThirtyThirdIsRefused) {
   EXPECT_EQ(data->GetSquad(0), nullptr) << "past the count";
   EXPECT_EQ(data->GetSquadIndex(nullptr), -1);
   ZGEOM* group = MakeAt("Patrol", "ZGROUP", {});
-  ZLWSquad* first = data->AddSquad(group);
+  ZLWSquadRecord* first = data->AddSquad(group);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(data->FindSquad(group), first);
   EXPECT_EQ(data->FindSquad(nullptr), nullptr);
@@ -148,7 +149,7 @@ TEST_F(GameDataTest, SquadsAreFoundByIndexAndGroupAndAThirtyThirdIsRefused) {
   EXPECT_EQ(data->GetSquadCount(), 32);
   EXPECT_EQ(data->GetSquadIndex(data->GetSquad(31)), 31);
   EXPECT_EQ(data->GetSquad(32), nullptr);
-  ZLWSquad elsewhere;
+  ZLWSquadRecord elsewhere;
   EXPECT_EQ(data->GetSquadIndex(&elsewhere), -1);
   EXPECT_EQ(data->GetSquadIndex(data->GetSquad(0) + ZLWGameData::iMaxSquads), -1) << "past the count";
 }
@@ -276,6 +277,25 @@ TEST_F(GameDataSaveTest, WithoutSquadsTheSaveStillWritesTheFourHeroes) {
   EXPECT_EQ(Saved(), Words({0, 0, 0, 0, Ref(hero), 0, 0, 0}));
 }
 
+// The squads' saved record, word for word: the count, then per squad its key group, its members and
+// its targets, each list after its count. Saves written before stay readable only while this holds.
+TEST_F(GameDataSaveTest, SquadsAreSavedAsKeyGroupMembersAndTargetsEachAfterItsCount) {
+  ZGEOM* group = MakeAt("Patrol", "ZGROUP", {});
+  SquadActor* guard = Actor("Guard", {}, group);
+  SquadActor* sergeant = Actor("Sergeant", {}, group);
+  SquadActor* rebel = Actor("Rebel", {500, 0, 0});
+  ZLWSquad squad(*data->AddSquad(group));
+  squad.AddMember(guard);
+  squad.AddMember(sergeant);
+  squad.AddTarget(rebel);
+  data->AddSquad(nullptr);
+  EXPECT_EQ(Saved(), Words({0, 0,                                                        // gates, sewers
+                            2, Ref(group), 2, Ref(guard), Ref(sergeant), 1, Ref(rebel),  // squads
+                            0, 0, 0,                                                     // the empty squad
+                            0, 0, 0, 0,                                                  // heroes
+                            0}));                                                        // specialists
+}
+
 TEST_F(GameDataSaveTest, GatesSewersSquadsHeroesAndSpecialistsComeBack) {
   ZGEOM* gate = MakeAt("Gate", "ZSTDOBJ", {});
   ZGEOM* manhole = MakeAt("Manhole", "ZSTDOBJ", {});
@@ -287,11 +307,11 @@ TEST_F(GameDataSaveTest, GatesSewersSquadsHeroesAndSpecialistsComeBack) {
   Attach(gate, "StandInFenceGate");
   ZEventBase* opener = Attach(manhole, "StandInOpenSewer");
   data->openSewers.entries[0].open = 1;
-  ZLWSquad* squad = data->AddSquad(group);
-  squad->AddMember(guard);
-  squad->AddMember(sergeant);
-  squad->AddTarget(rebel);
-  squad->AddTarget(hero);
+  ZLWSquad squad(*data->AddSquad(group));
+  squad.AddMember(guard);
+  squad.AddMember(sergeant);
+  squad.AddTarget(rebel);
+  squad.AddTarget(hero);
   data->AddSquad(nullptr);
   data->SetHero(3, hero);
   data->specialistTargets.Append(Ref(rebel));
@@ -305,15 +325,15 @@ TEST_F(GameDataSaveTest, GatesSewersSquadsHeroesAndSpecialistsComeBack) {
   EXPECT_EQ(data->openSewers.entries[0].value, Ref(manhole));
   EXPECT_EQ(data->openSewers.entries[0].open, 1);
   ASSERT_EQ(data->GetSquadCount(), 2);
-  ZLWSquad* loaded = data->FindSquad(group);
-  ASSERT_EQ(loaded, data->GetSquad(0));
-  ASSERT_EQ(loaded->GetMemberCount(), 2);
-  EXPECT_EQ(loaded->GetMember(0), guard);
-  EXPECT_EQ(loaded->GetMember(1), sergeant);
-  ASSERT_EQ(loaded->GetTargetCount(), 2);
-  EXPECT_EQ(loaded->GetTargetRef(0), Ref(rebel));
-  EXPECT_EQ(loaded->GetTargetRef(1), Ref(hero));
-  EXPECT_EQ(data->GetSquad(1)->GetKeyGroup(), 0u);
+  ASSERT_EQ(data->FindSquad(group), data->GetSquad(0));
+  const ZLWSquad loaded(*data->GetSquad(0));
+  ASSERT_EQ(loaded.GetMemberCount(), 2);
+  EXPECT_EQ(loaded.GetMember(0), guard);
+  EXPECT_EQ(loaded.GetMember(1), sergeant);
+  ASSERT_EQ(loaded.GetTargetCount(), 2);
+  EXPECT_EQ(loaded.GetTargetRef(0), Ref(rebel));
+  EXPECT_EQ(loaded.GetTargetRef(1), Ref(hero));
+  EXPECT_EQ(data->GetSquad(1)->keyGroup, 0u);
   EXPECT_EQ(data->GetHero(3), hero);
   EXPECT_EQ(data->GetHero(0), nullptr);
   ASSERT_EQ(data->specialistTargets.count, 1);
@@ -337,10 +357,11 @@ TEST_F(GameDataSaveTest, ReferencesThatNoLongerNameWhatTheyShouldAreDroppedWithA
   EXPECT_EQ(data->fenceGates.count, 0);
   EXPECT_EQ(data->openSewers.count, 0);
   ASSERT_EQ(data->GetSquadCount(), 1);
-  EXPECT_EQ(data->GetSquad(0)->GetKeyGroup(), 0u);
-  ASSERT_EQ(data->GetSquad(0)->GetMemberCount(), 1);
-  EXPECT_EQ(data->GetSquad(0)->GetMember(0), guard);
-  EXPECT_EQ(data->GetSquad(0)->GetTargetCount(), 0);
+  const ZLWSquad squad(*data->GetSquad(0));
+  EXPECT_EQ(data->GetSquad(0)->keyGroup, 0u);
+  ASSERT_EQ(squad.GetMemberCount(), 1);
+  EXPECT_EQ(squad.GetMember(0), guard);
+  EXPECT_EQ(squad.GetTargetCount(), 0);
   EXPECT_EQ(data->GetHero(0), nullptr);
   EXPECT_EQ(data->GetHero(2), nullptr) << "an actor is no player character";
   ASSERT_EQ(data->specialistTargets.count, 1);

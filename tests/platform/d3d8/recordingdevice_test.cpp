@@ -561,3 +561,18 @@ TEST_F(RecordingDeviceTest, ANamedProgramIsAValidShaderThatKeepsItsName) {
   EXPECT_EQ(ProgramName(plain), 0u);
   m_device->DeleteVertexShader(handle);
 }
+
+// A device that is only there to check its caller keeps no calls, but still checks each one and still
+// returns the failures planned for it.
+TEST_F(RecordingDeviceTest, ALogThatKeepsNoCallsStillChecksAndFails) {
+  m_device->Log().Clear();
+  m_device->Log().KeepCalls(false);
+  EXPECT_EQ(m_device->SetRenderState(RenderState::ZBias, 17), Result::InvalidCall);
+  m_device->Log().FailNext(CallId::BeginScene, Result::DeviceLost);
+  EXPECT_EQ(m_device->BeginScene(), Result::DeviceLost);
+  EXPECT_EQ(m_device->BeginScene(), Result::Ok);
+  EXPECT_TRUE(m_device->Log().Calls().empty());
+  m_device->Log().KeepCalls(true);
+  EXPECT_EQ(m_device->EndScene(), Result::Ok);
+  EXPECT_EQ(m_device->Log().Count(CallId::EndScene), 1u);
+}
