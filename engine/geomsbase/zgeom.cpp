@@ -274,8 +274,12 @@ void ZGEOM::Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const Z
 }
 
 void ZGEOM::DrawBounds(ZViewBase* view, ZDrawList*, const ZMat3& mat, const ZVec3& pos) {
-  if (!m_node || !view || !(m_flags & GEOMDEBUG_DRAW)) return;
-  view->DrawDebugBox(mat, mat.LocalToParent(m_node->GetBoundCenter()) + pos, m_node->GetBoundSize());
+  // The debug display alone draws a geom's own shapes (a player's collision volume, a light's cone);
+  // the box around its bounds takes one of the box bits as well.
+  if (!m_node || !view || !(m_flags & GEOMDEBUG_DRAW) || !(m_flags & (GEOMDEBUG_BIT4 | GEOMDEBUG_BIT8)))
+    return;
+  const ZVec3 half = m_node->GetBoundSize() + ZVec3{1.0f, 1.0f, 1.0f};
+  view->DrawDebugBox(mat, mat.LocalToParent(m_node->GetBoundCenter()) + pos, half);
 }
 
 // Queries ----------------------------------------------------------------------------------------

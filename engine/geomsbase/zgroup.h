@@ -58,7 +58,6 @@ class ZGROUP : public ZGEOM {
   ZBaseGeom* FirstChildNode() override { return m_firstChild; }
   void SetDebugBit10(bool on) override;
   void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
-  void DrawBounds(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
   // The group first, then every child in order.
   int ReceivePostedMessage(u32 message, uword data, ZGEOM* sender) override;
   void PreInit() override { ZGEOM::PreInit(); }

@@ -33,14 +33,6 @@ void ZGROUP::Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const 
   if (!GetParent()) view->DrawDebugGrid(mat, pos, {5000.0f, 1.0f, 5000.0f});
 }
 
-void ZGROUP::DrawBounds(ZViewBase* view, ZDrawList*, const ZMat3& mat, const ZVec3& pos) {
-  if (!view || !GetNode() || !(GetFlags() & GEOMDEBUG_DRAW) ||
-      !(GetFlags() & (GEOMDEBUG_BIT4 | GEOMDEBUG_BIT8)))
-    return;
-  ZVec3 half = GetNode()->GetBoundSize() + ZVec3{1.0f, 1.0f, 1.0f};
-  view->DrawDebugBox(mat, mat.LocalToParent(GetNode()->GetBoundCenter()) + pos, half);
-}
-
 void ZGROUP::SetDebugBit10(bool on) {
   ZGEOM::SetDebugBit10(on);
   for (ZBaseGeom* child = GetFirstChild(); child; child = child->GetNextSibling()) {

@@ -424,6 +424,11 @@ void ZPlayer::CopyFrom(ZGEOM* other) {
   ClearNodeFlag1();
 }
 
+void ZPlayer::SetShowCollision(bool on) {
+  m_showCollision = on ? 1 : 0;
+  SetDebugDisplay(on);
+}
+
 void ZPlayer::Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) {
   ZLNKWHANDS::Draw(view, drawList, mat, pos);
   if (!m_showCollision || !view) return;

@@ -150,7 +150,9 @@ class ZPlayer : public ZLNKWHANDS {
   // Player operations -------------------------------------------------------------------------------
   virtual s32 GetSoundRef() { return m_soundRef; }
   virtual void SetSoundRef(s32 ref) { m_soundRef = ref; }
-  virtual void SetShowCollision(bool on) { m_showCollision = on ? 1 : 0; }
+  // Shows or hides the collision volume; the geom's debug display goes with it, as the view draws
+  // debug shapes only of geoms whose display is on.
+  virtual void SetShowCollision(bool on);
   virtual void DisableCollision();
   virtual void EnableCollision();
   virtual void SetExternallyDriven() { m_externallyDriven = 1; }

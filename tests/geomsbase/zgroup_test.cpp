@@ -368,6 +368,16 @@ TEST_F(GeomTest, DrawingAidsDrawBoundsAndTheRootGrid) {
   root->SetDebugDisplay(true);
   root->Draw(&view, nullptr, mat, {0, 0, 0});
   EXPECT_EQ(view.calls, (Seen{"box 11,2,3 5,5,5", "grid 5000,1,5000"}));
+  // A plain geom's bounds follow the same rule: the debug display alone draws no box.
+  ZGEOM* crate = Add("crate", "ZSTDOBJ", group);
+  crate->GetNode()->SetBox({1, 2, 3}, {4, 4, 4});
+  view.calls.clear();
+  crate->SetDebugDisplay(true);
+  crate->Draw(&view, nullptr, mat, {10, 0, 0});
+  EXPECT_TRUE(view.calls.empty());
+  crate->SetDebugBit4(true);
+  crate->Draw(&view, nullptr, mat, {10, 0, 0});
+  EXPECT_EQ(view.calls, (Seen{"box 11,2,3 5,5,5"}));
   // The switch reaches the children.
   ZGEOM* child = Add("child", "ZSTDOBJ", group);
   group->SetDebugBit10(true);

@@ -1214,14 +1214,18 @@ TEST_F(PlayerFrameTest, TheCollisionVolumeIsDrawnOnlyWhenShown) {
   framed->GetParent()->SetRootTM(Identity(), {10, 0, 0});
   framed->Draw(&view, nullptr, Identity(), {});
   EXPECT_TRUE(view.boxes.empty());
+  EXPECT_FALSE(framed->GetFlags() & GEOMDEBUG_DRAW);
   framed->SetShowCollision(true);
+  EXPECT_TRUE(framed->GetFlags() & GEOMDEBUG_DRAW) << "the view's debug pass draws only such geoms";
   framed->Draw(&view, nullptr, Identity(), {});
-  ASSERT_EQ(view.boxes.size(), 1u);
+  ASSERT_EQ(view.boxes.size(), 1u) << "the volume alone: the geom's own bounds need a debug bit";
   EXPECT_TRUE(Near(view.boxes[0].first, {10, 100, 0}));
   EXPECT_TRUE(Near(view.boxes[0].second, {35, 100, 35}));
   ASSERT_EQ(view.lines.size(), 1u);
   EXPECT_TRUE(Near(view.lines[0].first, {10, 100, 0}));
   EXPECT_TRUE(Near(view.lines[0].second, {10, 0, 0}));
+  framed->SetShowCollision(false);
+  EXPECT_FALSE(framed->GetFlags() & GEOMDEBUG_DRAW);
 }
 
 // Properties, item information and the inventory ----------------------------------------------------

@@ -1,0 +1,60 @@
+// A game quick-saved while the hero punches loads with him in his punch: after the quick load the
+// hero's body shows the punch's pose, not his stance at rest, and the load replaced the level cleanly.
+//
+// Read from two pairs of runs alike but for the punch before the save: each saves (Ctrl+S), then a
+// second run of the same folder quick-loads it (Ctrl+L) and takes pictures. Both loads restore the
+// same scene, so what differs between their pictures is the hero's pose. The pictures do not tell a
+// punch resumed at its saved progress from one started over (a loaded game's view is not the
+// unbroken run's, so the two cannot be compared); the close-combat state's own tests hold that.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/samplelevel.h"
+
+namespace {
+
+constexpr int PunchAt = 40, SaveAt = 43, SavedRunEnd = 50;
+constexpr int LoadAt = 20, FirstShot = 28, Shots = 3;
+// The hero's body and arms in the picture's lower middle, seen by the camera behind him.
+constexpr int Left = 250, Top = 320, AreaWidth = 280, AreaHeight = 160;
+
+// Saves at SaveAt (after a punch when asked), then loads in a run of its own and takes the pictures.
+void SaveThenLoad(ProgramRun& run, bool punch) {
+  std::string save = ProgramRun::Step(SaveAt, "tap Ctrl+S");
+  if (punch) save = ProgramRun::Step(PunchAt, "tap Q") + save;
+  run.Scene(SampleLevel::Name)
+      .Option("Resolution 640x480")
+      .Script(save)
+      .Option("AutoExit " + std::to_string(SavedRunEnd * ProgramRun::FrameStep))
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  std::string load = ProgramRun::Step(LoadAt, "tap Ctrl+L");
+  for (int i = 0; i < Shots; ++i) load += ProgramRun::Step(FirstShot + i, "tap Ctrl+F12");
+  // The load brings back the saved game time, which the end of the run counts on from.
+  const int loadedFrames = FirstShot + Shots + 2 - LoadAt;
+  run.Script(load).Option("AutoExit " + std::to_string((SaveAt + loadedFrames) * ProgramRun::FrameStep));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
+}
+
+TEST(SampleLevelSavePunchProgram, AGameSavedMidPunchLoadsWithTheHeroInHisPunch) {
+  ProgramRun atRest, punching;
+  SaveThenLoad(atRest, false);
+  SaveThenLoad(punching, true);
+  if (HasFatalFailure()) return;
+  for (int i = 1; i <= Shots; ++i) {
+    SCOPED_TRACE(i);
+    char name[16];
+    snprintf(name, sizeof name, "pic%04d.tga", i);
+    const TgaPicture rest = atRest.Screenshot(name), punch = punching.Screenshot(name);
+    ASSERT_EQ(punch.width, 640) << punching.Output();
+    EXPECT_GT(punch.DifferingPixelsIn(rest, Left, Top, AreaWidth, AreaHeight, 8), 4000)
+        << "the punch's pose, not the stance at rest";
+  }
+}
+
+}  // namespace
