@@ -287,7 +287,7 @@ void SampleLevelEndWindow::AddInGameMenu(int system) {
       s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 230, 0});
   s.Column({m_inGameButtons, m_inGameButtons + 3});
   s.SetFocus(InGameMenuName, m_inGameButtons[0]);
-  m_options = std::make_unique<SampleOptionWindows>(s, system, SampleOptionWindows::KeyBinding::Left);
+  m_options = std::make_unique<SampleOptionWindows>(s, system, SampleOptionWindows::Place::Level);
 }
 
 void SampleLevelEndWindow::Finish() { m_windows->Finish(); }

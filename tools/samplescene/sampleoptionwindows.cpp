@@ -37,8 +37,8 @@ ZVec3 Row(ZVec3 first, int row) {
 
 }  // namespace
 
-SampleOptionWindows::SampleOptionWindows(SampleWindowScene& scene, int system, KeyBinding keys) : m_s(scene) {
-  AddMenu(system, keys);
+SampleOptionWindows::SampleOptionWindows(SampleWindowScene& scene, int system, Place place) : m_s(scene) {
+  AddMenu(system, place);
 }
 
 void SampleOptionWindows::Title(int window, const char* key) {
@@ -51,7 +51,7 @@ int SampleOptionWindows::AcceptButton(int window) {
 }
 
 // A link menu that can be left with back; its links open the windows below.
-void SampleOptionWindows::AddMenu(int system, KeyBinding keys) {
+void SampleOptionWindows::AddMenu(int system, Place place) {
   m_menu = m_s.Window(MenuName, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
     for (int button : m_buttons) w.WriteGeomRef(button < 0 ? 0 : m_s.Ref(button));
     for (int link : m_links) w.WriteGeomRef(link < 0 ? 0 : m_s.Ref(link));
@@ -73,7 +73,7 @@ void SampleOptionWindows::AddMenu(int system, KeyBinding keys) {
                              {"AutoSave", "Menu/Sample/AutoSave", &SampleOptionWindows::AddAutoSave},
                              {"Keys", "Menu/Sample/Keys", &SampleOptionWindows::AddKeys},
                              {"Controller", "Menu/Sample/Controller", &SampleOptionWindows::AddController}};
-  if (keys == KeyBinding::Left) links.erase(links.begin() + 4);
+  if (place == Place::Level) links.erase(links.begin() + 4, links.end());
   for (size_t i = 0; i < links.size(); ++i) {
     m_buttons[i] = m_s.Button(links[i].name, overlay, s32(i), links[i].label, Row(FirstLinkAt, int(i)));
     m_links[i] = (this->*links[i].add)(system);

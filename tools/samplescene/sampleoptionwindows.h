@@ -6,8 +6,8 @@
 //   Sound       the effects, music and speech volume sliders
 //   Auto-save   the button that switches automatic saving
 //   Keys        the key binding window: 18 rows in a scroll area, Tab between the rows and Accept
-//               (in the front end only: see KeyBinding)
-//   Controller  the look switches, and "Next" to the control set-up window
+//               (in the front end only: see Place)
+//   Controller  the look switches, and "Next" to the control set-up window (in the front end only)
 //
 // Each window keeps its changes with its "Accept" button and drops them with back (Escape). The
 // objects' blocks name each other, so the object lives until the scene's blocks are filled.
@@ -36,19 +36,22 @@ class SampleOptionWindows {
   // The key binding window's rows' keys, where a picture finds them.
   static constexpr ZVec3 KeyRowsAt = {60, 40, 0};
 
-  // Whether the menu leads to the key binding window. Its window builds its 18 rows when the scene
-  // starts, from the engine's fixed reserve of scene nodes, which a level's own objects made while it
-  // runs also draw on: the sample level leaves it out, and its keys are bound in the front end.
-  enum class KeyBinding { Shown, Left };
+  // Where the menu stands. A level's menu leads neither to the key binding window nor to the
+  // controller windows. The key binding window builds its 18 rows when the scene starts, from the
+  // engine's fixed reserve of scene nodes, which a level's own objects made while it runs also draw
+  // on. The controller window hands the hero the stored switches as it starts, and in a level it
+  // starts before the hero's own routines, which drop them with a warning. Both are set in the front
+  // end, and the level reads them when it starts.
+  enum class Place { FrontEnd, Level };
   // Adds the menu and its windows to the window system of the index.
-  SampleOptionWindows(SampleWindowScene& scene, int system, KeyBinding keys = KeyBinding::Shown);
+  SampleOptionWindows(SampleWindowScene& scene, int system, Place place = Place::FrontEnd);
   // The options menu's index in the scene.
   int Menu() const { return m_menu; }
   // Adds the windows' texts below the locale's "Menu" node.
   static void AddLocale(LocaleNode& menu);
 
  private:
-  void AddMenu(int system, KeyBinding keys);
+  void AddMenu(int system, Place place);
   int AddGraphics(int system);
   int AddMouse(int system);
   int AddSound(int system);
