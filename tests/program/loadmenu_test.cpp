@@ -3,6 +3,7 @@
 // profile among others is said and removed in FrontEndProgram.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -20,16 +21,53 @@ constexpr int OkAt = 170, ContinueAt = 310;
 
 std::string Pushed(const std::string& scene) { return "Execute Push Scene " + scene; }
 
-TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsTheLevelThroughItsLoadingScreen) {
-  ProgramRun run;
+// Makes the offered profile with the new-profile menu, as a person does.
+void MakeProfile(ProgramRun& run) {
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Keys::Press(Keys::MenuAt, "Return") + Keys::Press(OkAt, "Return"))
       .Option("AutoExit 5")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   const std::string profiles = run.File("documents/Larkspur Wardens/Profiles/");
-  const std::string made = profiles + SampleFrontEnd::DefaultPlayerName + ".dat";
-  ASSERT_TRUE(std::filesystem::exists(made)) << run.Output();
+  ASSERT_TRUE(std::filesystem::exists(profiles + SampleFrontEnd::DefaultPlayerName + ".dat")) << run.Output();
+}
+
+// The bands of rows holding a lit pixel, from the top: the lines of text the picture shows.
+int TextLines(const TgaPicture& picture) {
+  int lines = 0;
+  bool inLine = false;
+  for (int y = 0; y < picture.height; ++y) {
+    bool lit = false;
+    for (int x = 0; x < picture.width && !lit; ++x) {
+      const TgaPicture::Rgb c = picture.At(x, y);
+      lit = std::max({c.r, c.g, c.b}) > 100;
+    }
+    lines += lit && !inLine;
+    inLine = lit;
+  }
+  return lines;
+}
+
+// The profile's page: its number, its name, its zone, difficulty and charisma each on a line of its
+// own, not written over each other in the layout's corner.
+TEST(LoadMenuProgram, TheProfilesPageShowsEachOfItsTextsOnALineOfItsOwn) {
+  ProgramRun run;
+  MakeProfile(run);
+  if (HasFatalFailure()) return;
+  run.Script(Keys::Press(Keys::MenuAt, "Right") + Keys::Press(Keys::MenuAt + 20, "Return") +
+             ProgramRun::Step(ContinueAt + 90, "tap Ctrl+F12"))
+      .Option("Resolution 640x480")
+      .Option("AutoExit 9");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const TgaPicture page = run.Screenshot("pic0001.tga");
+  ASSERT_FALSE(page.empty()) << run.Output();
+  EXPECT_GE(TextLines(page), 5);
+}
+
+TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsTheLevelThroughItsLoadingScreen) {
+  ProgramRun run;
+  MakeProfile(run);
+  if (HasFatalFailure()) return;
 
   // Right from "New profile" to "Load profile"; with one profile "Continue" has the focus.
   run.Script(Keys::Press(Keys::MenuAt, "Right") + Keys::Press(Keys::MenuAt + 20, "Return") +

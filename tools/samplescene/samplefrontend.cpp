@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LWGui/cfilewindow.h"
@@ -111,20 +112,23 @@ void FileWindowContent(SampleWindowScene& s, int window) {
     s.Text("Message", message, "% ");
     s.Marker("TopLine", message);
     s.Marker("ButtonLine", message);
-    const int content = s.Group("WindowContent", overlay);
+    // The page of one profile: its number among them, its name between the arrows that turn the
+    // pages, its zone, difficulty and charisma (each value placed after its heading by the menu, the
+    // zone's row also holding "game complete"), and below them the button that continues its game.
+    const int content = s.Group("WindowContent", overlay, SampleFrontEnd::ProfilePageAt);
     s.Marker("SaveDeviceInfo", content);
     s.Marker("LoadBar", content, {64, 139, 0});
     s.Text("SaveGameNumber", content, "% ");
-    const int profile = s.Group("Profile", content);
-    for (const char* name : {"InfoZone", "InfoDifficulty", "InfoCharisma", "HelpZone", "HelpCharisma",
-                             "HelpGameComplete", "HelpDifficulty"})
-      s.Text(name, profile, "% ");
+    const int profile = s.Group("Profile", content, {0, 80, 0});
+    const std::pair<const char*, float> rows[] = {
+        {"HelpZone", 0},        {"InfoZone", 0},      {"HelpGameComplete", 0}, {"HelpDifficulty", 20},
+        {"InfoDifficulty", 20}, {"HelpCharisma", 40}, {"InfoCharisma", 40}};
+    for (const auto& [name, y] : rows) s.Text(name, profile, "% ", {0, y, 0});
     const int buttons = s.Group("Buttons", content);
-    for (const char* arrow : {"ArrowLeft", "ArrowRight"})
-      s.Marker("Normal", s.Button(arrow, buttons, 0, "% "));
-    // The profile shown, and below it the button that continues its game.
-    s.Button("ActivateButton", buttons, 1, "% ", {0, 60, 0});
-    s.Button("Profile", buttons, 0, "% ", {0, 20, 0});
+    s.Marker("Normal", s.Button("ArrowLeft", buttons, 0, "% ", {-24, 40, 0}));
+    s.Marker("Normal", s.Button("ArrowRight", buttons, 0, "% ", {0, 40, 0}));
+    s.Button("Profile", buttons, 0, "% ", {0, 40, 0});
+    s.Button("ActivateButton", buttons, 1, "% ", {0, 200, 0});
   }
 }
 

@@ -83,6 +83,8 @@ struct SampleFrontEnd {
   // the keyboard's frame, which is the layout's own).
   static constexpr ZVec3 FirstKeyAt = {120, 160, 0};
   static constexpr ZVec3 OkAt = {300, 360, 0};
+  // The load menus' page of one profile, in the same layout.
+  static constexpr ZVec3 ProfilePageAt = {120, 100, 0};
 
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.
