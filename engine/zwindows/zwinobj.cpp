@@ -381,6 +381,12 @@ void ZWINOBJ::ViewSize(ZCAMERA* camera, ZRenderDraw* window, float* width, float
   *height = window ? float(window->GetHeight()) * rect.h : camera->GetViewportHeight();
 }
 
+float ZWINOBJ::PixelAspectOf(ZRenderDraw* window) {
+  if (!window) window = FirstRenderWindow();
+  const float aspect = window ? window->GetPixelAspect() : 1.0f;
+  return aspect > 0.0f ? aspect : 1.0f;
+}
+
 bool ZWINOBJ::ProjectToScreen(ZCAMERA* camera, ZRenderDraw* window, const ZVec3& pixel, ZVec3* position,
                               ZVec3* scale) {
   if (!camera) return false;
@@ -393,7 +399,10 @@ bool ZWINOBJ::ProjectToScreen(ZCAMERA* camera, ZRenderDraw* window, const ZVec3&
   q.x = m_size[0] != 0.0f ? q.x / m_size[0] : 0.0f;
   q.y = m_size[1] != 0.0f ? q.y / m_size[1] : 0.0f;
   const float f = camera->GetFocalFactor() / q.z;
-  *scale = {m_size[0] / (width * f), -m_size[1] / (width * f), 1.0f};
+  // The view's projection stretches y by the pixels' shape (full screen on a screen not shaped 4:3);
+  // the layout is in the window's pixels, so y is stretched back to land on its pixel.
+  const float pixelAspect = PixelAspectOf(window);
+  *scale = {m_size[0] / (width * f), -m_size[1] * pixelAspect / (width * f), 1.0f};
   *position = q;
   return true;
 }

@@ -156,6 +156,8 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   static float SnapOffset(float value);
   // Camera and window of the view's draw: the screen size the object is laid out on.
   static void ViewSize(ZCAMERA* camera, ZRenderDraw* window, float* width, float* height);
+  // The shape of the window's pixels its views project with (1 for square pixels).
+  static float PixelAspectOf(ZRenderDraw* window);
 
   u32 m_colour = 0xFFFFFFFF;
   u32 m_drawMode = 0;

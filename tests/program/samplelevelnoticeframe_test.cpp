@@ -1,6 +1,7 @@
 // The sample level's notice as a player reads it: the letters of the objective the level starts with
 // stand inside the notice box's frame (once they stood below it), in a 640 x 480 and in a 1280 x 720
-// window.
+// window, and full screen at 1280 x 720, where the views project with pixels that are not square (there
+// the texts once stood a quarter nearer the screen's middle than their frames).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@ namespace {
 
 struct NoticeWindow {
   int width, height;
+  bool fullScreen = false;
 };
 
 class NoticeFrameProgram : public ::testing::TestWithParam<NoticeWindow> {};
@@ -23,6 +25,7 @@ TEST_P(NoticeFrameProgram, TheNoticesLettersLieInsideItsFrame) {
   ProgramRun run;
   run.Scene(SampleLevel::Name)
       .Option("Resolution " + std::to_string(size.width) + "x" + std::to_string(size.height))
+      .Option(size.fullScreen ? "Window 0" : "Window")
       .Option("AutoExit 2.2")
       .Script(std::to_string(ProgramRun::FrameAt(2.0)) + " tap Ctrl+F12\n");
   ASSERT_EQ(run.Run(), 0) << run.Output();
@@ -37,9 +40,11 @@ TEST_P(NoticeFrameProgram, TheNoticesLettersLieInsideItsFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, NoticeFrameProgram,
-                         ::testing::Values(NoticeWindow{640, 480}, NoticeWindow{1280, 720}),
+                         ::testing::Values(NoticeWindow{640, 480}, NoticeWindow{1280, 720},
+                                           NoticeWindow{1280, 720, true}),
                          [](const ::testing::TestParamInfo<NoticeWindow>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+                                  (info.param.fullScreen ? "FullScreen" : "");
                          });
 
 }  // namespace

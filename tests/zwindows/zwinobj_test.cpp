@@ -104,26 +104,53 @@ TEST_F(WinObjTest, SetColorKeepsTheAlphaAndRewritesEveryQuad) {
 
 // Drawing -------------------------------------------------------------------------------------------------
 
-TEST_F(WinObjTest, TextAt100x50QueuesItsGlyphRectanglesThere) {
-  ZCHAROBJ* text = AddText("Text", "%AB");
-  text->SetPos({100.0f, 50.0f, 0.0f});
-  text->GetBounds();
-  Draw(text);
-  const auto queued = Queued();
-  ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(queued[0].first.texture, FontTexture);
-  ASSERT_EQ(queued[0].second.size(), 2u);
-  // Top alignment puts the pen on the baseline 0.8 font heights down, the glyphs' tops above it; the
-  // half-pixel shift centres pixels.
-  const float top = 50.0f + 8.0f - float(SmallBitmapFont::AboveBaseline) - 0.5f;
-  const std::vector<float> a = ScreenRect(queued[0].first, queued[0].second[0]);
-  const std::vector<float> b = ScreenRect(queued[0].first, queued[0].second[1]);
-  const std::vector<float> expectA = {99.5f, top, 105.5f, top + 8.0f};
-  const std::vector<float> expectB = {107.5f, top, 113.5f, top + 8.0f};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(a[size_t(i)], expectA[size_t(i)], 0.01f) << i;
-    EXPECT_NEAR(b[size_t(i)], expectB[size_t(i)], 0.01f) << i;
+// A render window whose views project with pixels of the given shape, as full screen on a screen not
+// shaped 4:3 does.
+class StretchedPixelsWindow : public ZRenderDraw {
+ public:
+  explicit StretchedPixelsWindow(float aspect) : m_aspect(aspect) {}
+  float GetPixelAspect() override { return m_aspect; }
+
+ private:
+  float m_aspect;
+};
+
+class TextPlacementTest : public WinObjTest {
+ protected:
+  // Draws "AB" at 100 x 50: its two glyphs are queued at their pixels.
+  void ExpectGlyphsAt100x50() {
+    ZCHAROBJ* text = AddText("Text", "%AB");
+    text->SetPos({100.0f, 50.0f, 0.0f});
+    text->GetBounds();
+    Draw(text);
+    const auto queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].first.texture, FontTexture);
+    ASSERT_EQ(queued[0].second.size(), 2u);
+    // Top alignment puts the pen on the baseline 0.8 font heights down, the glyphs' tops above it; the
+    // half-pixel shift centres pixels.
+    const float top = 50.0f + 8.0f - float(SmallBitmapFont::AboveBaseline) - 0.5f;
+    const std::vector<float> a = ScreenRect(queued[0].first, queued[0].second[0]);
+    const std::vector<float> b = ScreenRect(queued[0].first, queued[0].second[1]);
+    const std::vector<float> expectA = {99.5f, top, 105.5f, top + 8.0f};
+    const std::vector<float> expectB = {107.5f, top, 113.5f, top + 8.0f};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(a[size_t(i)], expectA[size_t(i)], 0.01f) << i;
+      EXPECT_NEAR(b[size_t(i)], expectB[size_t(i)], 0.01f) << i;
+    }
   }
+};
+
+TEST_F(TextPlacementTest, TextAt100x50QueuesItsGlyphRectanglesThere) { ExpectGlyphsAt100x50(); }
+
+TEST_F(TextPlacementTest, TextAt100x50IsThereAlsoWhenTheWindowsPixelsAreNotSquare) {
+  constexpr float PixelAspect = 4.0f / 3.0f;
+  StretchedPixelsWindow window(PixelAspect);
+  window.SetSize(WinTestWidth, WinTestHeight);
+  ZCAMERA* camera = windows->GetCamera();
+  camera->SetupProjection(camera->GetFov(), 1.0f, 20000.0f, float(WinTestWidth), float(WinTestHeight),
+                          PixelAspect);
+  ExpectGlyphsAt100x50();
 }
 
 TEST_F(WinObjTest, DrawQueuesTheSpritesInTheObjectsLayerForTheViewsCurrentCameraOnly) {
