@@ -93,6 +93,7 @@ void ZWINDOWS::ClearState() {
   m_focusRef = 0;
   m_placed[0] = m_placed[1] = 0.0f;
   m_pointerMoved = 0;
+  ShowPointerObject();
   SetActionMap(m_mapId);
 }
 

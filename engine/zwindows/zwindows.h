@@ -155,6 +155,9 @@ class ZWINDOWS : public ZWINGROUP {
   void PointerButtonUp(u32 underRef);
   u32 PickAt(float x, float y);
   void PlacePointerObject();
+  // Hides the pointer object unless the pointer is shown and the mouse has moved it.
+  void ShowPointerObject();
+  void MarkPointerMoved();
   void ClearDebugRows();
   // Focus pulse.
   void StepPulse();
@@ -199,7 +202,7 @@ class ZWINDOWS : public ZWINGROUP {
   s32 m_mapId = FirstMapId;
   u8 m_pointerDirty = 0;
   // The pointer starts in the screen's corner, not where the player looks; until the mouse moves it
-  // (or the program warps it) hovering gives nothing the focus.
+  // (or the program warps it) hovering gives nothing the focus and the pointer object is not drawn.
   u8 m_pointerMoved = 0;
 };
 

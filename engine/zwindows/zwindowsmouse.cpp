@@ -29,7 +29,18 @@ void ZWINDOWS::GetMousePos(float* position) {
 
 void ZWINDOWS::ShowPointer(bool on) {
   m_pointerShown = on;
-  if (ZGEOM* pointer = GeomOf(m_pointerRef)) pointer->SetHidden(!on);
+  ShowPointerObject();
+}
+
+void ZWINDOWS::ShowPointerObject() {
+  // A pointer that never moved stands in the screen's corner, not where the player's mouse is.
+  if (ZGEOM* pointer = GeomOf(m_pointerRef)) pointer->SetHidden(!m_pointerShown || !m_pointerMoved);
+}
+
+void ZWINDOWS::MarkPointerMoved() {
+  if (m_pointerMoved) return;
+  m_pointerMoved = 1;
+  ShowPointerObject();
 }
 
 u32 ZWINDOWS::UpdateMouse() {
@@ -41,7 +52,7 @@ u32 ZWINDOWS::UpdateMouse() {
   const bool moved = m_mouseDelta[0] != 0.0f || m_mouseDelta[1] != 0.0f;
   if (!moved && !m_pointerDirty) return m_lastHitRef;
   m_pointerDirty = 0;
-  if (moved) m_pointerMoved = 1;
+  if (moved) MarkPointerMoved();
   const float position[2] = {m_pointer[0] + m_mouseDelta[0] * m_mouseSpeed,
                              m_pointer[1] + m_mouseDelta[1] * m_mouseSpeed};
   return SetMousePos(position);
@@ -56,7 +67,7 @@ void ZWINDOWS::WarpPointer(const float* position) {
   }
   m_lastMouse[0] = position[0];
   m_lastMouse[1] = position[1];
-  m_pointerMoved = 1;
+  MarkPointerMoved();
   // What the warp picked stays the hit until the mouse moves again.
   const u32 hit = SetMousePos(position);
   ZGEOM* geom = GeomOf(hit);

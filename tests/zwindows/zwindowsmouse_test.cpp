@@ -94,17 +94,26 @@ TEST_F(MouseTest, PressAndReleaseOverAControlClickIt) {
 }
 
 // The pointer starts in the screen's corner, not where the player looks: until the mouse moves
-// (or the program places it), a window opening over that corner gives nothing the focus.
-TEST_F(MouseTest, APointerThatNeverMovedGivesNoFocusByHoveringUntilItMoves) {
+// (or the program places it), its object is not drawn and a window opening over that corner gives
+// nothing the focus.
+TEST_F(MouseTest, APointerThatNeverMovedIsNotDrawnAndGivesNoFocusByHoveringUntilItMoves) {
   ControlAt("corner", 0.0f, 0.0f);
   windows->PushWindow(AddProbe("page", windows));
   g_winLog.clear();
   Frames(2);
   EXPECT_EQ(g_winLog, Log{});
   EXPECT_EQ(windows->GetPointedControl(), 0u);
+  EXPECT_TRUE(pointer->GetNode()->Has(ZBaseGeom::Hidden));
   MoveMouse(2.0f, 2.0f);
   Frame();
   EXPECT_EQ(g_winLog, (Log{"corner:focus"}));
+  EXPECT_FALSE(pointer->GetNode()->Has(ZBaseGeom::Hidden));
+  windows->ShowPointer(false);
+  EXPECT_TRUE(pointer->GetNode()->Has(ZBaseGeom::Hidden));
+  windows->ShowPointer(true);
+  EXPECT_FALSE(pointer->GetNode()->Has(ZBaseGeom::Hidden));
+  windows->Reset();
+  EXPECT_TRUE(pointer->GetNode()->Has(ZBaseGeom::Hidden)) << "back in the corner";
 }
 
 TEST_F(MouseTest, AControlDeletedByItsClickIsNeverUsedAgain) {

@@ -150,6 +150,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   // The single-player action map, which the key binding window reads the default keys from.
   s.RoutineHolder("MenuActionMap", "ZGEOM_ZActionControlMap");
   const int system = s.AddWindowSystem("StartupZWindows");
+  s.Pointer(system);
   // The options windows come after the menus that lead to them.
   std::unique_ptr<SampleOptionWindows> options;
   // Every object below is in place before the blocks naming them are filled (WindowScene::Write).

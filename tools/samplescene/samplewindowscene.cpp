@@ -26,6 +26,28 @@ void AddPictureTexture(TexturePackWriter& pack) {
   pack.Add(texture);
 }
 
+// The pointer: a white arrow with a black edge, its tip in the top left corner, on a clear ground.
+void AddPointerTexture(TexturePackWriter& pack, u32 index, int side) {
+  std::vector<u32> pixels(size_t(side) * size_t(side), 0);
+  // Inside the arrow: the head (a triangle down from the tip) and the stem below its middle.
+  auto inside = [side](int x, int y) {
+    const bool head = y < side * 3 / 4 && x <= y * 2 / 3;
+    const bool stem = y >= side / 2 && y < side && x >= side / 4 && x < side / 4 + 3 && x <= y / 2 + 1;
+    return x >= 0 && y >= 0 && x < side && y < side && (head || stem);
+  };
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      if (!inside(x, y)) continue;
+      const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+      pixels[size_t(y) * size_t(side) + size_t(x)] = edge ? 0xFF000000 : 0xFFFFFFFF;
+    }
+  }
+  ZTextureRGBA texture(pixels.data(), side, side, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
+  texture.SetIndex(index);
+  texture.SetName("Pointer");
+  pack.Add(texture);
+}
+
 }  // namespace
 
 bool SampleWindowScene::Write(const std::filesystem::path& folder, const std::string& base,
@@ -34,6 +56,7 @@ bool SampleWindowScene::Write(const std::filesystem::path& folder, const std::st
   TexturePackWriter pack;
   SmallBitmapFont::AddTexture(pack, FontTexture);
   if (m_showsPicture) AddPictureTexture(pack);
+  if (m_showsPointer) AddPointerTexture(pack, PointerTexture, PointerSide);
   m_scene.SetPart("prm", m_prims.Part());
   m_scene.SetPart("tex", pack.Part());
   m_scene.SetPart("loc", std::move(locale));

@@ -79,13 +79,30 @@ class SampleWindowScene {
     return Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera, screen](DBLKWriter& w) {
       w.WriteGroup();
       w.WriteGeomRef(Ref(camera));
-      w.WriteGeomRef(0);  // pointer
+      const auto pointer = m_pointers.find(m_filling);
+      w.WriteGeomRef(pointer == m_pointers.end() ? 0 : Ref(pointer->second));
       w.WriteGeomRef(0);  // modal window
       w.WriteLong(1);     // drawn
       // The camera override has the camera clear colour and depth before it draws the tree.
       w.WriteLong(screen == Screen::Whole ? 1 : 0);
       w.WriteGroup();
     });
+  }
+
+  // The window system's pointer: an arrow whose tip is the pointer's place, drawn over the windows
+  // (the font's layer is 8). The window system shows it once the mouse has moved it. It is of the
+  // look that is always shown, which picking passes over: the pointer never hides what lies under it.
+  int Pointer(int system) {
+    const u32 resource = WriteSpriteResource(m_prims, PointerData());
+    m_showsPointer = true;
+    const int pointer = Add("Pointer", WINTYPE_ZWINPIC, system, {}, [resource](DBLKWriter& w) {
+      for (s32 v : {s32(Look::Track), 1, 255, 0, PointerLayer}) w.WriteLong(v);
+      w.WriteGroup();
+      w.WriteLong(s32(resource));
+      w.WriteGroup();
+    });
+    m_pointers[system] = pointer;
+    return pointer;
   }
 
   int Group(const char* name, int parent, ZVec3 at = {}) {
@@ -250,6 +267,15 @@ class SampleWindowScene {
  private:
   // The font's texture in a scene of its own, and the type of the toolkit's camera.
   static constexpr u32 FontTexture = 1;
+  // The pointer's texture (after the font's and the loading screens' picture's), its side in pixels
+  // and its layer.
+  static constexpr u32 PointerTexture = 3;
+  static constexpr int PointerSide = 16;
+  static constexpr s32 PointerLayer = 16;
+  static std::vector<u8> PointerData() {
+    const float side = float(PointerSide);
+    return PictureResourceData({{0, 0, 0, 0, 1, 1, 0, side, side, 0xFFFFFFFF}}, {{PointerTexture, 1, 0}});
+  }
   static constexpr u32 CameraTypeId = 0x400003;
   // A control's neighbours in the order its block holds them: left, right, up, down.
   enum { Left, Right, Up, Down };
@@ -301,10 +327,12 @@ class SampleWindowScene {
   PrimBufferWriter& m_prims;
   bool m_addsSpriteHolder = true;
   bool m_showsPicture = false;
+  bool m_showsPointer = false;
   u32 m_fontResource = 0;
   int m_font = -1;
   std::vector<std::pair<int, Fill>> m_fills;
   std::map<std::string, int> m_focus;
+  std::map<int, int> m_pointers;  // each window system's pointer
   std::map<int, std::array<int, 4>> m_neighbours;
   int m_filling = -1;  // the object whose block Finish is filling
 };

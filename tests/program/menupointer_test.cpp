@@ -1,0 +1,49 @@
+// The menus' pointer as a person meets it in a 640 x 480 window: the system's cursor is hidden over
+// the game's window, so the game draws its own arrow where the mouse has moved it; before the mouse
+// ever moves there is no arrow (it would stand in the corner, not where the player's mouse is).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/samplefrontend.h"
+
+namespace {
+
+constexpr int PointerSide = 16;
+// Two places on the game menu's black ground, the second below the first.
+constexpr int FirstX = 200, FirstY = 150, SecondY = 300;
+
+int PixelsNotBlack(const TgaPicture& shot, int left, int top) {
+  int count = 0;
+  for (int y = top; y < top + PointerSide; ++y)
+    for (int x = left; x < left + PointerSide; ++x) {
+      const TgaPicture::Rgb c = shot.At(x, y);
+      count += c.r + c.g + c.b > 0;
+    }
+  return count;
+}
+
+TEST(MenuPointerProgram, TheArrowIsDrawnWhereTheMouseMovedItAndNotBeforeItMoved) {
+  constexpr int MinimumArrow = 20;  // white pixels of the arrow at the least
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Option("Resolution 640x480")
+      .Option("AutoExit 3.2")
+      .Script(ProgramRun::Step(90, "tap Ctrl+F12") + ProgramRun::Step(100, "move 200 150") +
+              ProgramRun::Step(110, "tap Ctrl+F12") + ProgramRun::Step(120, "move 0 150") +
+              ProgramRun::Step(130, "tap Ctrl+F12"));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const TgaPicture still = run.Screenshot("pic0001.tga"), first = run.Screenshot("pic0002.tga"),
+                   second = run.Screenshot("pic0003.tga");
+  ASSERT_EQ(second.width, 640) << run.Output();
+
+  EXPECT_EQ(PixelsNotBlack(still, 0, 0), 0) << "no arrow in the corner before the mouse moved";
+  EXPECT_EQ(PixelsNotBlack(still, FirstX, FirstY), 0);
+  EXPECT_GE(PixelsNotBlack(first, FirstX, FirstY), MinimumArrow) << "the arrow where the mouse moved it";
+  EXPECT_EQ(PixelsNotBlack(first, FirstX, SecondY), 0);
+  EXPECT_EQ(PixelsNotBlack(second, FirstX, FirstY), 0) << "the arrow left its first place";
+  EXPECT_GE(PixelsNotBlack(second, FirstX, SecondY), MinimumArrow);
+}
+
+}  // namespace
