@@ -233,6 +233,7 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
     for (s32 value : {0, 0, 0}) w.WriteLong(value);  // no back, no help group, a plain menu
   });
   const int overlay = s.scene().Find("Overlay", m_window);
+  s.Text("Title", overlay, CompleteKey, {256, 160, 0});
   m_button = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 220, 0});
   s.SetFocus(Name, m_button);
   AddDeadMenu(system);
@@ -302,6 +303,7 @@ void SampleLevelEndWindow::AddLocale(LocaleNode& menu) {
   menu.Node("Sample")
       .Leaf("Resume", "Resume")
       .Leaf("BackToMenu", BackTextEn)
+      .Leaf("Complete", CompleteTextEn)
       .Leaf("Dead", DeadTextEn)
       .Leaf("LoadLastSave", LoadLastSaveTextEn);
   LocaleNode& buttons = menu.Node("Buttons");

@@ -105,6 +105,9 @@ class SampleLevelEndWindow {
   static constexpr const char* Name = "LevelEnd";
   static constexpr const char* BackKey = "Menu/Sample/BackToMenu";
   static constexpr const char* BackTextEn = "Back to the menu";
+  // The heading the window shows above its button once the level is won.
+  static constexpr const char* CompleteKey = "Menu/Sample/Complete";
+  static constexpr const char* CompleteTextEn = "Level complete";
   static constexpr const char* ControllerDialogName = "MissingController";
   static constexpr const char* ControllerMissingEn = "Controller %d is not connected";
   // The hero finds his dead menu by this name.
