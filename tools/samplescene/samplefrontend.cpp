@@ -12,6 +12,7 @@
 #include "LWGui/zwindownewmenu.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
+#include "tools/samplescene/samplecredits.h"
 #include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/sampleoptionwindows.h"
 #include "tools/samplescene/samplescene.h"
@@ -73,6 +74,7 @@ std::vector<u8> MenuLocale() {
       .Leaf("Deleting", "Removing the profile...")
       .Leaf("DeleteComplete", "Profile removed.");
   SampleOptionWindows::AddLocale(menu);
+  SampleCredits::AddLocale(menu);
   LocaleNode& sample = menu.Node("Sample");
   sample.Leaf("Title", "LarkspurWarden")
       .Leaf("NewProfile", "New profile")
@@ -214,6 +216,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   loadMenu = s.Window(LoadMenu, system, "ZWINDOW_LoadMenu", [](DBLKWriter& w) { w.WriteLong(LoadProfiles); });
   FileWindowContent(s, loadMenu);
   options = std::make_unique<SampleOptionWindows>(s, system);
+  const SampleCredits credits(s, system);
   // The menus' own sounds as they show, hide and take a choice.
   SampleLevelSound::DescribeMenu(s.scene());
   return s.Write(scenes, MenuScene, MenuLocale());
