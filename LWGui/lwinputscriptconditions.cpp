@@ -7,6 +7,8 @@
 //                                      opening, closing or busy)
 //   rounds <op> <number>               the rounds the first player's display shows loaded in the
 //                                      weapon in hand (the first number of "loaded / carried")
+//   shown <name>                       the object of that name is in the scene and not hidden (a
+//                                      film's title while its cut plays)
 // What a condition names and cannot be found makes it not hold.
 #include <cmath>
 #include <cstdlib>
@@ -161,9 +163,23 @@ class WindowCondition : public ZInputScriptCondition {
   }
 };
 
+class ShownCondition : public ZInputScriptCondition {
+ public:
+  ShownCondition() : ZInputScriptCondition("shown", "<name>") {}
+  bool Reads(const std::string& argument) const override {
+    return !argument.empty() && argument.find_first_of(" \t") == std::string::npos;
+  }
+  bool Holds(const std::string& argument) const override {
+    ZGEOM* geom = FindInScene(argument);
+    const ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
+    return node && !(node->GetFlags() & ZBaseGeom::Hidden);
+  }
+};
+
 const HealthCondition Health;
 const NoticeCondition Notice;
 const WindowCondition Window;
 const RoundsCondition Rounds;
+const ShownCondition Shown;
 
 }  // namespace

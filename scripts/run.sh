@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the sample content and starts the program on its
-# front end (the loader scene, which opens the game menu); -o "DefaultScene Sample" starts the
+# intro (the two logo movies, then the intro film, which leads to the loader scene and the game
+# menu; -o "DefaultScene StartLoader" starts on the front end); -o "DefaultScene Sample" starts the
 # sample scene instead. Arguments go to the program; arguments that name other data (a project
 # folder, a project file or an options file) replace the sample content. With a display the program
 # opens a window (-o "Window 0" plays full screen; an options file of the caller's decides itself).
@@ -40,6 +41,6 @@ if [ "$own_data" = 0 ]; then
   # The console (the key left of 1) shows the log, the sample script's lines among it. A scene named
   # by the caller comes later and wins.
   set -- -o "RawProjectPath $build/sample" -o "StreamIdxPath $build/sample/" \
-    -o "DefaultScene StartLoader" -o EnableConsole -o ScriptDebugPrint "$@"
+    -o "DefaultScene LW-Intro" -o EnableConsole -o ScriptDebugPrint "$@"
 fi
 exec "$build/game_entry/LarkspurWarden" "$@"

@@ -4,6 +4,7 @@
 
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zviewbase.h"
+#include "engine/drawing/zviewdrawcontext.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
@@ -87,12 +88,21 @@ void ZCredits::FrameUpdate() {
 }
 
 void ZCredits::Draw(ZViewBase* view, ZDrawList*, const ZMat3&, const ZVec3&) {
+  DrawPass(view, view ? dynamic_cast<ZCAMERA*>(view->GetCurrentCamera()) : nullptr);
+}
+
+bool ZCredits::CustomDraw(ZViewDrawContext* context, ZGEOM* camera) {
+  DrawPass(context ? context->GetView() : nullptr, dynamic_cast<ZCAMERA*>(camera));
+  return false;
+}
+
+void ZCredits::DrawPass(ZViewBase* view, ZCAMERA* camera) {
   if (m_autoStart) {
     if (m_autoStartCounter > 1) Start();
     m_autoStartCounter = 0;
   }
   if (!m_text) return;
-  if (view) m_text->Draw(view, dynamic_cast<ZCAMERA*>(view->GetCurrentCamera()));
+  if (view) m_text->Draw(view, camera);
   const u32 line = u32(m_text->GetPosition());
   // The roll has gone round from its last line to its first.
   if (line < m_lastLine) StopFilm();

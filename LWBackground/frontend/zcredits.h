@@ -32,6 +32,8 @@ class ZCredits : public ZSTDOBJ {
   void PostInit() override;
   void FrameUpdate() override;
   void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
+  // The pass of the camera the roll is attached to: the same drawing; nothing of its own besides.
+  bool CustomDraw(ZViewDrawContext* context, ZGEOM* camera) override;
   void* OnMessage(u32 message, uword data) override;
 
   // Builds the roll of the text anew; the copy is kept until the next build.
@@ -47,6 +49,8 @@ class ZCredits : public ZSTDOBJ {
   u32 GetAutoStartCounter() const { return m_autoStartCounter; }
 
  private:
+  // Starts an auto-started roll, draws it in the camera and stops the film once it has wrapped.
+  void DrawPass(ZViewBase* view, ZCAMERA* camera);
   // "StopMovieCut" to the film of the scene, when there is one.
   void StopFilm();
 

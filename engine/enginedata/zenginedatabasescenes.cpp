@@ -707,9 +707,9 @@ void ZEngineDataBase::StartFirstScene() {
 }
 
 s32 ZEngineDataBase::GetStartupParam() {
+  // The options give it as text; the windows and the loader write it as a number.
   s32 value = 0;
-  GlobalCom.GetLongValue("StartupParam", &value);
-  return value;
+  return GlobalCom.GetInteger("StartupParam", &value) ? value : 0;
 }
 
 void ZEngineDataBase::SetStartupParam(s32 value) {

@@ -367,6 +367,17 @@ TEST_F(SceneRequestTest, ARestartThroughTheLoaderMarksTheStartAndRequestsTheLoad
   EXPECT_TRUE(log.Contains("Execute Push Scene StartLoader"));
 }
 
+// The program's options give the start-up value as text ("-o \"StartupParam 6\""): the scene reads
+// its number, and a number written later replaces it.
+TEST_F(SceneRequestTest, TheStartupValueGivenAsAnOptionIsReadAsItsNumber) {
+  ASSERT_TRUE(system->SetOption("StartupParam", "6"));
+  EXPECT_EQ(ZEngineDataBase::GetStartupParam(), 6);
+  ZEngineDataBase::SetStartupParam(5);
+  EXPECT_EQ(ZEngineDataBase::GetStartupParam(), 5);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+  ZEngineDataBase::SetStartupParam(0);
+}
+
 // A loading screen holds the engine and the sound while the next scene loads; the new scene runs,
 // and so does its sound.
 TEST_F(SceneRequestTest, ANewSceneReleasesTheSoundTheSceneBeforeHeld) {

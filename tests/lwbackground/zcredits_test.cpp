@@ -131,6 +131,25 @@ TEST_F(CreditsTest, AutoStartRewindsAfterTwoUpdatesWithoutDrawingAndTheNextDrawi
   EXPECT_EQ(credits->GetAutoStartCounter(), 0u);
 }
 
+// In the running scene the roll is drawn by the camera it is attached to, through its custom
+// drawing: that pass starts the auto-started roll and stops the film when the roll wraps.
+TEST_F(CreditsTest, TheCamerasPassOverTheAttachedRollStartsItAndStopsTheFilmAtTheWrap) {
+  LoadCredits("A", true);
+  camera->DisableRendering();
+  Frame(0.5f, false);
+  Frame(0.5f, false);
+  EXPECT_FALSE(credits->CustomDraw(nullptr, camera)) << "the roll alone is drawn";
+  EXPECT_TRUE(credits->IsStarted());
+  EXPECT_TRUE(camera->IsRendering());
+  // Half a second a frame is one line a frame: the roll wraps after its lines.
+  for (int i = 0; i < ZCredits::LeadingLines + 1; ++i) {
+    system->SetTimeDelta(0.5f);
+    credits->FrameUpdate();
+    credits->CustomDraw(nullptr, camera);
+  }
+  EXPECT_EQ(Stops(), 1u);
+}
+
 TEST_F(CreditsTest, AutoStartWithACameraAlreadyDrawingRunsFromTheStartWithoutRewinding) {
   LoadCredits("A", true);
   for (int i = 0; i < 4; ++i) Frame(0.5f);

@@ -47,6 +47,8 @@ std::vector<std::string> FilesOf(const std::string& project, const std::vector<F
 
 class DamagedContent : public ::testing::TestWithParam<ContentGroup> {};
 
+std::string GroupName(const ::testing::TestParamInfo<ContentGroup>& info) { return info.param.name; }
+
 TEST_P(DamagedContent, EveryCopyRunsOrIsRefusedWithItsLine) {
   const ContentGroup& group = GetParam();
   ProgramRun run;
@@ -78,6 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
         ContentGroup{"Loaders",
                      "StartLoader,Cutscenes\\MovieCuts\\LW_MC01A\\Loader",
                      {{"SCENES", "StartLoader."}, {"SCENES/Cutscenes/MovieCuts/LW_MC01A", ""}}}),
-    [](const ::testing::TestParamInfo<ContentGroup>& info) { return std::string(info.param.name); });
+    GroupName);
+
+// The intro film and the credits film.
+INSTANTIATE_TEST_SUITE_P(Films, DamagedContent,
+                         ::testing::Values(ContentGroup{
+                             "Films",
+                             "LW-Intro,Cutscenes\\MovieCuts\\LW_MC10\\Loader",
+                             {{"SCENES", "LW-Intro."}, {"SCENES/Cutscenes/MovieCuts/LW_MC10", ""}}}),
+                         GroupName);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Writes the sample content below the project folder named on the command line: the sample scene,
-// the front end, the scenes that lead from it to the level, and the level.
+// the front end, the scenes that lead from it to the level, the intro, the credits, and the level.
 #include <cstdio>
 
+#include "tools/samplescene/samplecredits.h"
 #include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/sampleintro.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescene.h"
 
@@ -17,6 +19,14 @@ int main(int argc, char** argv) {
   }
   if (!SampleFrontEnd::Write(argv[1])) {
     fprintf(stderr, "%s: could not write the front end below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleIntro::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the intro below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleCredits::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the credits below %s\n", argv[0], argv[1]);
     return 1;
   }
   if (!SampleLevel::Write(argv[1])) {

@@ -12,6 +12,8 @@
 #include "LWGui/zwindownewmenu.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
+#include "tools/samplescene/samplecredits.h"
+#include "tools/samplescene/sampledemo.h"
 #include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/sampleoptionwindows.h"
 #include "tools/samplescene/samplescene.h"
@@ -73,6 +75,8 @@ std::vector<u8> MenuLocale() {
       .Leaf("Deleting", "Removing the profile...")
       .Leaf("DeleteComplete", "Profile removed.");
   SampleOptionWindows::AddLocale(menu);
+  SampleCredits::AddLocale(menu);
+  SampleDemo::AddLocale(menu);
   LocaleNode& sample = menu.Node("Sample");
   sample.Leaf("Title", "LarkspurWarden")
       .Leaf("NewProfile", "New profile")
@@ -137,7 +141,7 @@ void FileWindowContent(SampleWindowScene& s, int window) {
 bool SampleFrontEnd::Write(const std::string& projectFolder) {
   const fs::path scenes = fs::path(projectFolder) / "SCENES";
   if (!WriteLoader(scenes, LoaderScene, MenuScene)) return false;
-  for (const char* levelLoader : {FirstLevelLoader, ResumeLevelLoader}) {
+  for (const char* levelLoader : {FirstLevelLoader, ResumeLevelLoader, SampleDemo::LevelLoader}) {
     std::string loader = levelLoader;
     for (char& c : loader)
       if (c == '\\') c = '/';
@@ -215,6 +219,8 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   loadMenu = s.Window(LoadMenu, system, "ZWINDOW_LoadMenu", [](DBLKWriter& w) { w.WriteLong(LoadProfiles); });
   FileWindowContent(s, loadMenu);
   options = std::make_unique<SampleOptionWindows>(s, system);
+  const SampleCredits credits(s, system);
+  const SampleDemo demo(s, system);
   // The menus' own sounds as they show, hide and take a choice.
   SampleLevelSound::DescribeMenu(s.scene());
   return s.Write(scenes, MenuScene, MenuLocale());

@@ -105,6 +105,18 @@ class SampleWindowScene {
     return pointer;
   }
 
+  // Runs the routine on an object added before, its section written after the object's own.
+  void AddRoutine(int index, const char* routine, Fill section) {
+    m_scene[index].routines.emplace_back(routine, 0.0f);
+    for (auto& [object, fill] : m_fills) {
+      if (object == index)
+        fill = [own = std::move(fill), section](DBLKWriter& w) {
+          own(w);
+          section(w);
+        };
+    }
+  }
+
   int Group(const char* name, int parent, ZVec3 at = {}) {
     return Add(name, WINTYPE_ZWINGROUP, parent, at, [](DBLKWriter& w) { w.WriteGroup(); });
   }
@@ -261,6 +273,14 @@ class SampleWindowScene {
     m_fills.clear();
   }
 
+  // A table of the objects' references (a list's entries, a slider's labels).
+  static void WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs) {
+    std::vector<u8> bytes;
+    for (u32 ref : refs)
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(ref >> shift));
+    w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
+  }
+
   // Finishes the scene and writes its parts to folder/base.*.
   bool Write(const std::filesystem::path& folder, const std::string& base, std::vector<u8> locale);
 
@@ -298,12 +318,6 @@ class SampleWindowScene {
     if (linked != m_neighbours.end())
       for (int neighbour : linked->second) w.WriteGeomRef(neighbour < 0 ? 0 : Ref(neighbour));
     w.WriteGroup();
-  }
-  static void WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs) {
-    std::vector<u8> bytes;
-    for (u32 ref : refs)
-      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(ref >> shift));
-    w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
   }
   // The toolkit's camera: near enough for the texts it places 6 units in front of it.
   static std::vector<u8> CameraProperties() {
