@@ -344,17 +344,25 @@ TEST(DamagedSceneProgram, AScriptExceptionEndsOnlyItsProcess) {
 
 // A quick save with one byte of a part changed on the disk: its check finds it before anything is
 // restored; the quick load is refused in plain words and the scene runs on to the end of the run.
+// One run saves; each part in turn is damaged in a copy of that save, the other parts as saved.
 TEST(DamagedSceneProgram, AQuickSaveDamagedOnTheDiskIsRefusedByItsCheck) {
-  for (int part = 1; part <= 3; ++part) {
+  constexpr int Parts = 3;
+  ProgramRun run;
+  run.Script("20 tap Ctrl+S\n").Option("AutoExit 0.5");
+  ExpectCleanEnd(run, run.Run());
+  const auto partPath = [&run](int part) { return run.ProjectPath() + "/Save/1." + std::to_string(part); };
+  std::vector<Bytes> saved;
+  for (int part = 1; part <= Parts; ++part) {
+    saved.push_back(ReadBytes(partPath(part)));
+    ASSERT_GT(saved.back().size(), 40u) << part << run.Output();
+  }
+  for (int part = 1; part <= Parts; ++part) {
     SCOPED_TRACE(part);
-    ProgramRun run;
-    run.Script("20 tap Ctrl+S\n").Option("AutoExit 0.5");
-    ExpectCleanEnd(run, run.Run());
-    const std::string path = run.ProjectPath() + "/Save/1." + std::to_string(part);
-    Bytes bytes = ReadBytes(path);
-    ASSERT_GT(bytes.size(), 40u) << run.Output();
-    bytes[bytes.size() / 2] ^= 0x08;
-    WriteBytes(path, bytes);
+    for (int other = 1; other <= Parts; ++other) {
+      Bytes bytes = saved[size_t(other - 1)];
+      if (other == part) bytes[bytes.size() / 2] ^= 0x08;
+      WriteBytes(partPath(other), bytes);
+    }
 
     run.Script("20 tap Ctrl+L\n").Option("AutoExit 1.0");
     ExpectCleanEnd(run, run.Run());

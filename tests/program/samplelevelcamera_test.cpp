@@ -26,17 +26,19 @@ constexpr int StartShot = 40, WalkFrom = 50, WalkTo = 300, WalkShot = 310;
 constexpr int PunchLead = 6;
 
 // A run of the level at 640 x 480 (smaller, the display's panels cover the hero): places printed and
-// screenshots taken at the start and after walking forward, with a punch before the screenshot at the frame
-// named (0: none).
+// screenshots taken at the start and, unless the run ends before, after walking forward, with a punch
+// before the screenshot at the frame named (0: none).
 struct Walk {
   int punchBefore = 0;
+  int endFrame = WalkShot + 10;
 };
 
 std::string WalkScript(const Walk& walk) {
-  std::string script = ProgramRun::Step(StartShot - 2, "console Dir 2") +
-                       ProgramRun::Step(StartShot, "tap Ctrl+F12") + ProgramRun::Step(WalkFrom, "down W") +
-                       ProgramRun::Step(WalkTo, "up W") + ProgramRun::Step(WalkShot - 2, "console Dir 2") +
-                       ProgramRun::Step(WalkShot, "tap Ctrl+F12");
+  std::string script =
+      ProgramRun::Step(StartShot - 2, "console Dir 2") + ProgramRun::Step(StartShot, "tap Ctrl+F12");
+  if (walk.endFrame > WalkShot)
+    script += ProgramRun::Step(WalkFrom, "down W") + ProgramRun::Step(WalkTo, "up W") +
+              ProgramRun::Step(WalkShot - 2, "console Dir 2") + ProgramRun::Step(WalkShot, "tap Ctrl+F12");
   if (walk.punchBefore) script += ProgramRun::Step(walk.punchBefore - PunchLead, "tap Q");
   return script;
 }
@@ -46,7 +48,7 @@ void Play(ProgramRun& run, const Walk& walk) {
       .Option("Resolution 640x480")
       .Script(WalkScript(walk))
       .Option("EnableConsole")
-      .Option("AutoExit " + std::to_string((WalkShot + 10) * ProgramRun::FrameStep))
+      .Option("AutoExit " + std::to_string(walk.endFrame * ProgramRun::FrameStep))
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
@@ -66,13 +68,13 @@ Difference Compare(const TgaPicture& a, const TgaPicture& b) {
 
 float Across(const ZVec3& from, const ZVec3& to) { return std::hypot(to.x - from.x, to.z - from.z); }
 
-// One walk without a punch and one with a punch at the start, which shows in the middle of the
-// picture: the hero is there. The camera stands straight behind him looking his way, at the start and
-// after the walk, which carried it along.
+// One walk without a punch and, alike until its first screenshot, a run with a punch at the start,
+// which shows in the middle of the picture: the hero is there. The camera stands straight behind him
+// looking his way, at the start and after the walk, which carried it along.
 TEST(SampleLevelCameraProgram, StartsBehindTheHeroAndFollowsHimWithHimInThePicture) {
   ProgramRun still, punchAtStart;
   Play(still, {});
-  Play(punchAtStart, {StartShot});
+  Play(punchAtStart, {StartShot, StartShot + 10});
   if (HasFatalFailure()) return;
 
   const std::vector<ZVec3> camera = PrintedPlaces(still.Output(), Camera);
