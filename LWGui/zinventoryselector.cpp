@@ -400,13 +400,11 @@ void ZInventorySelector::TakeCandidate() {
     // still running cannot let go of the new one.
     hero->DropItem(weapon);
     if (hero->GetHandActionType() == HANDACTION_DROP_R) hero->HandActionCallback();
+  } else if (weapon) {
+    PutBackOnTheRack(hero, weapon);
   }
   hero->EmptyHands();
-  if (carried) {
-    m_stock.Return(carried, rounds);
-    ZItem* item = dropTemp ? nullptr : hero->FindInventoryItem(carried);
-    if (item) hero->SendMessage(hero, EngineMessageId("MSG_REMOVEITEMFROMINVENTORY"), ZGEOM::RefOf(item));
-  }
+  if (carried) m_stock.Return(carried, rounds);
   s32 ammo = 0;
   if (m_stock.Take(m_candidate, &ammo)) GiveTaken(hero, ammo);
   if (ZGameOSD* hud = hero->GetGameOSD()) {
@@ -415,6 +413,24 @@ void ZInventorySelector::TakeCandidate() {
   }
   WriteProfile();
   RefreshDisplays();
+}
+
+void ZInventorySelector::PutBackOnTheRack(ZLWHERO* hero, ZItem* weapon) {
+  // Emptying the hands puts a two-handed weapon down with the drop's animation, whose end would let
+  // the weapon fall to the floor and take it out of the inventory a second time: the weapon leaves
+  // the hand at once instead.
+  if (weapon == hero->GetFirstHandItem()) {
+    hero->DeleteFirstHandItem();
+    return;
+  }
+  if (weapon == hero->GetSecondHandItem()) {
+    hero->DeleteSecondHandItem();
+    return;
+  }
+  // Leaving its owner takes it out of the hero's inventory ("MSG_REMOVEITEMFROMINVENTORY").
+  const u32 ref = ZGEOM::RefOf(weapon);
+  weapon->AttachToOwner(0, nullptr, true);
+  if (ZGEOM::RefAlive(ref)) delete weapon;
 }
 
 void ZInventorySelector::GiveTaken(ZLWHERO* hero, s32 ammo) {

@@ -16,6 +16,7 @@
 #include "LWGui/cbasewindow.h"
 #include "engine/zstdlib/zvec3.h"
 
+class ZItem;
 class ZLWHERO;
 
 class CWeaponStock {
@@ -123,6 +124,9 @@ class ZInventorySelector : public CBaseWindow {
   void FindDisplays();
   // The kinds of the level's starting list join the stock.
   void StockStartingList();
+  // The carried weapon going back to the stock leaves the hero: out of his hands and inventory at
+  // once, and gone (the rack's display stands for it now).
+  static void PutBackOnTheRack(ZLWHERO* hero, ZItem* weapon);
   // The candidate into the hero's inventory and hand with the stock entry's rounds.
   void GiveTaken(ZLWHERO* hero, s32 ammo);
   void WriteProfile();

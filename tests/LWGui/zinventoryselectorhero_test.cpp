@@ -178,6 +178,36 @@ TEST_F(StockSceneTest, AnOccupiedSlotOffersThePickUpAndTheUseKeySwapsTheWeapons)
   EXPECT_EQ(held.Get(RifleKind), 70);
 }
 
+// A two-handed weapon leaves the hands with the drop's animation, whose end lets it fall: the one going
+// back to the rack leaves the hero at once instead, without falling or a second removal.
+TEST_F(StockSceneTest, ATwoHandedWeaponInHandGoesBackToTheRackAtOnceWithoutADrop) {
+  constexpr s32 SniperKind = 8;
+  ZItemTemplateWeapon* sniper = MakeGun("Sniper", {.shotsPerMagazine = 10, .hands = IH_TWOHANDED});
+  Bind(sniper, SniperKind, 10, 50);
+  BuildList();
+  Level("xxC02R");
+  Complete({"C02B"});  // unlocks the shotgun
+  Displays("Shotgun", 100.0f);
+  controller.GetBridge()->GiveWeapon(SniperKind, 10, false, false);
+  auto* carried = dynamic_cast<ZItem*>(GeomOf(lwInventory->FindItemByTemplate(sniper, false)));
+  ASSERT_NE(carried, nullptr);
+  const u32 carriedRef = Ref(carried);
+  lw->SetHandItem(carried, true);
+  ASSERT_EQ(lw->GetFirstHandItemHands(), IH_TWOHANDED);
+  MakeSelector();
+  selector->OnFrameUpdate();
+  ASSERT_EQ(selector->GetCandidate(), SmgKind);
+  LogCapture log;
+  ASSERT_TRUE(PressPlayerUse());
+  selector->OnFrameUpdate();
+
+  EXPECT_EQ(GeomOf(carriedRef), nullptr) << "the sniper rifle is on the rack now, not in the level";
+  EXPECT_FALSE(lw->IsHandActionPending(HANDACTION_DROP_R));
+  EXPECT_EQ(lw->GetFirstHandItem(), GeomOf(lwInventory->FindItemByTemplate(smg, false)));
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+  EXPECT_EQ(level->GetProfile()->GetInventory()->GetHeldWeapons().Get(SniperKind), 10);
+}
+
 TEST_F(StockSceneTest, ATemporaryItemGoingBackIsDroppedAndTheNewWeaponStaysInHand) {
   Level("xxC02R");
   Complete({"C02B"});  // unlocks the shotgun

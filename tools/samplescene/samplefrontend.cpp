@@ -229,7 +229,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
 SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture)
     : m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
   SampleWindowScene& s = *m_windows;
-  const int system = s.AddWindowSystem("LevelZWindows", SampleWindowScene::Screen::OverLevel);
+  const int system = s.AddWindowSystem(SystemName, SampleWindowScene::Screen::OverLevel);
   m_window = s.Window(Name, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_button) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);

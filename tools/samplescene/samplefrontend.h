@@ -103,6 +103,8 @@ struct SampleFrontEnd {
 class SampleLevelEndWindow {
  public:
   static constexpr const char* Name = "LevelEnd";
+  // The level's window system, which holds these windows.
+  static constexpr const char* SystemName = "LevelZWindows";
   static constexpr const char* BackKey = "Menu/Sample/BackToMenu";
   static constexpr const char* BackTextEn = "Back to the menu";
   // The heading the window shows above its button once the level is won.

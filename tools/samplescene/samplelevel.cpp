@@ -25,6 +25,7 @@
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/samplescene/samplesquadscript.h"
+#include "tools/samplescene/sampleweaponstock.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
@@ -232,6 +233,7 @@ std::vector<u8> LocalePart() {
   SampleSceneHud::AddLocale(root);
   SampleLevelScript::AddLocale(root);
   SampleLevelEndWindow::AddLocale(menu);
+  SampleWeaponStock::AddLocale(root);
   return root.Bytes();
 }
 
@@ -249,6 +251,7 @@ struct Level {
   // The window the level script opens once the objective is met.
   std::unique_ptr<SampleLevelEndWindow> endWindow;
   std::unique_ptr<SampleLevelCamera> gameCamera;
+  std::unique_ptr<SampleWeaponStock> stock;
   u32 openMessage = 0;
 
   void Describe() {
@@ -425,6 +428,7 @@ struct Level {
         DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks), sounds.door);
     GiveKeys(scene, door, DoorKeys());
     scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
+    stock->Finish(scene);
   }
 };
 
@@ -475,6 +479,9 @@ bool SampleLevel::Write(const std::string& projectFolder, int moreGuards) {
   level.endWindow =
       std::make_unique<SampleLevelEndWindow>(level.scene, level.p.prims, SampleSceneHud::FontTexture);
   SceneWriter& scene = level.scene;
+  level.stock =
+      std::make_unique<SampleWeaponStock>(scene, level.p.prims, level.characters.armoury,
+                                          scene.Find(HallPath), scene.Find(SampleLevelEndWindow::SystemName));
   scene.SetPart("prm", level.p.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
                   for (FigureWriter::Role role : FigureWriter::Roles)

@@ -3,7 +3,7 @@
 // between the yard and the store that the hero opens with the use key (its object action) and whose
 // walkable links open with it, a first-aid kit in the store, and the exit box the level's script
 // watches. The hero starts in the hall with its HUD, as in the sample scene. Markers name the guards'
-// patrol points.
+// patrol points. A weapon stock stands against the hall's wall (SampleWeaponStock).
 #pragma once
 
 #include <string>

@@ -1,0 +1,45 @@
+// The sample level's weapon stock played through the program headless at 640 x 480: the hero steps
+// left along the hall to the rack against its wall and looks at it, where the stock shows the
+// shotgun's stack and a loose shotgun; the use key swaps his rifle for the shotgun, whose name the
+// notice box shows, and the rack then holds the rifle beside the stack, the loose piece gone with
+// the hero. The picture after the swap is compared with its reference.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/common/programrun.h"
+#include "tests/picture/picturesupport.h"
+#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/sampleweaponstock.h"
+
+namespace {
+
+constexpr int StockWidth = 640, StockHeight = 480;
+// The hero's steps to the rack: left along the hall until the stack is in his reach, then a look
+// to the left and down at the rack.
+constexpr int StepFrom = 45, StepTo = 200, LookAt = 205, RackShot = 250, UseAt = 255, TakenShot = 30;
+// The rack as the camera behind the hero shows it, in the picture's lower left.
+constexpr int RackLeft = 0, RackTop = 330, RackWidth = 240, RackHeight = 150;
+
+TEST(SampleLevelWeaponStockPicture, TheHeroSwapsHisRifleForTheShotgunFromTheRack) {
+  const std::string notice = SampleWeaponStock::ShotgunShortName;
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(ProgramRun::Step(StepFrom, "down A") + ProgramRun::Step(StepTo, "up A") +
+              ProgramRun::Step(LookAt, "move -45 25") + ProgramRun::Step(RackShot, "tap Ctrl+F12") +
+              ProgramRun::Step(UseAt, "tap E") +
+              ProgramRun::Step(UseAt + 1, "wait notice " + notice + " within 100") + "+" +
+              std::to_string(TakenShot) + " tap Ctrl+F12\n")
+      .Option("Resolution " + std::to_string(StockWidth) + "x" + std::to_string(StockHeight))
+      .Option("AutoExit " + std::to_string((UseAt + 100 + TakenShot) * ProgramRun::FrameStep))
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << "the notice of the shotgun taken\n" << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const TgaPicture rack = run.Screenshot("pic0001.tga"), taken = run.Screenshot("pic0002.tga");
+  ASSERT_EQ(rack.width, StockWidth);
+  EXPECT_GT(taken.DifferingPixelsIn(rack, RackLeft, RackTop, RackWidth, RackHeight, 24), 3000)
+      << "the rifle stands on the rack, the loose shotgun is gone";
+  ExpectMatchesReference(run, "pic0002.tga", "weapon-stock-taken-640x480.tga", StockWidth, StockHeight);
+}
+
+}  // namespace
