@@ -223,6 +223,12 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
     : m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
   SampleWindowScene& s = *m_windows;
   const int system = s.AddWindowSystem("LevelZWindows", SampleWindowScene::Screen::OverLevel);
+  // The bars a window's opening and closing move (markers: nothing is drawn). With them a window
+  // closes in its transition, so the Escape that closes the in-game menu does not open it again
+  // once play goes on.
+  const int bars = s.Group("ScanLines", system);
+  s.Marker("Top", bars);
+  s.Marker("Buttom", bars);
   m_window = s.Window(Name, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_button) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);
