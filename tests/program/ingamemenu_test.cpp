@@ -33,7 +33,8 @@ TEST(InGameMenuProgram, EscapeClosesTheMenuItOpenedAndTheLevelRunsOn) {
   const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   ASSERT_EQ(places.size(), 2u) << run.Output();
   const ZVec3 moved = places[1] - places[0];
-  EXPECT_GT(std::sqrt(moved.x * moved.x + moved.z * moved.z), 60.0f) << "the menu is closed: W walks the hero";
+  EXPECT_GT(std::sqrt(moved.x * moved.x + moved.z * moved.z), 60.0f)
+      << "the menu is closed: W walks the hero";
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ class DrawnScrollAreaTest : public DrawnWinTest {
   }
   // The pixels of the green "A" whose text object stands at the screen place.
   static std::vector<std::pair<int, int>> LetterAt(int x, int y) {
-    std::vector<std::pair<int, int>> pixels = SmallFontLetterPixels('A', x, y + 8 - SmallBitmapFont::AboveBaseline);
+    std::vector<std::pair<int, int>> pixels =
+        SmallFontLetterPixels('A', x, y + 8 - SmallBitmapFont::AboveBaseline);
     std::sort(pixels.begin(), pixels.end());
     return pixels;
   }
