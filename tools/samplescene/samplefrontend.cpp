@@ -67,7 +67,7 @@ std::vector<u8> MenuLocale() {
       .Leaf("UnknownError", "Something went wrong.")
       .Leaf("ProfileExist", "A profile named %s exists already. Replace it?")
       .Leaf("NoProfiles", "There are no profiles.")
-      .Leaf("LoadError", "A profile could not be loaded.")
+      .Leaf("LoadError", "The game could not be loaded.")
       .Leaf("CorruptedData2", "The file %s is damaged.")
       .Leaf("DeleteConfirmation", "Remove the profile?")
       .Leaf("Deleting", "Removing the profile...")
@@ -213,6 +213,9 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   // damaged file is said, with the choice to try again or to remove it.
   loadMenu = s.Window(LoadMenu, system, "ZWINDOW_LoadMenu", [](DBLKWriter& w) { w.WriteLong(LoadProfiles); });
   FileWindowContent(s, loadMenu);
+  // The load error window the menu opens when the game came back to it because a saved game could
+  // not be loaded; its "Ok" leads on to the game menu.
+  FileWindowContent(s, s.Window("LoadError", system, "ZWINDOW_LoadError", [](DBLKWriter&) {}));
   options = std::make_unique<SampleOptionWindows>(s, system);
   // The menus' own sounds as they show, hide and take a choice.
   SampleLevelSound::DescribeMenu(s.scene());
