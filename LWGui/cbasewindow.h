@@ -116,6 +116,8 @@ class CBaseWindow : public ZRoutineBase {
   virtual void RequestClose(u32 nextWindow);
   virtual void SetFadeAlpha(u8 alpha);
   virtual bool IsBusy() const { return m_busy; }
+  // Whether the player's keys reach the window now: no transition and nothing else under way.
+  virtual bool TakesKeys() const { return !IsBusy(); }
   virtual void OnSelect() {}
   virtual void OnBack() {}
   virtual void OnOpened() {}

@@ -214,6 +214,10 @@ bool CFileWindow::IsBusy() const {
   return CBaseWindow::IsBusy() || m_currentOperation != Idle || m_fileMessageShown;
 }
 
+bool CFileWindow::TakesKeys() const {
+  return !CBaseWindow::IsBusy() && (m_currentOperation == Idle || m_currentOperation == AnswerWait);
+}
+
 void CFileWindow::BuildHelpText(zstring* text) {
   if (m_currentOperation != Idle) return;
   if (m_fileMessageShown) {

@@ -99,6 +99,8 @@ class CFileWindow : public CBaseWindow {
   bool OnKey(u32 key) override;
   bool Open(u32 id, bool show) override;
   bool IsBusy() const override;
+  // No transition and no operation under way; a message waiting for the player's answer takes keys.
+  bool TakesKeys() const override;
   void BuildHelpText(zstring* text) override;
 
   // File window operations ----------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 //                                      with <, <=, =, >= or >
 //   notice <text>                      a line of the first player's notice box holds the text
 //   window <name>                      the game window of that name is open and takes keys (not
-//                                      opening, closing or busy)
+//                                      opening, closing or busy; a file window also while its
+//                                      message waits for an answer)
 //   rounds <op> <number>               the rounds the first player's display shows loaded in the
 //                                      weapon in hand (the first number of "loaded / carried")
 //   shown <name>                       the object of that name is in the scene and not hidden (a
@@ -155,7 +156,7 @@ class WindowCondition : public ZInputScriptCondition {
       geom->ForEachEvent([&open](ZEventBase* routine) {
         auto* window = dynamic_cast<CBaseWindow*>(routine);
         open = window && window->IsOpen() && window->GetStatus() == CBaseWindow::STATUS_OPEN &&
-               !window->IsBusy();
+               window->TakesKeys();
         return !window;  // the geom's window routine answers
       });
     }

@@ -118,6 +118,9 @@ class ZLWLevelController : public ZRoutineBase, public ZRunningLevel {
 
   // Demo mode and the front end (zlwlevelcontrollerdemo.cpp).
   void StartMenu();
+  // After a game started over because a saved game could not be loaded, the menu opens the load
+  // error window (when the scene has one), which leads on to the game menu; false otherwise.
+  bool OpenLoadError();
   void ToggleDemo();
   // Switches every cheat off.
   void ResetPlayState();

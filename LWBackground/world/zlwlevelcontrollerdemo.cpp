@@ -10,6 +10,7 @@
 #include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/zrenderbasedll.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zwindows.h"
@@ -20,6 +21,10 @@ constexpr const char* DemoMapName = "DemoToggle";
 constexpr const char* ToggleDemoName = "ToggleDemo";
 // The one startup parameter that opens the credits instead of the game menu.
 constexpr s32 StartupCredits = 6;
+// The startup parameter of a game started over from the loader because a saved game could not be
+// loaded, and the file status the load error window then says (a failed read).
+constexpr s32 StartupAfterFailedLoad = 2;
+constexpr s32 FailedReadStatus = 10;
 // The demo that shows none of the demo-7A extras and cannot be switched off.
 constexpr s32 FixedDemo = 3;
 
@@ -47,10 +52,23 @@ void ZLWLevelController::StartMenu() {
     m_demoAction = m_demoActionMap ? m_demoActionMap->FindAction(ToggleDemoName) : nullptr;
   }
   if (DemoValue("DemoMode")) m_demoMode = 1;
+  if (!m_demoMode && OpenLoadError()) return;
   const char* window = m_demoMode                                             ? "DemoStart"
                        : ZEngineDataBase::GetStartupParam() == StartupCredits ? "CreditsMenu"
                                                                               : "rGameMenu";
   OpenWindow(window);
+}
+
+bool ZLWLevelController::OpenLoadError() {
+  ZGEOM* window = ZLWGameData::FindNamed("rLoadError");
+  if (ZEngineDataBase::GetStartupParam() != StartupAfterFailedLoad || !window) return false;
+  // Said once: the next return to the menu opens the game menu.
+  ZEngineDataBase::SetStartupParam(0);
+  s32 status = FailedReadStatus;
+  ZMsgRecord<s32> record(&status);
+  GetAttachedGeom()->SendMessage(window, Message("Msg_SetFileStatus"), record.Data());
+  OpenWindow("rLoadError");
+  return true;
 }
 
 void ZLWLevelController::ReleaseDemoActionMap() {

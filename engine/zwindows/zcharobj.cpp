@@ -73,6 +73,18 @@ void ZCHAROBJ::ReadProperties(DBLK* block) {
   SetColorVec(colour[0], colour[1], colour[2]);
 }
 
+void ZCHAROBJ::CopyFrom(ZGEOM* other) {
+  ZWINOBJ::CopyFrom(other);
+  auto* source = AsCharObj(other);
+  if (!source || source == this) return;
+  m_fontRef = source->m_fontRef;
+  m_lineSpacing = source->m_lineSpacing;
+  m_tabWidth = source->m_tabWidth;
+  FreeText(&m_text);
+  m_text = source->m_text ? EngineStrDup(source->m_text) : nullptr;
+  SetSourceText(source->m_sourceText);
+}
+
 void ZCHAROBJ::PreInit() {
   ZWINOBJ::PreInit();
   Init();

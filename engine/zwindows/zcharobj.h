@@ -28,6 +28,9 @@ class ZCHAROBJ : public ZWINOBJ {
   // The window object's set-up, then the source text shown.
   void PreInit() override;
   void ReadProperties(DBLK* block) override;
+  // The window object's copy (its glyphs' quads), then the font, the texts and their layout
+  // settings: a copy lays out a new text as the original would.
+  void CopyFrom(ZGEOM* other) override;
   // With text and top alignment the text's first line sits 0.8 font heights below the position.
   void AlignVertical(const ZVec3& centre, const ZVec3& halfExtent) override;
   // Texts rebuild their sprites from the text.

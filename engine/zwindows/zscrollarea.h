@@ -39,6 +39,8 @@ class ZScrollArea : public ZCONTROL {
   void AddChild(ZBaseGeom* child, bool atFront = false, bool notifyEditor = true) override;
   // To its parents the area is its visible rectangle, its corner at its position.
   void GetBounds2D(ZVec3* centre, ZVec3* halfExtent) override;
+  // The contents are shown moved up by the scroll offset.
+  ZVec3 GetContentsShift() override { return {0.0f, -m_scroll, 0.0f}; }
   // The attached scrollbar's drag scrolls the contents.
   bool OnScrolled(u32 scrollbarRef, u32 fraction) override;
 

@@ -44,6 +44,9 @@ class ZWINGROUP : public ZGROUP {
   }
   // Hit test of the pointer over the visible children; offset and matrix place this group's parent.
   virtual void Pick(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& matrix);
+  // How far the group's contents are drawn moved from where they stand, in its pixels, by a camera
+  // that draws the group alone (a scroll area's, which shows them moved up by the scroll).
+  virtual ZVec3 GetContentsShift() { return {0.0f, 0.0f, 0.0f}; }
   // Has the node's bounds computed again, between the database's node-change brackets.
   virtual void Invalidate();
   // The 2D bounds of the active, visible children as centre and half extent.

@@ -18,6 +18,7 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zwindows/zwinevent.h"
+#include "engine/zwindows/zwingroup.h"
 #include "engine/zwindows/zwinobjspriteholder.h"
 
 ZGEOM_CLASSINFO(ZWINOBJ, "ZSTDOBJ", WINTYPE_ZWINOBJ, 0);
@@ -450,7 +451,9 @@ bool ZWINOBJ::CustomDraw(ZViewDrawContext* context, ZGEOM* cameraGeom) {
   ZGEOM* parent = GetParent();
   while (parent && parent != root) parent = parent->GetParent();
   if (!root || !parent) return true;
-  Draw(view, nullptr, node->GetMat(), root->WorldToLocalPoint(LocalToWorldPoint({0.0f, 0.0f, 0.0f})));
+  ZVec3 at = root->WorldToLocalPoint(LocalToWorldPoint({0.0f, 0.0f, 0.0f}));
+  if (ZWINGROUP* group = AsWinGroup(root)) at = at + group->GetContentsShift();
+  Draw(view, nullptr, node->GetMat(), at);
   return true;
 }
 

@@ -119,17 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplaceCase{"Escape", Press(AskedAt, "Escape"), false}),
     [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
-// Started on the level, Control+L with no quick save leads through the loader to the menu; Return on
-// "New profile" and Return on its OK (auto-save on) end nothing: the auto-save screen writes the
-// profile and moves on to the level's loader, as it does after a start on the loader.
+// Started on the level, Control+L with no quick save leads through the loader to the menu, which
+// says that the game could not be loaded; its "Ok" leads to the game menu, where Return on "New
+// profile" and Return on its OK (auto-save on) end nothing: the auto-save screen writes the profile
+// and moves on to the level's loader, as it does after a start on the loader.
 TEST(FrontEndProgram, AQuickLoadWithoutASaveLeadsToTheMenuWhoseNewProfileIsSaved) {
-  // The loader and the menu take about as long as at the start, after the level's frames.
-  constexpr int QuickLoadAt = 20, MenuAt = 200;
+  constexpr int QuickLoadAt = 20;
   ProgramRun run;
   run.Scene(SampleFrontEnd::LevelScene)
-      .Script(Step(QuickLoadAt, "tap Ctrl+L") + Press(MenuAt, "Return") +
-              Press(MenuAt + OkAt - NewProfileAt, "Return"))
-      .Option("AutoExit 10")
+      .Script(Step(QuickLoadAt, "tap Ctrl+L") + Step(QuickLoadAt + 1, "wait window LoadError within 1000") +
+              "+5 tap Return\n+6 wait window GameMenu within 400\n+5 tap Return\n"
+              "+6 wait window NewMenu within 400\n+10 tap Return\n")
+      .Option("AutoExit 14")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();

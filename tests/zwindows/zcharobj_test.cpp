@@ -145,6 +145,26 @@ TEST_F(WinObjTest, ATextWithoutFontHasNoSprites) {
   EXPECT_EQ(text->GetSpriteCount(), 0u);
 }
 
+// A copy (a window's row made from a template) shows what the original shows and lays out a new text
+// with the original's font.
+TEST_F(WinObjTest, ACopiedTextKeepsItsFontAndShowsANewTextAsTheOriginalWould) {
+  ZCHAROBJ* original = AddText("Original", "%AB");
+  original->SetLineSpacing(3);
+  auto* copy = AsCharObj(original->DuplicateInto(windows, nullptr, "Copy", nullptr, false));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetFont(), font);
+  EXPECT_STREQ(copy->GetText(), "AB");
+  EXPECT_FALSE(copy->SetText("AB")) << "the text it shows already";
+  EXPECT_TRUE(copy->SetText("A\nV"));
+  original->SetText("A\nV");
+  ASSERT_EQ(copy->GetQuadCount(), original->GetQuadCount());
+  ASSERT_EQ(copy->GetQuadCount(), 2u);
+  for (u32 i = 0; i < 2; ++i) {
+    EXPECT_EQ(copy->GetQuads()[i].x, original->GetQuads()[i].x);
+    EXPECT_EQ(copy->GetQuads()[i].y, original->GetQuads()[i].y) << "the line spacing too";
+  }
+}
+
 // Wrapping ------------------------------------------------------------------------------------------------
 
 struct WrapCase {

@@ -69,7 +69,7 @@ std::vector<u8> MenuLocale() {
       .Leaf("UnknownError", "Something went wrong.")
       .Leaf("ProfileExist", "A profile named %s exists already. Replace it?")
       .Leaf("NoProfiles", "There are no profiles.")
-      .Leaf("LoadError", "A profile could not be loaded.")
+      .Leaf("LoadError", "The game could not be loaded.")
       .Leaf("CorruptedData2", "The file %s is damaged.")
       .Leaf("DeleteConfirmation", "Remove the profile?")
       .Leaf("Deleting", "Removing the profile...")
@@ -218,6 +218,9 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   // damaged file is said, with the choice to try again or to remove it.
   loadMenu = s.Window(LoadMenu, system, "ZWINDOW_LoadMenu", [](DBLKWriter& w) { w.WriteLong(LoadProfiles); });
   FileWindowContent(s, loadMenu);
+  // The load error window the menu opens when the game came back to it because a saved game could
+  // not be loaded; its "Ok" leads on to the game menu.
+  FileWindowContent(s, s.Window("LoadError", system, "ZWINDOW_LoadError", [](DBLKWriter&) {}));
   options = std::make_unique<SampleOptionWindows>(s, system);
   const SampleCredits credits(s, system);
   const SampleDemo demo(s, system);
@@ -230,6 +233,12 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
     : m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
   SampleWindowScene& s = *m_windows;
   const int system = s.AddWindowSystem(SystemName, SampleWindowScene::Screen::OverLevel);
+  // The bars a window's opening and closing move (markers: nothing is drawn). With them a window
+  // closes in its transition, so the Escape that closes the in-game menu does not open it again
+  // once play goes on.
+  const int bars = s.Group("ScanLines", system);
+  s.Marker("Top", bars);
+  s.Marker("Buttom", bars);
   m_window = s.Window(Name, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_button) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);

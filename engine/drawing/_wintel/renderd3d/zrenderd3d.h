@@ -22,6 +22,7 @@
 // (zrenderd3ddll.cpp) makes the window.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -149,11 +150,13 @@ class ZRenderD3D : public ZRenderWintel {
 
   // --- the 2D pass (zrenderd3dsprites.cpp)
   // The queue's sprites in its order, each quad two triangles of user vertices in the space of the
-  // camera that queued it under the projection projectionOf answers for that camera (none: the
-  // identity, for screen-space lists). The quad colour modulates the texture (no texture: the white
-  // one); draw-mode bit 0 blends by source alpha; no depth test or write. Leaves the identity
-  // projection.
-  void DrawSpriteQueue(const ZSpriteQueue& queue, const d3d8::Matrix* (*projectionOf)(const void* camera));
+  // camera that queued it under the projection cameraOf answers for that camera (null, or no
+  // cameraOf: the identity, for screen-space lists). cameraOf is asked for the first sprite and
+  // each time the camera changes along the queue (a null camera too), and may set the viewport. The quad
+  // colour modulates the texture (no texture: the white one); draw-mode bit 0 blends by source alpha; no
+  // depth test or write. Leaves the identity projection.
+  using SpriteCameraSetUp = std::function<const d3d8::Matrix*(const void* camera)>;
+  void DrawSpriteQueue(const ZSpriteQueue& queue, const SpriteCameraSetUp& cameraOf);
   // The four user vertices of a queued quad (two triangles: 0 1 2 and 0 2 3).
   static void SpriteVertices(const ZSpriteDraw& draw, const ZSpriteQuad& quad, ZUserVertex out[4]);
 

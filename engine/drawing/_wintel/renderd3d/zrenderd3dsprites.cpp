@@ -56,14 +56,21 @@ void ZRenderD3D::BeginSpritePass() {
   cache.SetRenderState(m_device, RenderState::AlphaRef, 0);
 }
 
-void ZRenderD3D::DrawSpriteQueue(const ZSpriteQueue& queue,
-                                 const d3d8::Matrix* (*projectionOf)(const void*)) {
+void ZRenderD3D::DrawSpriteQueue(const ZSpriteQueue& queue, const SpriteCameraSetUp& cameraOf) {
   if (!m_device || queue.GetSpriteCount() == 0) return;
   BeginSpritePass();
   ZD3DStateCache& cache = D3DStateCache();
   std::vector<ZUserVertex>& vertices = m_spriteVertices;
+  const void* camera = nullptr;
+  const d3d8::Matrix* projection = nullptr;
+  bool first = true;
   queue.ForEach([&](const ZSpriteDraw& draw, const ZSpriteQuad* quads) {
-    SetProjection(draw.camera && projectionOf ? projectionOf(draw.camera) : nullptr);
+    if (first || draw.camera != camera) {
+      first = false;
+      camera = draw.camera;
+      projection = cameraOf ? cameraOf(camera) : nullptr;
+    }
+    SetProjection(projection);
     const ZTextureEntry* entry = TextureEntryOf(draw.texture ? draw.texture : WhiteTextureId, 0);
     cache.SetTexture(m_device, 0, entry ? entry->texture : nullptr);
     cache.SetRenderState(m_device, RenderState::AlphaBlendEnable,

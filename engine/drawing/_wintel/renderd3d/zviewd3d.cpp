@@ -75,12 +75,24 @@ bool ZViewD3D::RenderPass(int pass) {
 void ZViewD3D::AfterPasses() {
   StampSpriteCameras();
   const ZViewport& port = GetViewport();
-  m_d3d->SetViewport(float(port.left), float(port.top), float(port.right - port.left),
-                     float(port.bottom - port.top));
+  auto wholeView = [this, &port] {
+    m_d3d->SetViewport(float(port.left), float(port.top), float(port.right - port.left),
+                       float(port.bottom - port.top));
+  };
+  wholeView();
   DrawDebugLines();
-  m_d3d->DrawSpriteQueue(GetSpriteQueue(), [](const void* camera) -> const d3d8::Matrix* {
-    return &static_cast<const ZViewD3DCamera*>(camera)->projection;
+  m_d3d->DrawSpriteQueue(GetSpriteQueue(), [this, &wholeView](const void* camera) -> const d3d8::Matrix* {
+    auto* record = static_cast<ZViewD3DCamera*>(const_cast<void*>(camera));
+    if (!record) {
+      wholeView();
+      return nullptr;
+    }
+    // A camera's sprites stand in its own view rectangle, as its primitives do (a scroll area's
+    // camera sees a part of the screen); its projection is made for that rectangle.
+    PrepareCamera(record);
+    return &record->projection;
   });
+  wholeView();
   ZViewX86::AfterPasses();
 }
 
@@ -185,12 +197,16 @@ void ZViewD3D::CaptureCamera(ZViewCamera* camera) {
   record->view = D3DMatrixFromMatPos(camera->viewMat, camera->viewPos);
   ZCAMERA* geom = CameraOf(camera);
   if (!geom) return;
+  // The projection is made for the part of the view the camera draws in (PrepareCamera's
+  // viewport): a camera that sees a part of the screen keeps its picture's proportions.
   const ZViewport& port = GetViewport();
+  const ZViewRect rect = ClampedRect(geom);
+  const float width = ViewWidth(), height = ViewHeight();
+  const float left = float(port.left) + width * rect.x, top = float(port.top) + height * rect.y;
+  const float right = left + width * rect.w, bottom = top + height * rect.h;
   const ZD3DCameraLens lens = LensOf(geom);
-  record->projection = m_d3d->BuildCameraProjection(lens, float(port.left), float(port.top),
-                                                    float(port.right), float(port.bottom), false);
-  record->projectionNoFar = m_d3d->BuildCameraProjection(lens, float(port.left), float(port.top),
-                                                         float(port.right), float(port.bottom), true);
+  record->projection = m_d3d->BuildCameraProjection(lens, left, top, right, bottom, false);
+  record->projectionNoFar = m_d3d->BuildCameraProjection(lens, left, top, right, bottom, true);
 }
 
 void ZViewD3D::SetTexture(ZTextureEntry* texture, u32 state) {
