@@ -12,9 +12,11 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplelevelcamera.h"
 #include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplescenetextures.h"
@@ -58,6 +60,12 @@ std::vector<u8> LocalePart() {
   items.Leaf(WeaponWriter::RifleName, "Rifle");
   items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
   root.Node(SampleArena::Name).Leaf(SampleArena::RoomPath, "The arena");
+  root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
+  LocaleNode& menu = root.Node("Menu");
+  LocaleNode& help = menu.Node("HelpText");
+  help.Leaf("Profiles", "Profiles");
+  SampleLevelEndWindow::AddHelpLocale(help);
+  SampleLevelEndWindow::AddLocale(menu);
   return root.Bytes();
 }
 
@@ -70,6 +78,10 @@ struct Arena {
   int cameras[SampleArena::Players] = {};
   int heroes[SampleArena::Players] = {};
   std::vector<std::unique_ptr<SampleLevelCamera>> gameCameras;
+  std::vector<std::unique_ptr<SampleSceneHud>> huds;
+  // The level's windows (the missing-controller dialog, the in-game menu); their camera is the
+  // end screen's, which the game controller draws over the whole screen.
+  std::unique_ptr<SampleLevelEndWindow> windows;
   std::vector<int> lit;
   ActorWriter::Kit characters;
 
@@ -103,11 +115,6 @@ struct Arena {
       scene[cameras[n]].position = SampleArena::HeroAt[n] + ZVec3{0, 170, n == 0 ? -80.0f : 80.0f};
       gameCameras.push_back(std::make_unique<SampleLevelCamera>(scene, cameras[n]));
     }
-    // The camera of the match's end, over the room's middle, in a group of its own.
-    const int endGroup = scene.Add("EndScreen", GEOMTYPE_ZGROUP, room);
-    const int endCamera = scene.Add("EndScreenCam", 0x400003, endGroup);
-    scene[endCamera].position = {0, 250, -380};
-    scene[endCamera].properties = CameraProperties(SampleScene::CameraNear);
     for (int n = 0; n < SampleArena::Bunkers; ++n) {
       const int bunker = scene.Add(SampleArena::BunkerNames[n], ZBoxPrimitive::TypeId, room);
       scene[bunker].position = SampleArena::BunkerAt[n];
@@ -116,7 +123,8 @@ struct Arena {
       scene[bunker].properties = BunkerProperties();
     }
     const int lamp = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, room);
-    scene[lamp].primitive = prims.Light(LIGHTKIND_POINT, PrimBufferWriter::PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
+    scene[lamp].primitive =
+        prims.Light(LIGHTKIND_POINT, PrimBufferWriter::PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
     scene[lamp].position = {0, 260, 0};
     scene[lamp].properties = LightProperties(false, false);
     lit.push_back(lamp);
@@ -129,25 +137,43 @@ struct Arena {
     const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
     characters = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevel::RoleTextures, group);
     for (int n = 0; n < SampleArena::Players; ++n) {
-      heroes[n] = ActorWriter::Hero(scene, characters, group, SampleArena::HeroNames[n], SampleArena::HeroAt[n]);
+      heroes[n] =
+          ActorWriter::Hero(scene, characters, group, SampleArena::HeroNames[n], SampleArena::HeroAt[n]);
       // Each player drives his hero through its aiming helper and his own action map.
       scene[heroes[n]].routines.push_back({"ZGEOM_ZCamHelper", 0.0f});
       scene[heroes[n]].routines.push_back({"ZGEOM_ZActionControlMap", 0.0f});
-      // Player 1 faces east, player 2 west (a character looks against its z axis).
-      const float x = n == 0 ? -1.0f : 1.0f;
-      scene[heroes[n]].matrix = ZMat3{{{x, 0, 0}, {0, 1, 0}, {0, 0, -x}}};
+      // Player 1 faces north, player 2 south, each along his side of the room towards the bunkers.
+      const float z = n == 0 ? -1.0f : 1.0f;
+      scene[heroes[n]].matrix = ZMat3{{{0, 0, z}, {0, 1, 0}, {z, 0, 0}}};
       lit.push_back(heroes[n]);
+      huds.push_back(std::make_unique<SampleSceneHud>(scene, prims, heroes[n], s32(n + 1),
+                                                      SampleLevel::TextHeightScale));
     }
+    // The level controller leads back to the menu when the match ends.
+    const int controller = scene.Add("Level", GEOMTYPE_ZGROUP);
+    scene[controller].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
+    scene[controller].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGroup();
+    });
+  }
+
+  void AddWindows() {
+    windows = std::make_unique<SampleLevelEndWindow>(scene, prims, SampleSceneHud::FontTexture);
+    scene[scene.Find("WindowCamera")].name = "EndScreenCam";
   }
 
   void Finish() {
-    SetCameraDefines(scene, std::vector<int>(std::begin(cameras), std::end(cameras)), SampleScene::CameraNear);
+    SetCameraDefines(scene, std::vector<int>(std::begin(cameras), std::end(cameras)),
+                     SampleScene::CameraNear);
     for (const auto& camera : gameCameras) camera->Finish(scene);
+    for (const auto& hud : huds) hud->Finish(scene);
+    windows->Finish();
     GiveLightLists(scene, lit);
     ActorWriter::Finish(scene, characters);
     for (int n = 0; n < SampleArena::Players; ++n)
-      scene[heroes[n]].properties = HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile,
-                                                           0, s32(n + 1));
+      scene[heroes[n]].properties =
+          HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, 0, s32(n + 1));
     std::vector<u32> refs;
     for (int hero : heroes) refs.push_back(scene.GeomRef(hero));
     scene[characterList].properties = SceneWriter::Block([&refs](DBLKWriter& w) {
@@ -171,6 +197,7 @@ bool SampleArena::Write(const std::string& projectFolder) {
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   arena.AddHeroes(animDirectory);
+  arena.AddWindows();
   SceneWriter& scene = arena.scene;
   scene.SetPart("prm", arena.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
