@@ -1,9 +1,10 @@
 // The king-of-the-hill arena in the built program: started directly, it splits the screen between
 // its two players, top and bottom, and runs headless without a fault.
+#include "tools/samplescene/samplearena.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplearena.h"
 
 namespace {
 
