@@ -332,8 +332,11 @@ void ZViewBase::RemoveDrawItem(ZViewPrimInst* inst) {
   ZPrimEntry* prim = inst->shared ? inst->shared->prim : nullptr;
   const u16 id = DrawIdOf(prim);
   ZDrawEntry* held = prim ? EntryAt(id) : nullptr;
-  // A primitive record that no instance ever used goes with the instance that made it.
-  if (held && held->kind == DRAWKIND_PRIM && prim->stamp == 0 && !static_cast<ZViewPrim*>(held)->useCount) {
+  // A primitive record that no instance ever used goes with the instance that made it. One this view
+  // retired waits in the garbage ring, which frees it: another view may still draw the primitive, so
+  // the shared entry's stamp does not tell.
+  if (held && held->kind == DRAWKIND_PRIM && prim->stamp == 0 && !held->IsInRing() &&
+      !static_cast<ZViewPrim*>(held)->useCount) {
     inst->shared->viewMask &= ~m_viewBit;
     ClearDrawEntry(id);
     FreeRecord(VARRAY_PRIMS, held);

@@ -17,7 +17,12 @@ template <class T>
 class ZLiveSet {
  public:
   void Add(T* object) { m_live.push_back(object); }
-  void Remove(T* object) { std::erase(m_live, object); }
+  // The last object out gives the set's storage back: the set is a static that outlives the memory
+  // system's report of what was not freed, so a kind whose objects are all gone holds nothing.
+  void Remove(T* object) {
+    std::erase(m_live, object);
+    if (m_live.empty()) std::vector<T*>().swap(m_live);
+  }
 
   // The live object the handle names; null for 0, for a freed block and for a block not in the set.
   T* FromHandle(REF handle) const {

@@ -29,6 +29,13 @@ void PlatformDInputSetVirtualButton(int id, int button, bool down);
 int PlatformDInputPlugSdlController();
 // Pulls that joystick out again; false when it is not plugged.
 bool PlatformDInputPullSdlController(int instanceId);
+// Whether the name is one of SDL's game controller buttons ("a", "dpup", "start" ...) or axes
+// ("leftx", "righttrigger" ...), as its controller database names them.
+bool PlatformDInputIsSdlControllerControl(const char* name);
+// Moves a control of a joystick plugged in through PlatformDInputPlugSdlController, as a hand on the
+// controller does: a button is pressed for a value other than 0, an axis takes the value
+// (-32768..32767). False when the joystick is not plugged or the name is no control.
+bool PlatformDInputSetSdlControllerControl(int instanceId, const char* name, int value);
 // The motor levels a program last set on a synthetic controller; false for an unknown device.
 bool PlatformDInputGetVirtualRumble(int id, float* low, float* high);
 

@@ -309,6 +309,58 @@ bool PlatformDInputPullSdlController(int instanceId) {
   return false;
 }
 
+bool PlatformDInputIsSdlControllerControl(const char* name) {
+  return SDL_GameControllerGetButtonFromString(name) != SDL_CONTROLLER_BUTTON_INVALID ||
+         SDL_GameControllerGetAxisFromString(name) != SDL_CONTROLLER_AXIS_INVALID;
+}
+
+namespace {
+
+// Moves the joystick's input that the controller's mapping binds to the control.
+bool MoveBoundInput(SDL_Joystick* joystick, const SDL_GameControllerButtonBind& bind, int value) {
+  switch (bind.bindType) {
+    case SDL_CONTROLLER_BINDTYPE_BUTTON:
+      return SDL_JoystickSetVirtualButton(joystick, bind.value.button, value ? SDL_PRESSED : SDL_RELEASED) ==
+             0;
+    case SDL_CONTROLLER_BINDTYPE_AXIS:
+      return SDL_JoystickSetVirtualAxis(joystick, bind.value.axis,
+                                        Sint16(std::clamp(value, -32768, 32767))) == 0;
+    case SDL_CONTROLLER_BINDTYPE_HAT: {
+      // A direction of the hat joins those held already.
+      const int hat = bind.value.hat.hat, mask = bind.value.hat.hat_mask;
+      const Uint8 held = SDL_JoystickGetHat(joystick, hat);
+      return SDL_JoystickSetVirtualHat(joystick, hat, Uint8(value ? held | mask : held & ~mask)) == 0;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool PlatformDInputSetSdlControllerControl(int instanceId, const char* name, int value) {
+  for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+    if (SDL_JoystickGetDeviceInstanceID(index) != instanceId || !SDL_JoystickIsVirtual(index)) continue;
+    // The controller is opened for the change (the game may hold it open too): its mapping tells
+    // which of the joystick's buttons, axes or hat directions the control is.
+    SDL_GameController* controller = SDL_GameControllerOpen(index);
+    if (!controller) return false;
+    const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name);
+    const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(name);
+    bool moved = false;
+    if (button != SDL_CONTROLLER_BUTTON_INVALID) {
+      moved = MoveBoundInput(SDL_GameControllerGetJoystick(controller),
+                             SDL_GameControllerGetBindForButton(controller, button), value);
+    } else if (axis != SDL_CONTROLLER_AXIS_INVALID) {
+      moved = MoveBoundInput(SDL_GameControllerGetJoystick(controller),
+                             SDL_GameControllerGetBindForAxis(controller, axis), value);
+    }
+    SDL_GameControllerClose(controller);
+    return moved;
+  }
+  return false;
+}
+
 bool PlatformDInputGetVirtualRumble(int id, float* low, float* high) {
   PDIDeviceHub& hub = PDIDeviceHub::Get();
   std::lock_guard<std::mutex> guard(hub.Lock());

@@ -122,12 +122,13 @@ namespace {
 
 class ViewTest : public DrawBaseTest {
  protected:
-  explicit ViewTest(u32 nodes = NodeCount) : DrawBaseTest(nodes) {
+  // The first Step draws frame 1, or the program's first frame, 0, when asked.
+  explicit ViewTest(u32 nodes = NodeCount, bool firstFrameZero = false) : DrawBaseTest(nodes) {
     drawBase->realViews = true;
     renderer.SetCollisionObject(renderer.CreateCollisionObject());
     window->SetSize(640, 480);
     view = drawBase->CreateView(window.get(), 1);
-    NextFrame();
+    if (!firstFrameZero) NextFrame();
   }
 
   ZCAMERA* Camera(const char* name, s32 renderOrder = 0) {
@@ -234,7 +235,7 @@ TEST_F(ViewTest, ACameraWhoseGeomWentLeavesTheViewAtTheFlush) {
 // the room that holds the record, as the scene's portal tables are built.
 class PortalViewTest : public ViewTest {
  protected:
-  PortalViewTest() {
+  explicit PortalViewTest(bool firstFrameZero = false) : ViewTest(NodeCount, firstFrameZero) {
     hall = PlacedRoom("hall", {0, 0, 0});
     cellar = PlacedRoom("cellar", {0, 0, 100});
     SetPortal(hall, {{-2, -2, 50}, {-2, 2, 50}, {2, 2, 50}, {2, -2, 50}}, cellar);
@@ -768,6 +769,38 @@ TEST_F(PortalViewTest, AFlushLeavesEveryArrayAndTheDrawEntryTableEmpty) {
   }
   EXPECT_EQ(view->GetCameraCount(), 1) << "the draw base gives the view its camera back";
   EXPECT_EQ(view->GetSortTable().Count(), 1u) << "only the sentinel";
+}
+
+// Two views draw the chair's primitive from the program's first frame on (so the primitive's shared
+// entry keeps stamp 0 while it is drawn); the second view's camera turns away, so that view retires
+// its records while the first still draws the primitive. The garbage pass frees each retired record
+// once.
+class TwoViewsFromTheFirstFrameTest : public PortalViewTest {
+ protected:
+  TwoViewsFromTheFirstFrameTest() : PortalViewTest(true) {}
+};
+
+TEST_F(TwoViewsFromTheFirstFrameTest, ARecordOfTheSecondViewIsFreedOnceWhileTheFirstStillDrawsItsPrimitive) {
+  ZGEOM* chair = RoomNode("chair", hall, {0, 0, 30});
+  ZViewBase* second = drawBase->CreateView(window.get(), 2);
+  ZCAMERA* other = Camera("other");
+  second->AddCamera(other);
+  Step();
+  ASSERT_TRUE(Drawn(chair));
+  ASSERT_EQ(second->GetArrayCount(ZViewBase::VARRAY_PRIMS), 1u);
+  const ZMat3 away{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  other->GetNode()->SetMatPosQuiet(away, {0, 0, 0});
+  for (int frame = 0; frame < 3; ++frame) {
+    Step();
+    drawBase->CollectGarbage(0, Frame());
+  }
+  EXPECT_TRUE(Drawn(chair)) << "the first view still draws it";
+  EXPECT_EQ(second->GetArrayCount(ZViewBase::VARRAY_PRIMS), 0u);
+  EXPECT_EQ(second->GetArrayCount(ZViewBase::VARRAY_PRIMINSTS), 0u);
+  EXPECT_EQ(view->GetArrayCount(ZViewBase::VARRAY_PRIMS), 1u);
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  drawBase->Flush();
+  EXPECT_EQ(hook.calls(), 0);
 }
 
 // Bounded tables of one camera pass ---------------------------------------------------------------------

@@ -53,9 +53,10 @@ TEST_F(InputScriptTest, BadLinesAreSaidOncePerKindAndCounted) {
       log.Contains("ERROR: Input script play.txt: 29999 more lines need a frame number from 1; they are "
                    "left out"));
   EXPECT_TRUE(log.Contains(
-      "ERROR: Input script play.txt line 30002 needs down, up, tap, console, plug, pull, move or wait"));
-  EXPECT_TRUE(log.Contains(
-      "ERROR: Input script play.txt: 2 more lines need down, up, tap, console, plug, pull, move or wait"));
+      "ERROR: Input script play.txt line 30002 needs down, up, tap, console, plug, pull, pad, move or wait"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt: 2 more lines need down, up, tap, console, plug, pull, pad, "
+                   "move or wait"));
   EXPECT_LT(log.text().size(), 2000u);
 }
 
@@ -70,6 +71,30 @@ TEST_F(InputScriptTest, ControllersArePluggedAndPulledByTheirNumber) {
   EXPECT_TRUE(
       log.Contains("ERROR: Input script play.txt line 3 needs a controller number from 1 to 8: '5 plug 0'"))
       << log.text();
+}
+
+// A controller's control is named as SDL's controller database names it and given a value within an
+// axis's range; a controller not plugged in is said when the step comes.
+TEST_F(InputScriptTest, AControllersControlIsMovedByItsSdlNameToAValue) {
+  script.Parse(
+      "3 pad 2 dpup 1\n4 pad 1 leftx -32768\n5 pad 2 dpup\n6 pad 9 a 1\n7 pad 1 wheel 1\n"
+      "8 pad 1 lefty 40000\n9 pad 1 a 1 2\n",
+      "play.txt");
+  ASSERT_EQ(script.GetSteps().size(), 2u);
+  EXPECT_EQ(script.GetSteps()[0].action, ZInputScript::ACTION_PAD);
+  EXPECT_EQ(script.GetSteps()[0].controller, 2);
+  EXPECT_EQ(script.GetSteps()[0].line, "dpup");
+  EXPECT_EQ(script.GetSteps()[0].value, 1);
+  EXPECT_EQ(script.GetSteps()[1].line, "leftx");
+  EXPECT_EQ(script.GetSteps()[1].value, -32768);
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt line 3 needs a controller number from 1 to 8, a "
+                   "control SDL names and its value from -32768 to 32767: '5 pad 2 dpup'"))
+      << log.text();
+  EXPECT_TRUE(log.Contains("ERROR: Input script play.txt: 4 more lines need a controller number"))
+      << log.text();
+  script.Feed(3);
+  EXPECT_TRUE(log.Contains("ERROR: Controller 2 is not plugged in to move its dpup (line 1)")) << log.text();
 }
 
 // A mouse movement is two whole counts, right and down; anything else in the line leaves it out.

@@ -34,4 +34,19 @@ TEST(LiveSetTest, AHandleNamesAnObjectOnlyWhileItIsInTheSet) {
   SysMem->Free(stranger);
 }
 
+// Sets are statics that outlive the memory system's report at exit: once the last object leaves, the
+// set holds no block of the memory system.
+TEST(LiveSetTest, TheLastObjectOutGivesTheSetsStorageBack) {
+  CoreEnvironment env;
+  ZLiveSet<Gate> live;
+  Gate gates[3];
+  const size_t before = SysMem->Heap()->BytesInUse();
+  for (Gate& gate : gates) live.Add(&gate);
+  live.Remove(&gates[0]);
+  EXPECT_GT(SysMem->Heap()->BytesInUse(), before) << "two still live";
+  live.Remove(&gates[2]);
+  live.Remove(&gates[1]);
+  EXPECT_EQ(SysMem->Heap()->BytesInUse(), before);
+}
+
 }  // namespace

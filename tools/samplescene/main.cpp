@@ -1,7 +1,9 @@
 // Writes the sample content below the project folder named on the command line: the sample scene,
-// the front end, the scenes that lead from it to the level, the intro, the credits, and the level.
+// the front end, the scenes that lead from it to the level, the intro, the credits, the level and the
+// multiplayer arena.
 #include <cstdio>
 
+#include "tools/samplescene/samplearena.h"
 #include "tools/samplescene/samplecredits.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/sampleintro.h"
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
   }
   if (!SampleLevel::Write(argv[1])) {
     fprintf(stderr, "%s: could not write the sample level below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleArena::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the sample arena below %s\n", argv[0], argv[1]);
     return 1;
   }
   return 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "LWBackground/zlwhero.h"
@@ -155,7 +156,7 @@ u32 WriteCrossHair(PrimBufferWriter& prims) {
 // The display's properties: its textures (the ids of those this scene gives, 0 for the others), the
 // crosshair geoms (the rifle's alone), player 1, the map font, the wheel pieces (none), the HUD font and the
 // text objects' group, the order-marker models (none), then the texture table.
-std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair) {
+std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair, s32 player) {
   std::array<s32, ZOnScreenDisplay::TextureCount> ids = {};
   std::array<s32, ZOnScreenDisplay::TableInts> table = {};
   for (const HudTexture& texture : HudTextures) {
@@ -169,7 +170,7 @@ std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair) {
     // In the order "chGun", "chGunS", "chRifle", ... of the display's table.
     constexpr int RifleCrossHair = 2;
     for (int i = 0; i < 18; ++i) w.WriteGeomRef(i == RifleCrossHair ? rifleCrossHair : 0);
-    w.WriteLong(1);
+    w.WriteLong(player);
     w.WriteGeomRef(font);
     w.WriteGeomRef(0);  // chMoveFriend
     for (int i = 0; i < ZOnScreenDisplay::WheelPieceRefs; ++i) w.WriteGeomRef(0);
@@ -209,13 +210,13 @@ std::vector<u8> AreaProperties(u32 hero) {
 
 }  // namespace
 
-// The group's own section is empty; the controller's: the announcers' sound set and player number 0
-// (the first player).
-std::vector<u8> SampleSceneHud::ControllerProperties(u16 soundSet) {
-  return SceneWriter::Block([soundSet](DBLKWriter& w) {
+// The group's own section is empty; the controller's: the announcers' sound set and the player's
+// number from 0.
+std::vector<u8> SampleSceneHud::ControllerProperties(u16 soundSet, s32 playerIndex) {
+  return SceneWriter::Block([soundSet, playerIndex](DBLKWriter& w) {
     w.WriteGroup();
     w.WriteLong(soundSet);
-    w.WriteLong(0);
+    w.WriteLong(playerIndex);
     w.WriteGroup();
   });
 }
@@ -248,36 +249,47 @@ SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, Samp
   // The player drives the hero as in a level: its aiming helper turns move and look input into its
   // steering, and the default action map reads the keys into them.
   scene[m_hero].routines = {{"ZGEOM_ZCamHelper", 0.0f}, {"ZGEOM_ZActionControlMap", 0.0f}};
-
-  // The display's texts are window objects it makes below this group; the group itself is never
-  // drawn in the scene, the display draws them. Window objects keep their sprites in the scene's
-  // holder.
+  // Window objects keep their sprites in the scene's holder.
   scene.Add("HUDSprites", WINTYPE_ZWINOBJSPRITEHOLDER);
-  m_textGroup = scene.Add("HUDText", GEOMTYPE_ZGROUP);
-  scene[m_textGroup].nodeFlags = ZBaseGeom::Hidden;
-  m_font = scene.Add("HUDFont", WINTYPE_ZTTFONT, m_textGroup);
-  const s32 lineHeight = SmallBitmapFont::LineHeight * textHeightScale;
-  m_fontResource = WriteSpriteResource(
-      prims,
-      FontResourceData(lineHeight, lineHeight, SmallBitmapFont::Glyphs(TextureFont, textHeightScale), {}));
-  m_display = scene.Add(DisplayPath, ZOnScreenDisplay::TypeId);
-  // The display draws it where the hero aims while he holds the rifle; the scene never does.
-  m_crossHair = scene.Add(CrossHairName, GEOMTYPE_ZSTDOBJ);
-  scene[m_crossHair].primitive = WriteCrossHair(prims);
-  scene[m_crossHair].nodeFlags = ZBaseGeom::Hidden;
-
-  const int controller = scene.Add(ControllerPath, GEOMTYPE_ZGROUP);
-  scene[controller].routines = {{"GameOSD", 0.0f}};
-  scene[controller].properties = ControllerProperties();
+  AddDisplay(scene, prims, textHeightScale, "");
 
   m_area = scene.Add("HintArea", ZBoxPrimitive::TypeId, hall);
   scene[m_area].position = HeroAt + ZVec3{0, AreaHalf.y, 0};
   scene[m_area].routines = {{"ZLWHintBox", 0.0f}};
 }
 
+SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, int hero, s32 player,
+                               int textHeightScale)
+    : m_hero(hero), m_player(player) {
+  if (player == 1) scene.Add("HUDSprites", WINTYPE_ZWINOBJSPRITEHOLDER);
+  AddDisplay(scene, prims, textHeightScale, player == 1 ? "" : std::to_string(player));
+}
+
+void SampleSceneHud::AddDisplay(SceneWriter& scene, PrimBufferWriter& prims, int textHeightScale,
+                                const std::string& suffix) {
+  // The display's texts are window objects it makes below this group; the group itself is never
+  // drawn in the scene, the display draws them.
+  m_textGroup = scene.Add("HUDText" + suffix, GEOMTYPE_ZGROUP);
+  scene[m_textGroup].nodeFlags = ZBaseGeom::Hidden;
+  m_font = scene.Add("HUDFont", WINTYPE_ZTTFONT, m_textGroup);
+  const s32 lineHeight = SmallBitmapFont::LineHeight * textHeightScale;
+  m_fontResource = WriteSpriteResource(
+      prims,
+      FontResourceData(lineHeight, lineHeight, SmallBitmapFont::Glyphs(TextureFont, textHeightScale), {}));
+  m_display = scene.Add(DisplayPath + suffix, ZOnScreenDisplay::TypeId);
+  // The display draws it where the hero aims while he holds the rifle; the scene never does.
+  m_crossHair = scene.Add(CrossHairName + suffix, GEOMTYPE_ZSTDOBJ);
+  scene[m_crossHair].primitive = WriteCrossHair(prims);
+  scene[m_crossHair].nodeFlags = ZBaseGeom::Hidden;
+
+  const int controller = scene.Add(ControllerPath + suffix, GEOMTYPE_ZGROUP);
+  scene[controller].routines = {{"GameOSD", 0.0f}};
+  scene[controller].properties = ControllerProperties(0, m_player - 1);
+}
+
 void SampleSceneHud::Finish(SceneWriter& scene) const {
   scene[m_font].properties = FontProperties(m_fontResource);
-  scene[m_display].properties =
-      DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup), scene.GeomRef(m_crossHair));
-  scene[m_area].properties = AreaProperties(scene.GeomRef(m_hero));
+  scene[m_display].properties = DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup),
+                                                  scene.GeomRef(m_crossHair), m_player);
+  if (m_area >= 0) scene[m_area].properties = AreaProperties(scene.GeomRef(m_hero));
 }

@@ -8,6 +8,7 @@
 // the other textures of its table stay empty and draw nothing.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
@@ -42,8 +43,9 @@ class SampleSceneHud {
   static void AddTextures(TexturePackWriter& pack);
   // The hint texts.
   static void AddLocale(LocaleNode& root);
-  // The HUD controller's properties with the announcers' sound set (a sound bank offset; 0 has none).
-  static std::vector<u8> ControllerProperties(u16 soundSet = 0);
+  // The HUD controller's properties with the announcers' sound set (a sound bank offset; 0 has none)
+  // and the player it serves (0 for the first).
+  static std::vector<u8> ControllerProperties(u16 soundSet = 0, s32 playerIndex = 0);
 
   // Writes the font into prims and adds the objects: the hero below the hall (or, where the camera
   // starts beside the buzzing source, below the yard beside it: the player is who hears), the
@@ -51,11 +53,20 @@ class SampleSceneHud {
   // letters are drawn textHeightScale times as tall (the display's texts, its notices among them).
   SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
                  int textHeightScale = 1);
+  // A split screen's HUD: the display, its texts, crosshair and controller of player 1-4 for a hero
+  // the scene placed itself. The objects of players after the first carry the player's number after
+  // their names ("HUD2", "HUDControl2"); there is no hint area.
+  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, int hero, s32 player, int textHeightScale);
   // Writes what names other objects of the scene (the display's font and text group, the area's
   // hero): call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
 
  private:
-  int m_hero, m_display, m_font, m_textGroup, m_area, m_crossHair;
-  u32 m_fontResource;
+  // The display, its texts, crosshair and controller, their names ended by the suffix.
+  void AddDisplay(SceneWriter& scene, PrimBufferWriter& prims, int textHeightScale,
+                  const std::string& suffix);
+
+  int m_hero, m_display = -1, m_font = -1, m_textGroup = -1, m_area = -1, m_crossHair = -1;
+  s32 m_player = 1;
+  u32 m_fontResource = 0;
 };

@@ -1,6 +1,7 @@
 #include "tools/samplescene/samplescenerooms.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
@@ -124,12 +125,17 @@ constexpr const char* CameraDefineNames =
 }  // namespace
 
 void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane) {
-  const u32 ref = scene.GeomRef(camera);
-  scene.SetDefines(CameraDefineNames, SceneWriter::Block([ref, nearPlane](DBLKWriter& w) {
+  SetCameraDefines(scene, std::vector<int>{camera}, nearPlane);
+}
+
+void SetCameraDefines(SceneWriter& scene, const std::vector<int>& cameras, float nearPlane) {
+  std::string names = CameraDefineNames;
+  for (size_t n = 1; n < cameras.size(); ++n) names += ",MainCamera" + std::to_string(n + 1);
+  scene.SetDefines(names, SceneWriter::Block([&scene, &cameras, nearPlane](DBLKWriter& w) {
                      for (float value : {nearPlane, 6000.0f, 100.0f, 900.0f, 2400.0f}) w.WriteFloat(value);
                      const s32 backColour[3] = {24, 28, 40};
                      w.WriteLongArray(backColour, 3);
-                     w.WriteGeomRef(ref | DefineRefMark);
+                     for (int camera : cameras) w.WriteGeomRef(scene.GeomRef(camera) | DefineRefMark);
                    }));
 }
 

@@ -62,6 +62,8 @@ void AddGatePair(SceneWriter& scene, const char* name, int front, int back, u32 
 // The scene values the main camera's control sets the camera from (those the camera's own
 // properties give it), and the main camera itself, whose view the hero takes as its own.
 void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane);
+// The same for the cameras of a split screen, one a player: the second is "MainCamera2", and so on.
+void SetCameraDefines(SceneWriter& scene, const std::vector<int>& cameras, float nearPlane);
 
 // Skinned items and lights reach each other only through light lists: every object named gets an
 // empty list, which the engine's light gathering fills once the scene is up. The block keeps room

@@ -91,8 +91,8 @@ void HeroWriter::AddInventory(SceneWriter& scene, int hero) {
 }
 
 std::vector<u8> HeroWriter::ArmedBlock(const SceneWriter& scene, const WeaponWriter::Armoury& armoury,
-                                       const char* animFile, u32 soundSet) {
+                                       const char* animFile, u32 soundSet, s32 player) {
   std::vector<u32> items = {scene.GeomRef(armoury.rifle)};
   for (s32 i = 0; i < StartMagazines; ++i) items.push_back(scene.GeomRef(armoury.ammo));
-  return Block(1, animFile, soundSet, [&items](DBLKWriter& w) { WriteInventorySection(w, items); });
+  return Block(player, animFile, soundSet, [&items](DBLKWriter& w) { WriteInventorySection(w, items); });
 }

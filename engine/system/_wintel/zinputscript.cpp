@@ -35,7 +35,8 @@ bool ActionNamed(const std::string& word, ZInputScript::Action* action) {
   } Actions[] = {{"down", ZInputScript::ACTION_DOWN}, {"up", ZInputScript::ACTION_UP},
                  {"tap", ZInputScript::ACTION_TAP},   {"console", ZInputScript::ACTION_CONSOLE},
                  {"plug", ZInputScript::ACTION_PLUG}, {"pull", ZInputScript::ACTION_PULL},
-                 {"move", ZInputScript::ACTION_MOVE}, {"wait", ZInputScript::ACTION_WAIT}};
+                 {"pad", ZInputScript::ACTION_PAD},   {"move", ZInputScript::ACTION_MOVE},
+                 {"wait", ZInputScript::ACTION_WAIT}};
   for (const auto& entry : Actions) {
     if (StrCmpNoCase(word.c_str(), entry.name) == 0) {
       *action = entry.action;
@@ -145,11 +146,14 @@ std::string ZInputScript::ParseLine(const std::string& text, int lastWait, Step*
   } else if (counted && lastWait < 0) {
     fault = "a wait above it for its frame counted with '+'";
   } else if (!ActionNamed(word, &step->action)) {
-    fault = "down, up, tap, console, plug, pull, move or wait";
+    fault = "down, up, tap, console, plug, pull, pad, move or wait";
   } else if (argument.empty()) {
     fault = "what to press, run or wait for";
   } else if ((step->action == ACTION_PLUG || step->action == ACTION_PULL)) {
     if (!ParseController(argument, &step->controller)) fault = "a controller number from 1 to 8";
+  } else if (step->action == ACTION_PAD) {
+    if (!ParsePad(argument, step))
+      fault = "a controller number from 1 to 8, a control SDL names and its value from -32768 to 32767";
   } else if (step->action == ACTION_MOVE) {
     if (!ParseMotion(argument, &step->dx, &step->dy)) fault = "two whole numbers of mouse counts";
   } else if (step->action == ACTION_WAIT) {
@@ -161,7 +165,7 @@ std::string ZInputScript::ParseLine(const std::string& text, int lastWait, Step*
   if (!fault.empty()) return fault;
   step->frame = int(frame);
   step->anchor = counted ? lastWait : -1;
-  if (step->action != ACTION_WAIT) step->line = argument;
+  if (step->action != ACTION_WAIT && step->action != ACTION_PAD) step->line = argument;
   return "";
 }
 
@@ -193,6 +197,22 @@ bool ZInputScript::ParseController(const std::string& text, int* number) {
   const long value = strtol(text.c_str(), &end, 10);
   if (end == text.c_str() || *end || errno || value < 1 || value > MaxControllers) return false;
   *number = int(value);
+  return true;
+}
+
+// "<controller> <control> <value>": the control one SDL's controller database names.
+bool ZInputScript::ParsePad(const std::string& text, Step* step) {
+  std::istringstream words(text);
+  std::string number, control, value, more;
+  words >> number >> control >> value >> more;
+  char* end = nullptr;
+  errno = 0;
+  const long amount = strtol(value.c_str(), &end, 10);
+  if (!more.empty() || value.empty() || *end || errno || amount < -32768 || amount > 32767) return false;
+  if (!ParseController(number, &step->controller) || !PlatformDInputIsSdlControllerControl(control.c_str()))
+    return false;
+  step->line = control;
+  step->value = int(amount);
   return true;
 }
 
@@ -248,6 +268,13 @@ void ZInputScript::PlugController(int number, bool plug) {
     PlatformDInputPullSdlController(plugged);
     plugged = -1;
   }
+}
+
+void ZInputScript::MoveControl(const Step& step) {
+  const int plugged = m_plugged[step.controller - 1];
+  if (plugged < 0 || !PlatformDInputSetSdlControllerControl(plugged, step.line.c_str(), step.value))
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Controller %d is not plugged in to move its %s (line %d)",
+                                    step.controller, step.line.c_str(), step.lineNumber);
 }
 
 void ZInputScript::Feed(int frame) {
@@ -335,6 +362,9 @@ void ZInputScript::Carry(const Step& step, int frame) {
     case ACTION_PLUG:
     case ACTION_PULL:
       PlugController(step.controller, step.action == ACTION_PLUG);
+      break;
+    case ACTION_PAD:
+      MoveControl(step);
       break;
     case ACTION_MOVE:
       if (!PlatformQueueMouseMotion(step.dx, step.dy))

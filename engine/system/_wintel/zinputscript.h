@@ -11,6 +11,10 @@
 //   console <line>  runs the line in the console (the option "EnableConsole" makes one)
 //   plug <n>        plugs in game controller n (1-8 of the script) through SDL, as a person would
 //   pull <n>        pulls controller n out again
+//   pad <n> <control> <value>
+//                   moves a control of plugged controller n as SDL's controller database names
+//                   it: a button ("a", "dpup", "start" ...) pressed for 1 and released for 0, or an
+//                   axis ("leftx", "righttrigger" ...) to a value from -32768 to 32767
 //   move <dx> <dy>  moves the mouse by dx counts to the right and dy down (negative: left, up)
 //   wait <condition> within <frames>
 //                   waits for a state of the game (a condition the game registers, see
@@ -41,6 +45,7 @@ class ZInputScript {
     ACTION_CONSOLE,
     ACTION_PLUG,
     ACTION_PULL,
+    ACTION_PAD,
     ACTION_MOVE,
     ACTION_WAIT
   };
@@ -54,7 +59,8 @@ class ZInputScript {
     Action action;
     std::vector<int> keys;  // SDL scan codes or mouse buttons, in the order they are pressed
     std::string line;       // the console line; a wait's condition as written
-    int controller = 0;     // the script's controller number of plug and pull
+    int controller = 0;     // the script's controller number of plug, pull and pad
+    int value = 0;          // the value pad gives its control (the control's name is the line)
     int dx = 0, dy = 0;     // the mouse's movement of move
     int anchor = -1;  // the wait (by its number in the script) the frame counts from; -1: the run's start
     int wait = -1;    // a wait's own number, from 0 in the script's order
@@ -103,12 +109,14 @@ class ZInputScript {
   static void QueueKeys(const std::vector<int>& keys, bool down);
   static bool ParseController(const std::string& text, int* number);
   static bool ParseMotion(const std::string& text, int* dx, int* dy);
+  static bool ParsePad(const std::string& text, Step* step);
   void BuildGroups();
   bool CarryDue(Group& group, int frame);
   bool CheckWaits(int frame);
   void FailWait(WaitState& wait, int frame);
   void Carry(const Step& step, int frame);
   void PlugController(int number, bool plug);
+  void MoveControl(const Step& step);
   void PullAll();
 
   std::vector<Step> m_steps;

@@ -283,6 +283,41 @@ TEST_F(DInputTest, AnSdlControllerPluggedInWhileRunningIsMappedAndItsPullingLose
     EXPECT_NE(PDIDevTypeOf(found.type), std::uint32_t(PDI8DEVTYPE_GAMEPAD));
 }
 
+// The input script's hand on a plugged controller: each control is moved by the name SDL's
+// controller database gives it, wherever the database binds it on the joystick (a button, an axis,
+// a direction of the hat); a name that is no control, or a joystick not plugged, moves nothing.
+TEST_F(DInputTest, AControlOfAPluggedSdlControllerIsMovedByItsName) {
+  PlatformDInputUseSystemDevices(true);
+  Start();
+  const int id = PlatformDInputPlugSdlController();
+  ASSERT_GE(id, 0) << SDL_GetError();
+  PDirectInputDevice8* pad =
+      Open("Virtual Controller", PDIFORMAT_JOYSTICK2, PDISCL_EXCLUSIVE | PDISCL_FOREGROUND);
+  ASSERT_NE(pad, nullptr);
+  EXPECT_TRUE(PlatformDInputIsSdlControllerControl("dpup"));
+  EXPECT_TRUE(PlatformDInputIsSdlControllerControl("righttrigger"));
+  EXPECT_FALSE(PlatformDInputIsSdlControllerControl("wheel"));
+  EXPECT_TRUE(PlatformDInputSetSdlControllerControl(id, "a", 1));
+  EXPECT_TRUE(PlatformDInputSetSdlControllerControl(id, "dpup", 1));
+  EXPECT_TRUE(PlatformDInputSetSdlControllerControl(id, "lefttrigger", 32767));
+  EXPECT_FALSE(PlatformDInputSetSdlControllerControl(id, "wheel", 1));
+  EXPECT_FALSE(PlatformDInputSetSdlControllerControl(id + 100, "a", 1));
+  ASSERT_EQ(pad->Acquire(), PDI_OK);
+  ASSERT_EQ(pad->Poll(), PDI_OK);
+  PDIJoyState2 state;
+  ASSERT_EQ(pad->GetDeviceState(sizeof state, &state), PDI_OK);
+  // In the engine's button order: a, the left trigger, the pad's up.
+  EXPECT_EQ(state.buttons[2], 0x80);
+  EXPECT_EQ(state.buttons[4], 0x80);
+  EXPECT_EQ(state.buttons[12], 0x80);
+  EXPECT_EQ(state.buttons[13], 0);
+  EXPECT_TRUE(PlatformDInputSetSdlControllerControl(id, "dpup", 0));
+  ASSERT_EQ(pad->Poll(), PDI_OK);
+  ASSERT_EQ(pad->GetDeviceState(sizeof state, &state), PDI_OK);
+  EXPECT_EQ(state.buttons[12], 0);
+  EXPECT_TRUE(PlatformDInputPullSdlController(id));
+}
+
 TEST_F(DInputTest, FormatsMustFitTheDevice) {
   PlatformDInputAddVirtualDevice(KeyboardType, "Board", 0, 0);
   Start();

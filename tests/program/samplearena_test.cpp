@@ -1,0 +1,59 @@
+// The king-of-the-hill arena in the built program: started directly, it splits the screen between
+// its two players, top and bottom, and runs headless without a fault; a game controller (SDL's
+// virtual one, plugged and pulled by the input script) that goes missing pauses the match. Where a
+// hero stands is read from the places the console's "Dir" prints.
+#include "tools/samplescene/samplearena.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/common/programrun.h"
+
+namespace {
+
+TEST(SampleArenaProgram, TwoPlayersShareTheScreenTopAndBottom) {
+  ProgramRun run;
+  run.Scene(SampleArena::Name).Option("Resolution 640x480").Option("AutoExit 1");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("Slot: 0, SViewPort 0,0,640,240")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("Slot: 1, SViewPort 0,240,640,480")) << run.Output();
+}
+
+bool Moved(const ZVec3& from, const ZVec3& to) { return from.x != to.x || from.z != to.z; }
+
+// A player's controller pulled out mid-match brings up the missing-controller dialog, which holds
+// the match; plugging it in again does not dismiss the dialog by itself (the player does, with the
+// controller's menu button). The heroes walk on W, read at each "Dir".
+TEST(SampleArenaProgram, APulledControllerShowsTheDialogAndHoldsTheMatch) {
+  ProgramRun run;
+  std::string script = ProgramRun::Step(5, "plug 1") + ProgramRun::Step(10, "down W");
+  int frame = 30;
+  for (const char* change : {"pull 1", "plug 1", ""}) {
+    script += ProgramRun::Step(frame, "console Dir 2") + ProgramRun::Step(frame + 15, "console Dir 2");
+    if (*change) script += ProgramRun::Step(frame + 16, change);
+    frame += 20;
+  }
+  run.Scene(SampleArena::Name)
+      .Script(script + ProgramRun::Step(frame, "up W"))
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string((frame + 5) * ProgramRun::FrameStep));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Hero0Place");
+  const std::vector<std::string> dialog = PrintedFlags(run.Output(), "ZWINDOW::MissingController");
+  ASSERT_EQ(places.size(), 6u) << run.Output();
+  ASSERT_EQ(dialog.size(), 6u) << run.Output();
+  // Pairs of prints: before the pull, after it, after the controller came back.
+  const bool walks[3] = {true, false, false};
+  for (int pair = 0; pair < 3; ++pair) {
+    EXPECT_EQ(Moved(places[size_t(2 * pair)], places[size_t(2 * pair + 1)]), walks[pair]) << "pair " << pair;
+    const bool shown = dialog[size_t(2 * pair + 1)].find("Hidden") == std::string::npos;
+    EXPECT_EQ(shown, !walks[pair]) << "pair " << pair << ": " << dialog[size_t(2 * pair + 1)];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "tools/samplescene/samplearena.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zboxprimitive.h"
+#include "engine/geomsbase/zenvironment.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zlight.h"
+#include "engine/geomsbase/zlist.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelcamera.h"
+#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/samplescenetextures.h"
+#include "tools/scenewriter/actorwriter.h"
+#include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/collisionwriter.h"
+#include "tools/scenewriter/herowriter.h"
+#include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
+#include "tools/scenewriter/scenewriter.h"
+#include "tools/scenewriter/texturepackwriter.h"
+
+namespace {
+
+using namespace SampleRooms;
+
+// A group's property block: its own section (empty), then its routine's.
+std::vector<u8> GroupRoutineBlock(const std::function<void(DBLKWriter&)>& routine) {
+  return SceneWriter::Block([&routine](DBLKWriter& w) {
+    w.WriteGroup();
+    routine(w);
+    w.WriteGroup();
+  });
+}
+
+// The bunker's box, then its routine's section: the zone is the box itself, no spare time.
+std::vector<u8> BunkerProperties() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    for (float half : {SampleArena::BunkerHalf.x, SampleArena::BunkerHalf.y, SampleArena::BunkerHalf.z})
+      w.WriteFloat(half);
+    w.WriteGroup();
+    w.WriteGeomRef(0);
+    w.WriteFloat(0.0f);
+    w.WriteGroup();
+  });
+}
+
+std::vector<u8> LocalePart() {
+  LocaleNode root;
+  LocaleNode& items = root.Node("Items").Node("ShortNames");
+  items.Leaf(WeaponWriter::RifleName, "Rifle");
+  items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
+  root.Node(SampleArena::Name).Leaf(SampleArena::RoomPath, "The arena");
+  root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
+  LocaleNode& menu = root.Node("Menu");
+  LocaleNode& help = menu.Node("HelpText");
+  help.Leaf("Profiles", "Profiles");
+  SampleLevelEndWindow::AddHelpLocale(help);
+  SampleLevelEndWindow::AddLocale(menu);
+  return root.Bytes();
+}
+
+struct Arena {
+  SceneWriter scene;
+  PrimBufferWriter prims;
+  ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
+  std::vector<SolidObject> solids;
+  int room = -1, characterList = -1;
+  int cameras[SampleArena::Players] = {};
+  int heroes[SampleArena::Players] = {};
+  std::vector<std::unique_ptr<SampleLevelCamera>> gameCameras;
+  std::vector<std::unique_ptr<SampleSceneHud>> huds;
+  // The level's windows (the missing-controller dialog, the in-game menu); their camera is the
+  // end screen's, which the game controller draws over the whole screen.
+  std::unique_ptr<SampleLevelEndWindow> windows;
+  std::vector<int> lit;
+  ActorWriter::Kit characters;
+
+  // The match's objects come first: the game controller declares the match (multiplayer on) before
+  // the heroes read their teams from it.
+  void AddMatch() {
+    const int controller = scene.Add("GameController", GEOMTYPE_ZGROUP);
+    scene[controller].routines = {{"ZGEOM_MP_GameController", 0.0f}};
+    // The overview camera's switch time, no position list, no spare reference: two players leave no
+    // quarter spare.
+    scene[controller].properties = GroupRoutineBlock([](DBLKWriter& w) {
+      w.WriteFloat(10.0f);
+      w.WriteGeomRef(0);
+      w.WriteGeomRef(0);
+    });
+    const int recycle = scene.Add("WeaponRecycle", GEOMTYPE_ZGROUP);
+    scene[recycle].routines = {{"ZGEOM_MP_WeaponRecycleList", 0.0f}};
+    scene[recycle].properties =
+        GroupRoutineBlock([](DBLKWriter& w) { w.WriteFloat(SampleArena::RecycleDelay); });
+    characterList = scene.Add("TrackLinkObjects", ZLIST::TypeId);
+  }
+
+  void AddRoom() {
+    room = scene.Add(SampleArena::RoomPath, GEOMTYPE_ZROOM);
+    const int shell = scene.Add("Shell", GEOMTYPE_ZSTDOBJ, room);
+    scene[shell].primitive = WriteShell(prims, collision, false, false, 0xFFFFF0E0);
+    scene[shell].nodeFlags = SampleSolidClasses;
+    solids.push_back({shell, {0, 0, 0}});
+    for (int n = 0; n < SampleArena::Players; ++n) {
+      cameras[n] = scene.Add(SampleArena::CameraNames[n], 0x400003, room);
+      scene[cameras[n]].position = SampleArena::HeroAt[n] + ZVec3{0, 170, n == 0 ? -80.0f : 80.0f};
+      gameCameras.push_back(std::make_unique<SampleLevelCamera>(scene, cameras[n]));
+    }
+    for (int n = 0; n < SampleArena::Bunkers; ++n) {
+      const int bunker = scene.Add(SampleArena::BunkerNames[n], ZBoxPrimitive::TypeId, room);
+      scene[bunker].position = SampleArena::BunkerAt[n];
+      scene[bunker].nodeFlags = ZBaseGeom::Hidden;
+      scene[bunker].routines = {{"ZGEOM_MP_CheckInsideHill", 0.0f}};
+      scene[bunker].properties = BunkerProperties();
+    }
+    const int lamp = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, room);
+    scene[lamp].primitive =
+        prims.Light(LIGHTKIND_POINT, PrimBufferWriter::PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
+    scene[lamp].position = {0, 260, 0};
+    scene[lamp].properties = LightProperties(false, false);
+    lit.push_back(lamp);
+    const int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
+    scene[environment].primitive = WriteAmbientLight(prims);
+    scene[environment].properties = LightProperties(true);
+  }
+
+  void AddHeroes(const std::vector<u8>& animDirectory) {
+    const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
+    characters = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevel::RoleTextures, group);
+    for (int n = 0; n < SampleArena::Players; ++n) {
+      heroes[n] =
+          ActorWriter::Hero(scene, characters, group, SampleArena::HeroNames[n], SampleArena::HeroAt[n]);
+      // Each player drives his hero through its aiming helper and his own action map.
+      scene[heroes[n]].routines.push_back({"ZGEOM_ZCamHelper", 0.0f});
+      scene[heroes[n]].routines.push_back({"ZGEOM_ZActionControlMap", 0.0f});
+      // Player 1 faces north, player 2 south, each along his side of the room towards the bunkers.
+      const float z = n == 0 ? -1.0f : 1.0f;
+      scene[heroes[n]].matrix = ZMat3{{{0, 0, z}, {0, 1, 0}, {z, 0, 0}}};
+      lit.push_back(heroes[n]);
+      huds.push_back(std::make_unique<SampleSceneHud>(scene, prims, heroes[n], s32(n + 1),
+                                                      SampleLevel::TextHeightScale));
+    }
+    // The level controller leads back to the menu when the match ends.
+    const int controller = scene.Add("Level", GEOMTYPE_ZGROUP);
+    scene[controller].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
+    scene[controller].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGroup();
+    });
+  }
+
+  void AddWindows() {
+    windows = std::make_unique<SampleLevelEndWindow>(scene, prims, SampleSceneHud::FontTexture);
+    scene[scene.Find("WindowCamera")].name = "EndScreenCam";
+  }
+
+  void Finish() {
+    SetCameraDefines(scene, std::vector<int>(std::begin(cameras), std::end(cameras)),
+                     SampleScene::CameraNear);
+    for (const auto& camera : gameCameras) camera->Finish(scene);
+    for (const auto& hud : huds) hud->Finish(scene);
+    windows->Finish();
+    GiveLightLists(scene, lit);
+    ActorWriter::Finish(scene, characters);
+    for (int n = 0; n < SampleArena::Players; ++n)
+      scene[heroes[n]].properties =
+          HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, 0, s32(n + 1));
+    std::vector<u32> refs;
+    for (int hero : heroes) refs.push_back(scene.GeomRef(hero));
+    scene[characterList].properties = SceneWriter::Block([&refs](DBLKWriter& w) {
+      WeaponWriter::WriteRefTab(w, refs);
+      w.WriteGroup();
+    });
+  }
+};
+
+}  // namespace
+
+bool SampleArena::Write(const std::string& projectFolder) {
+  std::error_code error;
+  const std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
+  std::filesystem::create_directories(scenes, error);
+  if (error) return false;
+  Arena arena;
+  arena.AddMatch();
+  arena.AddRoom();
+  const std::vector<u8> animDirectory =
+      AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
+                     {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
+  arena.AddHeroes(animDirectory);
+  arena.AddWindows();
+  SceneWriter& scene = arena.scene;
+  scene.SetPart("prm", arena.prims.Part());
+  scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
+                  for (FigureWriter::Role role : FigureWriter::Roles)
+                    FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
+                }));
+  scene.SetPart("oct", arena.collision.Part());
+  scene.SetPart("rmc", SolidVolumes(scene, arena.solids));
+  scene.SetPart("loc", LocalePart());
+  scene.SetPart("anm", animDirectory);
+  arena.Finish();
+  return scene.Write(scenes.string(), Name);
+}

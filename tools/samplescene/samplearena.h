@@ -1,0 +1,40 @@
+// The sample arena: a king-of-the-hill level for two players sharing the screen. One walled room
+// holds two bunkers (boxes whose routine counts who stands inside and hands them to the team with
+// most occupants), the match's game controller (which splits the screen and keeps the teams'
+// records), the recycle list of dropped weapons, and a hero for each player with a follow camera of
+// his own: player 1 (the west team) starts in the room's south-west corner, player 2 (the east team)
+// in the north-east one, each armed with the rifle. The characters' list names both heroes for the
+// bunkers.
+#pragma once
+
+#include <string>
+
+#include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
+
+struct SampleArena {
+  // The scene's name: the level the king-of-the-hill set-up window starts for its first map. Its
+  // parts are <project folder>/SCENES/KH04.*.
+  static constexpr const char* Name = "KH04";
+
+  static constexpr const char* RoomPath = "Arena";
+  static constexpr int Players = 2;
+  // Per player, from player 1: the hero (at the scene's root, under the name the game controller
+  // looks for), where he starts and his camera.
+  static constexpr const char* HeroNames[Players] = {"Hero0", "Hero1"};
+  static constexpr ZVec3 HeroAt[Players] = {{-300, 0, -300}, {300, 0, 300}};
+  static constexpr const char* CameraNames[Players] = {"MainCamera", "MainCamera2"};
+
+  // The bunkers, on the room's floor either side of its middle (zone boxes of the half size).
+  static constexpr int Bunkers = 2;
+  static constexpr const char* BunkerNames[Bunkers] = {"BunkerWest", "BunkerEast"};
+  static constexpr ZVec3 BunkerAt[Bunkers] = {{-200, 100, 0}, {200, 100, 0}};
+  static constexpr ZVec3 BunkerHalf = {80, 100, 80};
+
+  // Seconds a dropped weapon lies before the recycle list takes it away.
+  static constexpr float RecycleDelay = 20.0f;
+
+  // Writes the scene below the project folder (made if missing, with its SCENES folder); false when
+  // a file could not be written.
+  static bool Write(const std::string& projectFolder);
+};
