@@ -768,16 +768,22 @@ bool GeomBuffer::ReadAttachTable(ZLoadGame* reader, const WalkRanks& ranks) {
 // The table names a group's children by runs of slots, which keep no order; the save walked each
 // group's children in their order, so their ranks in that walk give it back (a child the walk did
 // not name goes last, in slot order). AddChild puts a group at the head of the chain and any other
-// child at its tail: the groups are added last first.
+// child at its tail: the groups are added last first. A hidden group hides what joins it; each child
+// keeps the hidden bit it was saved with.
 void GeomBuffer::AttachInWalkOrder(ZGROUP* group, std::vector<ZBaseGeom*>* children,
                                    const WalkRanks& ranks) const {
   std::stable_sort(children->begin(), children->end(),
                    [&](ZBaseGeom* a, ZBaseGeom* b) { return ranks[SlotOf(a)] < ranks[SlotOf(b)]; });
   auto isGroup = [](ZBaseGeom* node) { return node->GetOwner() && node->GetOwner()->IsGroup(); };
+  auto attach = [group](ZBaseGeom* child) {
+    const bool hidden = child->Has(ZBaseGeom::Hidden);
+    group->AddChild(child);
+    child->SetHidden(hidden);
+  };
   for (auto child = children->rbegin(); child != children->rend(); ++child)
-    if (isGroup(*child)) group->AddChild(*child);
+    if (isGroup(*child)) attach(*child);
   for (ZBaseGeom* child : *children)
-    if (!isGroup(child)) group->AddChild(child);
+    if (!isGroup(child)) attach(child);
 }
 
 bool GeomBuffer::ReadEvents(ZLoadGame* reader) {

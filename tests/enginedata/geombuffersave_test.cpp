@@ -323,6 +323,15 @@ TEST_F(GeomSaveTest, ChildrenComeBackInTheOrderTheyHadAndAreSavedInItAgain) {
   }
 }
 
+// A hidden group hides a child that joins it; a load gives the child back the bit it was saved with.
+TEST_F(GeomSaveTest, TheChildrenOfAHiddenGroupComeBackShownOrHiddenAsTheyWere) {
+  At(C)->SetHidden(true);
+  ASSERT_FALSE(At(D)->Has(ZBaseGeom::Hidden));
+  ASSERT_TRUE(Load(Save()));
+  EXPECT_TRUE(At(C)->Has(ZBaseGeom::Hidden));
+  EXPECT_FALSE(At(D)->Has(ZBaseGeom::Hidden));
+}
+
 TEST_F(GeomSaveTest, RoutinesAreFoundByTheirSerialOrMadeAgainByClass) {
   Play();
   ASSERT_TRUE(Load(Save()));
