@@ -47,9 +47,9 @@ struct TimingField {
   const char* name;
   size_t at, size;
 };
-constexpr TimingField SameTiming[] = {{"version", 0, 4},         {"clock step", 32, 4}, {"frame duration", 48, 4},
-                                      {"reserved", 52, 5},       {"time offset", 69, 4}, {"cycle rate", 73, 4},
-                                      {"seeded", 81, 1},         {"smoothed duration", 90, 8}};
+constexpr TimingField SameTiming[] = {
+    {"version", 0, 4},      {"clock step", 32, 4}, {"frame duration", 48, 4}, {"reserved", 52, 5},
+    {"time offset", 69, 4}, {"cycle rate", 73, 4}, {"seeded", 81, 1},         {"smoothed duration", 90, 8}};
 constexpr size_t GameTimeAt = 20;
 
 Buffers QuickSave(const ProgramRun& run) {
@@ -95,7 +95,8 @@ Bytes WithoutValue(Bytes values, const std::string& name) {
   const std::string key = name + '\0';
   auto at = std::search(values.begin(), values.end(), key.begin(), key.end());
   EXPECT_TRUE(at != values.end()) << name;
-  if (at != values.end() && values.end() - at >= long(key.size() + 4)) std::fill_n(at + long(key.size()), 4, 0);
+  if (at != values.end() && values.end() - at >= long(key.size() + 4))
+    std::fill_n(at + long(key.size()), 4, 0);
   return values;
 }
 
@@ -110,7 +111,8 @@ void ExpectSameTiming(const Bytes& first, const Bytes& again) {
   ASSERT_GE(first.size(), 98u);
   for (const TimingField& field : SameTiming)
     EXPECT_EQ(memcmp(&first[field.at], &again[field.at], field.size), 0) << field.name;
-  EXPECT_NEAR(GameTime(again) - GameTime(first), ProgramRun::FrameStep, 1e-6) << "the game clock one frame on";
+  EXPECT_NEAR(GameTime(again) - GameTime(first), ProgramRun::FrameStep, 1e-6)
+      << "the game clock one frame on";
 }
 
 TEST(SampleLevelSaveAgainProgram, ASaveOnTheFrameAfterAQuickLoadHoldsTheFirstSavesBytes) {
