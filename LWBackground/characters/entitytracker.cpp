@@ -396,7 +396,8 @@ bool EntityTracker::LoadState(ZLoadGame* reader) {
   m_viewHero = hero;
   m_records.swap(records);
   m_order.swap(order);
-  m_cursor = cursor >= 0 && cursor < count ? cursor : 0;
+  // A cursor at the count stood past the last record between frames: the next refresh starts over.
+  m_cursor = cursor >= 0 && cursor <= count ? cursor : 0;
   m_perFrame = std::clamp(perFrame, 1, count / RefreshShare + 1);
   m_margin = margin;
   RegisterInGameData();

@@ -20,6 +20,7 @@ class ZBaseGeom;
 class ZEventBase;
 class ZGEOM;
 class ZGEOMCLASSINFO;
+class ZGROUP;
 class ZLoadGame;
 struct ZMemberChunk;
 class ZROOM;
@@ -260,12 +261,17 @@ class GeomBuffer {
   // outside the scene's.
   bool ReadSavedNewGeom(ZLoadGame* reader, SavedNewGeom* geom) const;
   bool ReadNewGeom(ZLoadGame* reader, u32 slot);
-  bool ReadGeomsData(ZLoadGame* reader);
+  // Each node's rank in the save's walk of the trees, by slot; -1 for a node the walk did not name.
+  using WalkRanks = std::vector<u32>;
+  // The nodes' records, in the save's walk order, which goes into the ranks.
+  bool ReadGeomsData(ZLoadGame* reader, WalkRanks* ranks);
   // Calls onGroup (u16 index) for each group and onChild (u32 slot) for each slot of its runs;
   // false when either answers false or a run does not fit the pool.
   template <class Group, class Child>
   bool WalkAttachTable(ZLoadGame* reader, Group onGroup, Child onChild) const;
-  bool ReadAttachTable(ZLoadGame* reader);
+  bool ReadAttachTable(ZLoadGame* reader, const WalkRanks& ranks);
+  // Adds the children to the group so that its chain holds them in the order of their ranks.
+  void AttachInWalkOrder(ZGROUP* group, std::vector<ZBaseGeom*>* children, const WalkRanks& ranks) const;
   bool ReadEvents(ZLoadGame* reader);
   // The next entry of a node's routine list; false when it is cut short.
   static bool ReadSavedRoutine(ZLoadGame* reader, SavedRoutine* routine);

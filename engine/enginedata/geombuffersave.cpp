@@ -1,7 +1,8 @@
 // The GeomBuffer in saved games. Objects that came with the scene file keep their pool slots and
 // are only updated; objects made at run time are made again in their old slots with their old
 // references; deleted scene objects are deleted again; the group hierarchy comes back from a
-// compact table of child runs; routines are matched by their serial numbers or made again by class.
+// compact table of child runs, each group's children in the order the save walked them (the order
+// they had); routines are matched by their serial numbers or made again by class.
 //
 // What is read comes from outside: every index, run and reference is checked against the pool
 // before it is used, and a save that does not fit the scene fails the load. CheckSavedGeoms runs the
@@ -21,6 +22,7 @@
 #include "engine/enginedata/zsavepointer.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -402,7 +404,8 @@ bool GeomBuffer::LoadGeoms(ZLoadGame* reader) {
       database->AllowEventCreation();
     }
   } unlock{this, database};
-  loaded = loaded && ReadGeomsData(reader) && ReadAttachTable(reader) && ReadEvents(reader);
+  WalkRanks ranks;
+  loaded = loaded && ReadGeomsData(reader, &ranks) && ReadAttachTable(reader, ranks) && ReadEvents(reader);
   if (loaded) {
     // A routine made later never takes the serial of one that is there (a damaged save may hold a
     // counter behind its own routines).
@@ -666,8 +669,9 @@ bool GeomBuffer::ReadNewGeom(ZLoadGame* reader, u32 slot) {
   return true;
 }
 
-bool GeomBuffer::ReadGeomsData(ZLoadGame* reader) {
-  for (;;) {
+bool GeomBuffer::ReadGeomsData(ZLoadGame* reader, WalkRanks* ranks) {
+  ranks->assign(m_nodeCount, WalkRanks::value_type(-1));
+  for (u32 rank = 0;; ++rank) {
     reader->SelectBuffer(SAVEBUFFER_GEOMSDATAINFO);
     s32 index = EndOfList;
     reader->Read(&index);
@@ -675,6 +679,7 @@ bool GeomBuffer::ReadGeomsData(ZLoadGame* reader) {
     if (index == EndOfList) return true;
     ZBaseGeom* node = SavedNode(index, "its state");
     if (!node) return false;
+    (*ranks)[u32(index)] = rank;
     reader->SelectBuffer(SAVEBUFFER_GEOMSDATA);
     reader->CheckMarker(GeomMarker);
     if (!node->Load(reader) || reader->HasFailed()) {
@@ -708,44 +713,77 @@ bool GeomBuffer::WalkAttachTable(ZLoadGame* reader, Group onGroup, Child onChild
   }
 }
 
-bool GeomBuffer::ReadAttachTable(ZLoadGame* reader) {
+bool GeomBuffer::ReadAttachTable(ZLoadGame* reader, const WalkRanks& ranks) {
   struct Dynamic {
     ZBaseGeom* node;
     u32 flags;
   };
   std::vector<Dynamic> dynamic;
+  // A group's children wait until its runs are read, then join it in their saved order.
+  std::vector<ZBaseGeom*> children;
+  std::vector<u8> claimed(m_nodeCount, 0);
   // A node joins one group once, and never a group inside itself.
-  auto attachable = [](ZBaseGeom* node, ZBaseGeom* group) {
-    if (node->GetParent()) return false;
+  auto attachable = [&](ZBaseGeom* node, ZBaseGeom* group) {
+    if (node->GetParent() || claimed[SlotOf(node)]) return false;
     for (ZBaseGeom* above = group; above; above = above->GetParent()) {
       if (above == node) return false;
     }
     return true;
   };
   ZBaseGeom* groupNode = nullptr;
+  auto attachChildren = [&] {
+    if (groupNode) AttachInWalkOrder(static_cast<ZGROUP*>(groupNode->GetOwner()), &children, ranks);
+    children.clear();
+  };
   auto onGroup = [&](u16 index) {
+    attachChildren();
     groupNode = SavedNode(index, "a group");
-    return groupNode && groupNode->GetOwner() && groupNode->GetOwner()->IsGroup();
+    if (groupNode && groupNode->GetOwner() && groupNode->GetOwner()->IsGroup()) return true;
+    groupNode = nullptr;
+    return false;
   };
   auto onChild = [&](u32 slot) {
     ZBaseGeom* node = NodeAtSlot(slot);
     if (node->Has(ZBaseGeom::Free)) return true;
     if (!attachable(node, groupNode)) return false;
+    claimed[slot] = 1;
     // Dynamic nodes join as static ones and become dynamic again below their new parents.
     if (node->Has(ZBaseGeom::Dynamic)) {
       dynamic.push_back({node, node->GetFlags()});
       node->ModifyFlags(0, ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign);
     }
-    static_cast<ZGROUP*>(groupNode->GetOwner())->AddChild(node);
+    children.push_back(node);
     return true;
   };
   bool attached = WalkAttachTable(reader, onGroup, onChild);
+  attachChildren();
   for (const Dynamic& entry : dynamic) {
     entry.node->SetDynamic(true);
     if (entry.flags & ZBaseGeom::RoomAssign) entry.node->SetRoomAssign(true);
   }
   if (!attached) ZLOG("ERROR: The saved game's group table does not fit the scene");
   return attached;
+}
+
+// The table names a group's children by runs of slots, which keep no order; the save walked each
+// group's children in their order, so their ranks in that walk give it back (a child the walk did
+// not name goes last, in slot order). AddChild puts a group at the head of the chain and any other
+// child at its tail: the groups are added last first. A hidden group hides what joins it; each child
+// keeps the hidden bit it was saved with.
+void GeomBuffer::AttachInWalkOrder(ZGROUP* group, std::vector<ZBaseGeom*>* children,
+                                   const WalkRanks& ranks) const {
+  std::stable_sort(children->begin(), children->end(),
+                   [&](ZBaseGeom* a, ZBaseGeom* b) { return ranks[SlotOf(a)] < ranks[SlotOf(b)]; });
+  auto isGroup = [](ZBaseGeom* node) { return node->GetOwner() && node->GetOwner()->IsGroup(); };
+  auto attach = [group](ZBaseGeom* child) {
+    const bool hidden = child->Has(ZBaseGeom::Hidden);
+    group->AddChild(child);
+    child->SetHidden(hidden);
+  };
+  for (auto child = children->rbegin(); child != children->rend(); ++child)
+    if (isGroup(*child)) attach(*child);
+  for (ZBaseGeom* child : *children)
+    if (!isGroup(child)) attach(child);
 }
 
 bool GeomBuffer::ReadEvents(ZLoadGame* reader) {

@@ -279,7 +279,7 @@ TEST_F(GeomSaveTest, APlayedSceneComesBackOverTheSceneLoadedFresh) {
   EXPECT_EQ(database->RefFromNode(At(Runner)), runnerRef);
   EXPECT_EQ(database->NodeFromRef(runnerRef), At(Runner));
   EXPECT_EQ(At(Unnamed)->GetOwner()->GetName(), nullptr);
-  // Groups get their children back in slot order, group children first.
+  // Groups get their children back in the order they had, group children first.
   EXPECT_EQ(Children(World), (std::vector<u32>{C, A, Runner}));
   EXPECT_EQ(Children(C), (std::vector<u32>{D, Unnamed}));
   EXPECT_EQ(Children(Spawned), std::vector<u32>{Child});
@@ -297,6 +297,39 @@ TEST_F(GeomSaveTest, APlayedSceneComesBackOverTheSceneLoadedFresh) {
   ZBaseGeom* later = Make("later");
   EXPECT_NE(database->RefFromNode(later), runnerRef);
   EXPECT_EQ(database->NodeFromRef(runnerRef), At(Runner));
+}
+
+// The group table keeps no order of its own: a group whose children stand in another order than
+// their slots gets them back in the order they had, so the save after the load walks the trees as
+// the first did.
+TEST_F(GeomSaveTest, ChildrenComeBackInTheOrderTheyHadAndAreSavedInItAgain) {
+  Play();
+  ZGROUP* world = Geom<ZGROUP>(World);
+  database->BeginRuntimeCreation();
+  Make("second group", "ZGROUP", At(World));  // a group goes to the head of the chain
+  world->AddChild(At(A));                     // a to the tail, behind the runner
+  world->AddChild(At(C));                     // c to the head again, before the newer group
+  const std::vector<u32> chain = Children(World);
+  ASSERT_EQ(chain, (std::vector<u32>{C, Child + 1, Runner, A}));
+  const Buffers saved = Save();
+  ASSERT_TRUE(Load(saved));
+
+  EXPECT_EQ(Children(World), chain);
+  EXPECT_EQ(Children(C), (std::vector<u32>{D, Unnamed}));
+  const Buffers again = Save();
+  for (int type : {SAVEBUFFER_ATTACHTABLE, SAVEBUFFER_GEOMSDATAINFO, SAVEBUFFER_EVENTSINFO}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(again.at(type), saved.at(type));
+  }
+}
+
+// A hidden group hides a child that joins it; a load gives the child back the bit it was saved with.
+TEST_F(GeomSaveTest, TheChildrenOfAHiddenGroupComeBackShownOrHiddenAsTheyWere) {
+  At(C)->SetHidden(true);
+  ASSERT_FALSE(At(D)->Has(ZBaseGeom::Hidden));
+  ASSERT_TRUE(Load(Save()));
+  EXPECT_TRUE(At(C)->Has(ZBaseGeom::Hidden));
+  EXPECT_FALSE(At(D)->Has(ZBaseGeom::Hidden));
 }
 
 TEST_F(GeomSaveTest, RoutinesAreFoundByTheirSerialOrMadeAgainByClass) {

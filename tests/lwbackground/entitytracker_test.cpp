@@ -21,6 +21,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 
@@ -345,6 +346,22 @@ TEST_F(TrackerTest, ASavedTrackerLoadsItsRecordsAndRefusesADamagedOrder) {
   constexpr size_t RecordBytes = 25;
   std::copy(bytes.end() - RecordBytes - 2, bytes.end() - RecordBytes, twice.end() - 2);
   EXPECT_FALSE(load(twice).first);
+}
+
+// Between frames the cursor may stand past the last record (the next refresh starts over at the
+// first): a tracker loaded there saves the same bytes again.
+TEST_F(TrackerTest, ATrackerSavedWithItsCursorPastTheLastRecordSavesTheSameBytesOnceLoaded) {
+  Character("A", {300.0f, 0.0f, 0.0f});
+  Character("B", {100.0f, 0.0f, 0.0f});
+  EntityTracker* tracker = Tracker();
+  ASSERT_NE(tracker, nullptr);
+  for (int frame = 0; frame < 2; frame++) Frame(tracker, 20);
+  const std::vector<u8> saved = SavedStateRecord(tracker);
+  auto* loaded = dynamic_cast<EntityTracker*>(root->CreateEvent("ZLIST_EntityTracker", 0));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(LoadStateRecord(loaded, saved));
+  EXPECT_EQ(SavedStateRecord(loaded), saved);
+  root->RemoveEvent(loaded);
 }
 
 }  // namespace

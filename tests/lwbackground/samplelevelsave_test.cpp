@@ -38,16 +38,13 @@ using Buffers = std::map<int, Bytes>;
 // The quick save in the fight, the save right after loading it, and the save right after loading
 // that one.
 constexpr int FightSlot = 1, LoadedSlot = 2, ReloadedSlot = 3;
-// Buffers that a save right after a load holds in another form than the save it came from, by the
-// form of the saved game; the load of such a save gives them back to the byte:
-// - a group's children are saved as runs of pool slots in ascending order, so a load gives every
-//   group its children in slot order, and the objects and routines (those made at run time too) are
-//   walked in that order;
+// Buffers that a save right after a load holds in another form than the save it came from; the load
+// of such a save gives them back to the byte:
 // - a loaded node is in the moved list and has its lighting to send (flags the next frame clears);
+// - the camera helper's distance goes back to its start as the load activates it, and the game
+//   camera gives it its own again with the next frame;
 // - a sound playing at the save starts again from its beginning with the next frame.
-const std::set<int> SavedInAnotherForm = {
-    SAVEBUFFER_ATTACHTABLE, SAVEBUFFER_GEOMSDATAINFO,    SAVEBUFFER_GEOMSDATA, SAVEBUFFER_EVENTSINFO,
-    SAVEBUFFER_EVENTSDATA,  SAVEBUFFER_NEWRUNTIMEEVENTS, SAVEBUFFER_SOUNDDLL};
+const std::set<int> SavedInAnotherForm = {SAVEBUFFER_GEOMSDATA, SAVEBUFFER_EVENTSDATA, SAVEBUFFER_SOUNDDLL};
 // The HUD's record holds its widgets' sprite handles, which are those the loading run gave the
 // HUD's sprites, and marks its widgets to be laid out anew with the next frame: the objects' data is
 // compared object by object, the HUD's left out.
