@@ -374,6 +374,9 @@ void ZWINDOW_ButtonMenu::OnOpenFinished() {
     if (ZWinObjInterface* normal = AsWinObj(arrow->FindChild("Normal"))) normal->SetAlpha(200);
     if (ZWinObjInterface* disabled = AsWinObj(arrow->FindChild("Disabled"))) disabled->SetAlpha(50);
   }
+  // The rows built at the start have their bounds measured by the frames of the opening: only now
+  // does the area know how far its contents reach.
+  UpdateArrows();
 }
 
 // Accepting and resetting -----------------------------------------------------------------------------
