@@ -1,7 +1,8 @@
 // Writes the sample content below the project folder named on the command line: the sample scene,
-// the front end, the scenes that lead from it to the level, and the level.
+// the front end, the scenes that lead from it to the level, the level and the depot.
 #include <cstdio>
 
+#include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescene.h"
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   }
   if (!SampleLevel::Write(argv[1])) {
     fprintf(stderr, "%s: could not write the sample level below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleDepot::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the sample depot below %s\n", argv[0], argv[1]);
     return 1;
   }
   return 0;

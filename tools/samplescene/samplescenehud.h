@@ -49,8 +49,9 @@ class SampleSceneHud {
   // starts beside the buzzing source, below the yard beside it: the player is who hears), the
   // display, its text group and font, the rifle's crosshair, the controller, the hint area. The font's
   // letters are drawn textHeightScale times as tall (the display's texts, its notices among them).
+  // The hero and the hint area stand in the room of the path given, the hall unless another is named.
   SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
-                 int textHeightScale = 1);
+                 int textHeightScale = 1, const char* roomPath = SampleScene::HallPath);
   // Writes what names other objects of the scene (the display's font and text group, the area's
   // hero): call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
