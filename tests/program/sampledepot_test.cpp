@@ -14,7 +14,8 @@
 #include "tests/common/programrun.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 
-namespace {
+// A namespace of its own: the suite compiles its files in batches, whose names must not meet.
+namespace depotprogram {
 
 constexpr auto Step = &ProgramRun::Step;
 using Vehicles = SampleDepotVehicles;
@@ -63,4 +64,4 @@ TEST(SampleDepotProgram, TheHeroWalksAndBothVehiclesDriveToTheGateAndStopBeforeI
   }
 }
 
-}  // namespace
+}  // namespace depotprogram

@@ -52,7 +52,8 @@ u32 WriteDuskLight(PrimBufferWriter& prims) {
   ZLightRecord ambient;
   ambient.colour = 0xFF282434;
   ambient.multiplier = 1.0f;
-  ambient.constantWord = SampleDepot::FogColour;
+  ambient.constantWord = 0xFF000000u | u32(SampleDepot::Sky[0]) << 16 | u32(SampleDepot::Sky[1]) << 8 |
+                         u32(SampleDepot::Sky[2]);  // the fog's colour
   return prims.Light(LIGHTKIND_CONSTANT, ambient);
 }
 

@@ -19,11 +19,9 @@ struct SampleDepot {
   // Where the lamps stand beside the road and how high their light hangs.
   static constexpr ZVec3 LampsAt[] = {{-900, 0, 380}, {0, 0, 380}, {900, 0, 380}};
   static constexpr float LampHeight = 320;
-  // The colours of dusk: the sky behind the fog (red, green, blue) and the fog's own (A8R8G8B8); the
-  // fog begins at FogBegin of the camera's far distance (6000) and hides everything from FogFull on:
-  // from 600 and 3000 units away.
+  // The dusk sky (red, green, blue), which is also the fog's colour; the fog begins at FogBegin of
+  // the camera's far distance (6000) and hides everything from FogFull on: from 600 and 3000 units away.
   static constexpr int Sky[3] = {54, 44, 72};
-  static constexpr unsigned FogColour = 0xFF4C4460;
   static constexpr float FogBegin = 0.1f, FogFull = 0.5f;
 
   // Writes the scene and the scripts it runs below the project folder (made if missing, with its
