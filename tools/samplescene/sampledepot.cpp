@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/samplescene/samplelevel.h"
@@ -91,6 +92,7 @@ struct Depot {
   std::vector<int> lamps;
   std::unique_ptr<SampleLevelCamera> gameCamera;
   std::unique_ptr<SampleDepotVehicles> vehicles;
+  std::unique_ptr<SampleDepotGate> gate;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -136,8 +138,8 @@ struct Depot {
     }
   }
 
-  // The armoury and the hero's figure, the hero armed with the rifle, and the vehicles, whose
-  // armoured car carries the armoury's rifle as its cannon.
+  // The armoury and the hero's figure, the hero armed with the rifle, the vehicles, whose armoured
+  // car carries the armoury's rifle as its cannon, and the road gate with the pad that opens it.
   void AddHeroAndVehicles(const std::vector<u8>& animDirectory) {
     kit = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevel::RoleTextures);
     hero = scene.Find("Hero", scene.Find("HeroPlace", yard));
@@ -149,6 +151,8 @@ struct Depot {
     scene[scene.Find(SampleSceneHud::ControllerPath)].properties =
         SampleSceneHud::ControllerProperties(sounds.hud);
     vehicles = std::make_unique<SampleDepotVehicles>(scene, prims, yard, kit.armoury.rifle);
+    gate = std::make_unique<SampleDepotGate>(scene, prims, yard);
+    gate->AddTrigger(scene, yard, hero, vehicles->Objects());
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -166,6 +170,7 @@ struct Depot {
     scene[hero].properties =
         HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
     vehicles->Finish(scene);
+    gate->Finish(scene);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zshape.h"
 #include "engine/shared/vehicles/zcar.h"
 #include "engine/shared/vehicles/zpmv.h"
+#include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescriptbuilder.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -37,17 +38,20 @@ constexpr u16 GetSplinePosMethod = MoverMethods + 4;
 constexpr float Acceleration = 200, Deceleration = 250, CurveSpeed = 200, StopSearchStep = 0.001f;
 constexpr float LookInterval = 0.25f;
 
-// A vehicle's script: sets its speeds (cruising at the speed given), drives to the place along its lane
-// nearest the stop marker and brakes there, then logs its line once it has arrived.
+// A vehicle's script: sets its speeds (cruising at the speed given), drives to the place along its
+// lane nearest the stop marker and brakes there, logs its line once it has arrived, and drives on to
+// the lane's end once the gate's open message has come (also while it is still on its way).
 class VehicleScript : public SampleScriptBuilder {
  public:
-  VehicleScript(const char* imageName, float cruise, const char* arrivedText)
+  VehicleScript(const char* imageName, float cruise, const char* arrivedText, const char* drivesOnText)
       : SampleScriptBuilder(imageName) {
     m_car = OwnInterface("Car_If");
     m_stop = Imported("Stop");
     m_stopAt = m_s.DataWord();
-    Label main = m_s.NewLabel();
-    EnterMain(main);
+    m_gateOpen = m_s.DataWord();
+    Label main = m_s.NewLabel(), opened = m_s.NewLabel(), driveOn = m_s.NewLabel();
+    m_s.DeclareEvent(SampleDepotGate::OpenMessage, {});
+    EnterMain(main, {{SampleDepotGate::OpenMessage, opened}});
     m_s.Bind(main);
     for (float value : {cruise, Acceleration, Deceleration, CurveSpeed}) m_s.Op(PUSHF).F32(value);
     CallOn(m_car, "SetSpeedParams", SetSpeedParamsMethod, CallWord(0, 4));
@@ -55,21 +59,42 @@ class VehicleScript : public SampleScriptBuilder {
     m_s.Op(PUSHF).F32(StopSearchStep);
     CallOn(m_car, "GetSplineVal", GetSplineValMethod, CallWord(1, 2));
     m_s.Op(STOREF).U16(u16(m_stopAt));
-    m_s.Op(LOADF).U16(u16(m_stopAt));
-    PushInt(1);  // brake to stand there
-    CallOn(m_car, "DriveTo", DriveToMethod, CallWord(0, 2));
+    DriveTo(m_stopAt);
     Label look = m_s.Here();
     Sleep(LookInterval);
+    Load(m_gateOpen);
+    JumpIfTrue(driveOn);
     CallOn(m_car, "GetSplinePos", GetSplinePosMethod, CallWord(1, 0));
     m_s.Op(LOADF).U16(u16(m_stopAt));
     m_s.Op(GEF);
     JumpIfFalse(look);
     Print(arrivedText);
+    Label wait = m_s.Here();
+    Sleep(LookInterval);
+    Load(m_gateOpen);
+    JumpIfFalse(wait);
+    m_s.Bind(driveOn);
+    m_s.Op(PUSHF).F32(1.0f);  // the lane's east end
+    m_s.Op(STOREF).U16(u16(m_stopAt));
+    DriveTo(m_stopAt);
+    Print(drivesOnText);
     Idle();
+    // The gate's open message: the main loop drives on at its next look.
+    m_s.Bind(opened);
+    PushInt(1);
+    Store(m_gateOpen);
+    m_s.Op(YIELD);
   }
 
  private:
-  u32 m_car = 0, m_stop = 0, m_stopAt = 0;
+  // Drives to the lane's parameter the slot holds and brakes to stand there.
+  void DriveTo(u32 slot) {
+    m_s.Op(LOADF).U16(u16(slot));
+    PushInt(1);
+    CallOn(m_car, "DriveTo", DriveToMethod, CallWord(0, 2));
+  }
+
+  u32 m_car = 0, m_stop = 0, m_stopAt = 0, m_gateOpen = 0;
 };
 
 // A straight lane from west to east at the height of the ground, in four segments whose control
@@ -130,17 +155,11 @@ SampleDepotVehicles::SampleDepotVehicles(SceneWriter& scene, PrimBufferWriter& p
   m_carBody = WriteBody(prims, 0xFFC04030, false);
   m_armouredBody = WriteBody(prims, 0xFF506040, true);
   m_wheel = WriteWheel(prims);
-  SampleMesh gate;
-  gate.Box({0, 0, 0}, GateHalf, 0xFFE0C020);
-  m_gate = gate.Write(prims, 0);
   SampleMesh road;
   road.Quad({West, 1, NearLaneZ - 120}, {East - West, 0, 0}, {0, 0, FarLaneZ - NearLaneZ + 240}, 0xFF383838);
   m_road = road.Write(prims, 0);
 
   scene[scene.Add("Road", GEOMTYPE_ZSTDOBJ, parent)].primitive = m_road;
-  const int gateObject = scene.Add(GateName, GEOMTYPE_ZSTDOBJ, parent);
-  scene[gateObject].primitive = m_gate;
-  scene[gateObject].position = {GateX, 0, (NearLaneZ + FarLaneZ) / 2};
   for (auto [name, z, armoured] :
        {std::tuple{CarName, NearLaneZ, false}, {ArmouredCarName, FarLaneZ, true}}) {
     Vehicle vehicle = AddVehicle(scene, parent, name, z, armoured);
@@ -164,7 +183,7 @@ SampleDepotVehicles::Vehicle SampleDepotVehicles::AddVehicle(SceneWriter& scene,
     w.WriteGroup();
   });
   v.stop = scene.Add(base + "Stop", GEOMTYPE_ZGROUP, parent);
-  scene[v.stop].position = {GateX - StopShort, 0, laneZ};
+  scene[v.stop].position = {SampleDepotGate::GateX - StopShort, 0, laneZ};
   scene[v.stop].opensLevel = false;
 
   v.object = scene.Add(name, armoured ? ZPmv::TypeId : ZCar::TypeId, parent);
@@ -197,10 +216,18 @@ void SampleDepotVehicles::Finish(SceneWriter& scene) const {
   }
 }
 
+std::vector<int> SampleDepotVehicles::Objects() const {
+  std::vector<int> objects;
+  for (const Vehicle& v : m_vehicles) objects.push_back(v.object);
+  return objects;
+}
+
 bool SampleDepotVehicles::WriteScripts(const std::string& projectFolder) {
-  return WriteSampleScript(projectFolder, CarScript,
-                           VehicleScript("SampleDepotCar", CarCruise, CarAtGateText).File()) &&
-         WriteSampleScript(
-             projectFolder, ArmouredCarScript,
-             VehicleScript("SampleDepotArmouredCar", ArmouredCarCruise, ArmouredCarAtGateText).File());
+  return WriteSampleScript(
+             projectFolder, CarScript,
+             VehicleScript("SampleDepotCar", CarCruise, CarAtGateText, CarDrivesOnText).File()) &&
+         WriteSampleScript(projectFolder, ArmouredCarScript,
+                           VehicleScript("SampleDepotArmouredCar", ArmouredCarCruise, ArmouredCarAtGateText,
+                                         ArmouredCarDrivesOnText)
+                               .File());
 }
