@@ -2,6 +2,7 @@
 // tests/data/depot-road-640x480.tga: the hero's display over the yard at dusk, seen by the game
 // camera behind the hero, who faces the road; on the road the car, ahead, and the armoured car,
 // behind it, drive east toward the gate, the yellow pad that opens the gate lies ahead of the hero,
+// the burning barrel stands left of him,
 // and the fog fades the yard's far wall into the violet sky.
 // The fog takes the colour of the camera's background, the sky's.
 //

@@ -1,7 +1,8 @@
 // The sample depot in the built program, started on its own as a person starts it with
 // -o "DefaultScene SampleDepot": it loads cleanly, the player's keys walk the hero, the car and the
 // armoured car drive their lanes from the road's west end to the gate, where they stop, and once the
-// hero steps on the pad south of the road the gate slides up and both drive on through it.
+// hero steps on the pad south of the road the gate slides up and both drive on through it; the hero
+// who walks into the burning barrel's fire catches fire and loses health.
 //
 // Where things are, is read from what the console's "Dir" prints (places in the yard, whose origin is
 // the world's); each vehicle's script logs its line once it stands at the gate and as it drives on.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 
@@ -82,6 +84,23 @@ TEST(SampleDepotProgram, BothVehiclesStopAtTheGateAndDriveOnOnceTheHeroStepsOnTh
     EXPECT_NEAR(places[3].x, places[2].x, 1.0f) << "stands still until the gate opens";
     EXPECT_GT(places[5].x, Gate::GateX + 200.0f) << "drove on through the gate";
   }
+}
+
+// The hero starts with the health of a level started without a profile (300); A takes him left to
+// the barrel's line and W into its fire, where he burns: the run waits for his health to drop, and a
+// wait that never holds ends it with exit code 1.
+TEST(SampleDepotProgram, TheHeroWhoWalksIntoTheBurningBarrelLosesHealth) {
+  const std::string script = Step(5, "wait health Hero = 300 within 10") + Step(20, "down A") +
+                             Step(200, "up A") + Step(202, "down W") + Step(300, "up W") +
+                             Step(301, "console Dir 2") + Step(302, "wait health Hero < 300 within 300");
+  ProgramRun run;
+  run.Scene(SampleDepot::Name).Script(script).Option("EnableConsole").Option("AutoExit 12");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(hero.size(), 1u) << run.Output();
+  EXPECT_NEAR(hero[0].x, SampleDepotFire::BarrelAt.x, SampleDepotFire::FireHalf.x) << "stands in the fire";
+  EXPECT_NEAR(hero[0].z, SampleDepotFire::BarrelAt.z, SampleDepotFire::FireHalf.z) << "stands in the fire";
 }
 
 }  // namespace depotprogram

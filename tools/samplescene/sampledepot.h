@@ -2,7 +2,8 @@
 // packed ground holds a road along x with two lanes, on which a car and an armoured car drive from
 // the west end to the gate across the road and stop there (SampleDepotVehicles); a yellow pad south
 // of the road, ahead of the hero, opens the gate when he steps on it, and the vehicles drive on
-// through it (SampleDepotGate: a trigger volume and a logic operator, no script). Lamps on posts
+// through it (SampleDepotGate: a trigger volume and a logic operator, no script). A barrel burns left
+// of the hero's start, and whoever walks into its fire burns (SampleDepotFire). Lamps on posts
 // stand beside the road, and the hero with his rifle and HUD south of the road, facing it, as in the
 // sample level. The camera's sky is a dusk violet and its fog begins near, so the far end of the
 // yard fades into it.
