@@ -18,13 +18,13 @@ SampleLevelCamera::SampleLevelCamera(SceneWriter& scene, int camera) : m_camera(
   m_reply = scene.AddMessage("CameraList_Reply");
 }
 
-void SampleLevelCamera::Finish(SceneWriter& scene) const {
+void SampleLevelCamera::Finish(SceneWriter& scene, const SampleRooms::CameraSky& sky) const {
   const u32 camera = scene.GeomRef(m_camera);
   const u32 list = scene.GeomRef(m_list);
   // The camera's own section, the control's (the list, its messages, no crosshair geom of its own:
   // the display draws the aim point), then the follow camera's, which reads nothing.
   scene[m_camera].properties = SceneWriter::Block([&](DBLKWriter& w) {
-    SampleRooms::WriteCameraSection(w, SampleScene::CameraNear);
+    SampleRooms::WriteCameraSection(w, SampleScene::CameraNear, sky);
     w.WriteGroup();
     w.WriteGeomRef(list);
     for (u32 message : {u32(0), u32(0), m_request, m_reply}) w.WriteMsg(message);

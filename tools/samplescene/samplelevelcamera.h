@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
+#include "tools/samplescene/samplescenerooms.h"
 
 class SceneWriter;
 
@@ -16,8 +17,9 @@ class SampleLevelCamera {
 
   // Adds the routines to the camera and the camera list to the scene.
   SampleLevelCamera(SceneWriter& scene, int camera);
-  // Writes the camera's and the list's properties; call it once the scene holds every object.
-  void Finish(SceneWriter& scene) const;
+  // Writes the camera's and the list's properties (the camera showing the sky); call it once the
+  // scene holds every object.
+  void Finish(SceneWriter& scene, const SampleRooms::CameraSky& sky = {}) const;
 
  private:
   int m_camera, m_list;

@@ -11,11 +11,9 @@ using namespace ScriptOp;
 using Label = PpoAssembler::Label;
 
 // Method indices of the interfaces the scripts call.
-constexpr u16 ScriptPrintMethod = 0;  // Engine_If
 constexpr u16 GetSceneIntMethod = 1;  // Scene_If
 constexpr u16 SendMessageToObjectMethod = 37;
 constexpr u16 BoxCheckInsideMethod = 8;  // Geom_If
-constexpr u16 ConcatenateMethod = 6;     // String "=##Str"
 
 // Seconds of game time between two looks at the guards and at the exit box.
 constexpr float GuardsInterval = 0.5f;
@@ -75,15 +73,7 @@ class LevelScript : public SampleScriptBuilder {
   // while a window is open).
   void Finish() {
     m_s.Op(BEGINCRIT);
-    // The debug print takes a String object, not a plain text: the text joined to nothing is one.
-    m_s.Op(PUSHS).U16(m_s.String(SampleLevelScript::ObjectiveMetText)).Op(PUSHS).U16(m_s.String(""));
-    m_s.Op(NEWDEF).Text("String");
-    m_s.Op(CALLN)
-        .U16(m_s.String("String"))
-        .U16(m_s.String("=##Str"))
-        .U16(ConcatenateMethod)
-        .S32(CallWord(1, 2));
-    CallShared("Engine_If", "ScriptPrint", ScriptPrintMethod, CallWord(0, 1, true));
+    Print(SampleLevelScript::ObjectiveMetText);
     Notify(SampleLevelScript::MetMessage);
     m_s.Op(ENDCRIT);
     Sleep(SampleLevelScript::EndWindowDelay);

@@ -233,8 +233,8 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
 void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }
 
 SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
-                               int textHeightScale) {
-  const int hall = scene.Find(SampleScene::HallPath);
+                               int textHeightScale, const char* roomPath) {
+  const int hall = scene.Find(roomPath);
   const bool besideBuzz = start == SampleScene::CameraStart::BesideBuzz;
   // The hero stands in a group of its own that moves through the rooms, as characters do.
   const int place =

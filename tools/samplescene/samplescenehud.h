@@ -51,8 +51,9 @@ class SampleSceneHud {
   // starts beside the buzzing source, below the yard beside it: the player is who hears), the
   // display, its text group and font, the rifle's crosshair, the controller, the hint area. The font's
   // letters are drawn textHeightScale times as tall (the display's texts, its notices among them).
+  // The hero and the hint area stand in the room of the path given, the hall unless another is named.
   SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
-                 int textHeightScale = 1);
+                 int textHeightScale = 1, const char* roomPath = SampleScene::HallPath);
   // A split screen's HUD: the display, its texts, crosshair and controller of player 1-4 for a hero
   // the scene placed itself. The objects of players after the first carry the player's number after
   // their names ("HUD2", "HUDControl2"); there is no hint area.

@@ -63,17 +63,17 @@ u32 WriteAmbientLight(PrimBufferWriter& prims) {
   return prims.Light(LIGHTKIND_CONSTANT, ambient);
 }
 
-void WriteCameraSection(DBLKWriter& w, float nearPlane) {
+void WriteCameraSection(DBLKWriter& w, float nearPlane, const CameraSky& sky) {
   w.WriteFloat(nearPlane);
   w.WriteFloat(6000);  // far
-  for (s32 c : {24, 28, 40}) w.WriteLong(c);
+  for (s32 c : sky.back) w.WriteLong(c);
   w.WriteFloat(100);                                 // target length
   w.WriteFloat(70);                                  // field of view, degrees
   for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
   w.WriteLong(0);                                    // aspect
   w.WriteLong(1);                                    // fog on
-  w.WriteFloat(900);
-  w.WriteFloat(2400);
+  w.WriteFloat(sky.fogBegin);
+  w.WriteFloat(sky.fogFull);
 }
 
 std::vector<u8> CameraProperties(float nearPlane) {
@@ -124,17 +124,18 @@ constexpr const char* CameraDefineNames =
 
 }  // namespace
 
-void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane) {
-  SetCameraDefines(scene, std::vector<int>{camera}, nearPlane);
+void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane, const CameraSky& sky) {
+  SetCameraDefines(scene, std::vector<int>{camera}, nearPlane, sky);
 }
 
-void SetCameraDefines(SceneWriter& scene, const std::vector<int>& cameras, float nearPlane) {
+void SetCameraDefines(SceneWriter& scene, const std::vector<int>& cameras, float nearPlane,
+                      const CameraSky& sky) {
   std::string names = CameraDefineNames;
   for (size_t n = 1; n < cameras.size(); ++n) names += ",MainCamera" + std::to_string(n + 1);
-  scene.SetDefines(names, SceneWriter::Block([&scene, &cameras, nearPlane](DBLKWriter& w) {
-                     for (float value : {nearPlane, 6000.0f, 100.0f, 900.0f, 2400.0f}) w.WriteFloat(value);
-                     const s32 backColour[3] = {24, 28, 40};
-                     w.WriteLongArray(backColour, 3);
+  scene.SetDefines(names, SceneWriter::Block([&scene, &cameras, nearPlane, sky](DBLKWriter& w) {
+                     for (float value : {nearPlane, 6000.0f, 100.0f, sky.fogBegin, sky.fogFull})
+                       w.WriteFloat(value);
+                     w.WriteLongArray(sky.back, 3);
                      for (int camera : cameras) w.WriteGeomRef(scene.GeomRef(camera) | DefineRefMark);
                    }));
 }

@@ -43,10 +43,18 @@ ZLightRecord SpotLight(u32 colour, float farRange, float fallOff, float hotSpot)
 // The environment's light: a dim ambient colour and the fog's colour; answers its record.
 u32 WriteAmbientLight(PrimBufferWriter& prims);
 
+// What a camera shows beyond its objects: the background's colour (red, green, blue) and where the
+// fog begins and where it hides everything, as fractions of the camera's far distance (6000). The
+// sample scene's and the sample level's values lie beyond the far plane: they show no fog.
+struct CameraSky {
+  s32 back[3] = {24, 28, 40};
+  float fogBegin = 900, fogFull = 2400;
+};
+
 // Property blocks, in the order the classes read them.
 std::vector<u8> CameraProperties(float nearPlane);
 // The camera's own section, for a block that goes on with its routines' sections.
-void WriteCameraSection(DBLKWriter& w, float nearPlane);
+void WriteCameraSection(DBLKWriter& w, float nearPlane, const CameraSky& sky = {});
 // inBounds: the light's box counts in its room's, so that the room's volume reaches as far as the
 // light does.
 std::vector<u8> LightProperties(bool environment, bool inBounds = true);
@@ -61,9 +69,10 @@ void AddGatePair(SceneWriter& scene, const char* name, int front, int back, u32 
 
 // The scene values the main camera's control sets the camera from (those the camera's own
 // properties give it), and the main camera itself, whose view the hero takes as its own.
-void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane);
+void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane, const CameraSky& sky = {});
 // The same for the cameras of a split screen, one a player: the second is "MainCamera2", and so on.
-void SetCameraDefines(SceneWriter& scene, const std::vector<int>& cameras, float nearPlane);
+void SetCameraDefines(SceneWriter& scene, const std::vector<int>& cameras, float nearPlane,
+                      const CameraSky& sky = {});
 
 // Skinned items and lights reach each other only through light lists: every object named gets an
 // empty list, which the engine's light gathering fills once the scene is up. The block keeps room

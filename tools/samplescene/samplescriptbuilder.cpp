@@ -13,6 +13,8 @@ using namespace ScriptOp;
 constexpr u16 GetSceneRefMethod = 18;  // Geom_If
 constexpr u16 IsDeadMethod = 13;       // LWTools_If
 constexpr u16 StackIndexMethod = 1;    // the event being handled
+constexpr u16 ScriptPrintMethod = 0;   // Engine_If
+constexpr u16 ConcatenateMethod = 6;   // String "=##Str"
 // The kind of an imported symbol that takes an integer the scene's script block gives.
 constexpr u32 ImportedInteger = 36;
 
@@ -105,4 +107,16 @@ void SampleScriptBuilder::PushInt(s32 value) { m_s.Op(PUSHI).S32(value); }
 void SampleScriptBuilder::EventArgument(s32 index) {
   PushInt(index);
   CallOn(m_event, "stackIdx", StackIndexMethod, CallWord(1, 1));
+}
+
+void SampleScriptBuilder::Print(const char* text) {
+  // The debug print takes a String object, not a plain text: the text joined to nothing is one.
+  m_s.Op(PUSHS).U16(m_s.String(text)).Op(PUSHS).U16(m_s.String(""));
+  m_s.Op(NEWDEF).Text("String");
+  m_s.Op(CALLN)
+      .U16(m_s.String("String"))
+      .U16(m_s.String("=##Str"))
+      .U16(ConcatenateMethod)
+      .S32(CallWord(1, 2));
+  CallShared("Engine_If", "ScriptPrint", ScriptPrintMethod, CallWord(0, 1, true));
 }

@@ -55,6 +55,8 @@ class SampleScriptBuilder {
   void PushInt(s32 value);
   // In an event's handler: pushes the event's argument of the index.
   void EventArgument(s32 index);
+  // Logs the text through "Engine_If"'s debug print, shown while the option ScriptDebugPrint is given.
+  void Print(const char* text);
 
   PpoAssembler m_s;
   // The data word of the event being handled.

@@ -10,6 +10,18 @@ using R = ZPrimRecord;
 
 namespace {
 
+// The box around a shape's keys and their control points; a point at the origin without keys.
+void ShapeBox(const ZShapeKey* keys, int count, ZVec3* low, ZVec3* high) {
+  *low = count > 0 ? keys[0].position : ZVec3{0, 0, 0};
+  *high = *low;
+  for (int i = 0; i < count; ++i) {
+    for (const ZVec3& point : {keys[i].position, keys[i].control1, keys[i].control2}) {
+      Vec3Min(*low, point);
+      Vec3Max(*high, point);
+    }
+  }
+}
+
 // Colour and texture coordinates numbered after the vertex, so tests can tell vertices apart.
 std::vector<PrimVertex> NumberedVertices(const std::vector<ZVec3>& positions) {
   std::vector<PrimVertex> vertices;
@@ -85,6 +97,19 @@ u32 PrimBufferWriter::Record(u16 type, u32 size, u32 vertices, u16 vertexCount, 
   Set<u32>(offset, R::IndexWordsAt, indexWords);
   if (size > R::VertexSetsAt) Set<u32>(offset, R::VertexSetsAt, 1);
   return offset;
+}
+
+u32 PrimBufferWriter::Shape(const std::vector<ZShapeKey>& keys) {
+  const u32 vertices = keys.empty() ? 0 : Bytes(keys.data(), u32(keys.size() * sizeof(ZShapeKey)));
+  ZVec3 low, high;
+  ShapeBox(keys.data(), int(keys.size()), &low, &high);
+  const u32 box = Bounds(low, high);
+  const u32 record = Zeros(R::LinesBytes);
+  Set<u16>(record, R::TypeAt, PRIMTYPE_LINES);
+  Set<u16>(record, R::VertexCountAt, u16(keys.size()));
+  Set<u32>(record, R::BoundsAt, box);
+  Set<u32>(record, R::VerticesAt, vertices);
+  return record;
 }
 
 u32 PrimBufferWriter::Mesh(const std::vector<ZVec3>& positions, const std::vector<std::vector<u16>>& strips) {
@@ -174,13 +199,8 @@ void PrimBufferWriter::Install(ZRenderBaseDll* renderer, u32 capacity) {
 
 u32 AppendShape(ZPrimControlBase* prims, const ZShapeKey* keys, int count) {
   u32 vertices = count > 0 ? prims->AppendDynamic(keys, u32(count) * sizeof(ZShapeKey)) : 0;
-  ZVec3 low = count > 0 ? keys[0].position : ZVec3{0, 0, 0}, high = low;
-  for (int i = 0; i < count; ++i) {
-    for (const ZVec3& point : {keys[i].position, keys[i].control1, keys[i].control2}) {
-      Vec3Min(low, point);
-      Vec3Max(high, point);
-    }
-  }
+  ZVec3 low, high;
+  ShapeBox(keys, count, &low, &high);
   u8 bounds[R::BoundsBytes] = {};
   R::Put<ZVec3>(bounds, R::BoundsMaxAt, high);
   R::Put<ZVec3>(bounds, R::BoundsMinAt, low);

@@ -57,6 +57,9 @@ class PrimBufferWriter {
   // A record of the type and size with the vertex and index fields of a mesh (for types 1 and 3
   // with vertices of the stride) and one vertex set.
   u32 Record(u16 type, u32 size, u32 vertices, u16 vertexCount, u32 indices, u32 indexWords);
+  // A spline shape's record (a set of lines whose vertices are the keys), with the box around its
+  // keys and control points, as a scene's ZSHAPE names it.
+  u32 Shape(const std::vector<ZShapeKey>& keys);
   // A light record of the kind.
   u32 Light(u32 kind, const ZLightRecord& light);
   // A point light's values: full strength within the near range, none beyond the far range.

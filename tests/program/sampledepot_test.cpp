@@ -1,0 +1,106 @@
+// The sample depot in the built program, started on its own as a person starts it with
+// -o "DefaultScene SampleDepot": it loads cleanly, the player's keys walk the hero, the car and the
+// armoured car drive their lanes from the road's west end to the gate, where they stop, and once the
+// hero steps on the pad south of the road the gate slides up and both drive on through it; the hero
+// who walks into the burning barrel's fire catches fire and loses health.
+//
+// Where things are, is read from what the console's "Dir" prints (places in the yard, whose origin is
+// the world's); each vehicle's script logs its line once it stands at the gate and as it drives on.
+#include "tools/samplescene/sampledepot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/sampledepotfire.h"
+#include "tools/samplescene/sampledepotgate.h"
+#include "tools/samplescene/sampledepotvehicles.h"
+
+// A namespace of its own: the suite compiles its files in batches, whose names must not meet.
+namespace depotprogram {
+
+constexpr auto Step = &ProgramRun::Step;
+using Vehicles = SampleDepotVehicles;
+using Gate = SampleDepotGate;
+
+// Frames at which "Dir" prints: just after the start, after a first walk that stops short of the pad,
+// once the vehicles stand at the gate (they take about nine seconds), again while the second walk has
+// not reached the pad yet, once it has, and once the vehicles have driven on.
+constexpr int Start = 20, Walked = 120, Stopped = 520, StillStopped = 540, OnThePad = 621, DrivenOn = 900;
+
+struct Lane {
+  const char* vehicle;  // as Dir names it
+  const char* arrived;
+  const char* drivesOn;
+  float z;
+};
+const Lane Lanes[] = {{"ZCar::Car", Vehicles::CarAtGateText, Vehicles::CarDrivesOnText, Vehicles::NearLaneZ},
+                      {"ZPmv::ArmouredCar", Vehicles::ArmouredCarAtGateText,
+                       Vehicles::ArmouredCarDrivesOnText, Vehicles::FarLaneZ}};
+
+TEST(SampleDepotProgram, BothVehiclesStopAtTheGateAndDriveOnOnceTheHeroStepsOnThePad) {
+  const std::string script = Step(Start, "console Dir 2") + Step(Start + 10, "down W") +
+                             Step(Walked, "up W") + Step(Walked + 1, "console Dir 2") +
+                             Step(Stopped, "console Dir 2") + Step(Stopped + 1, "down W") +
+                             Step(StillStopped, "console Dir 2") + Step(OnThePad - 1, "up W") +
+                             Step(OnThePad, "console Dir 2") + Step(DrivenOn, "console Dir 2");
+  ProgramRun run;
+  run.Scene(SampleDepot::Name)
+      .Script(script)
+      .Option("EnableConsole")
+      .Option("ScriptDebugPrint")
+      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (DrivenOn + 5)));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
+
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(hero.size(), 6u) << run.Output();
+  EXPECT_GT(hero[1].z - hero[0].z, 100.0f) << "W walks the hero toward the road";
+  EXPECT_LT(hero[1].z, Gate::PadAt.z - Gate::PadHalf.z - 10.0f) << "the first walk stops short of the pad";
+  EXPECT_NEAR(hero[4].z, Gate::PadAt.z, Gate::PadHalf.z) << "the second walk ends on the pad";
+
+  // The gate stands in the road until the hero is on the pad, then slides up out of it.
+  const std::vector<ZVec3> gate = PrintedPlaces(run.Output(), std::string("ZSTDOBJ::") + Gate::GateName);
+  ASSERT_EQ(gate.size(), 6u) << run.Output();
+  EXPECT_EQ(gate[3].y, 0.0f);
+  EXPECT_NEAR(gate[5].y, Gate::Lift, 1.0f);
+
+  // A vehicle's place is its body's middle; it stands with its front short of the gate's near face,
+  // and has driven on past the gate at the end.
+  for (const Lane& lane : Lanes) {
+    SCOPED_TRACE(lane.vehicle);
+    EXPECT_EQ(run.OutputCount(lane.arrived), 1) << run.Output();
+    EXPECT_EQ(run.OutputCount(lane.drivesOn), 1) << run.Output();
+    EXPECT_LT(run.Output().find(lane.arrived), run.Output().find(lane.drivesOn));
+    const std::vector<ZVec3> places = PrintedPlaces(run.Output(), lane.vehicle);
+    ASSERT_EQ(places.size(), 6u) << run.Output();
+    EXPECT_LT(places[0].x, Vehicles::West + 100.0f) << "starts at the road's west end";
+    for (const ZVec3& place : places) EXPECT_NEAR(place.z, lane.z, 20.0f) << "keeps to its lane";
+    EXPECT_GT(places[2].x, Gate::GateX - Vehicles::StopShort - 300.0f) << "drove to the gate";
+    EXPECT_LT(places[2].x, Gate::GateX - Gate::GateHalf.x - 190.0f) << "stopped before the gate";
+    EXPECT_NEAR(places[3].x, places[2].x, 1.0f) << "stands still until the gate opens";
+    EXPECT_GT(places[5].x, Gate::GateX + 200.0f) << "drove on through the gate";
+  }
+}
+
+// The hero starts with the health of a level started without a profile (300); A takes him left to
+// the barrel's line and W into its fire, where he burns: the run waits for his health to drop, and a
+// wait that never holds ends it with exit code 1.
+TEST(SampleDepotProgram, TheHeroWhoWalksIntoTheBurningBarrelLosesHealth) {
+  const std::string script = Step(5, "wait health Hero = 300 within 10") + Step(20, "down A") +
+                             Step(200, "up A") + Step(202, "down W") + Step(300, "up W") +
+                             Step(301, "console Dir 2") + Step(302, "wait health Hero < 300 within 300");
+  ProgramRun run;
+  run.Scene(SampleDepot::Name).Script(script).Option("EnableConsole").Option("AutoExit 12");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(hero.size(), 1u) << run.Output();
+  EXPECT_NEAR(hero[0].x, SampleDepotFire::BarrelAt.x, SampleDepotFire::FireHalf.x) << "stands in the fire";
+  EXPECT_NEAR(hero[0].z, SampleDepotFire::BarrelAt.z, SampleDepotFire::FireHalf.z) << "stands in the fire";
+}
+
+}  // namespace depotprogram

@@ -1,0 +1,208 @@
+#include "tools/samplescene/sampledepot.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zenvironment.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/sampledepotfire.h"
+#include "tools/samplescene/sampledepotgate.h"
+#include "tools/samplescene/sampledepotvehicles.h"
+#include "tools/samplescene/sampleheroscript.h"
+#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelcamera.h"
+#include "tools/samplescene/samplelevelsound.h"
+#include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/samplescenesound.h"
+#include "tools/samplescene/samplescenetextures.h"
+#include "tools/scenewriter/actorwriter.h"
+#include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/collisionwriter.h"
+#include "tools/scenewriter/herowriter.h"
+#include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/scenewriter.h"
+#include "tools/scenewriter/texturepackwriter.h"
+
+namespace {
+
+using namespace SampleRooms;
+
+constexpr ZVec3 CameraAt = {-120, 170, -330};
+constexpr float LampPostHalf = 8;
+
+// The yard: a floor of packed ground and four walls facing in, all solid; answers the floor's mesh,
+// the head of the chain.
+u32 WriteYard(PrimBufferWriter& prims, ObjectCollisionWriter& collision) {
+  const float h = SampleDepot::HalfYard, y = SampleDepot::Wall;
+  SampleMesh floor;
+  floor.Quad({-h, 0, -h}, {2 * h, 0, 0}, {0, 0, 2 * h}, 0xFFB0A890, 40, 40);
+  SampleMesh walls;
+  walls.Quad({-h, 0, -h}, {0, 0, 2 * h}, {0, y, 0}, 0xFFA09080, 30, 2);  // west
+  walls.Quad({h, 0, h}, {0, 0, -2 * h}, {0, y, 0}, 0xFFA09080, 30, 2);   // east
+  walls.Quad({-h, 0, h}, {2 * h, 0, 0}, {0, y, 0}, 0xFFA09080, 30, 2);   // north
+  walls.Quad({h, 0, -h}, {-2 * h, 0, 0}, {0, y, 0}, 0xFFA09080, 30, 2);  // south
+  return SampleMesh::WriteSolid(prims, collision,
+                                {{&floor, SampleTextureFloor}, {&walls, SampleTextureBricks}});
+}
+
+// The dusk's dim ambient light and the fog's colour.
+u32 WriteDuskLight(PrimBufferWriter& prims) {
+  ZLightRecord ambient;
+  ambient.colour = 0xFF282434;
+  ambient.multiplier = 1.0f;
+  ambient.constantWord = 0xFF000000u | u32(SampleDepot::Sky[0]) << 16 | u32(SampleDepot::Sky[1]) << 8 |
+                         u32(SampleDepot::Sky[2]);  // the fog's colour
+  return prims.Light(LIGHTKIND_CONSTANT, ambient);
+}
+
+std::vector<u8> LocalePart() {
+  LocaleNode root;
+  LocaleNode& items = root.Node("Items").Node("ShortNames");
+  items.Leaf(WeaponWriter::RifleName, "Rifle");
+  items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
+  // The profiles folder's name, which the level's controller asks for as it keeps the profile.
+  root.Node("Menu").Node("HelpText").Leaf("Profiles", "Profiles");
+  root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
+  root.Node(SampleDepot::Name).Leaf(SampleDepot::YardPath, "The depot");
+  root.Node("Hints").Node("PC").Leaf(SampleSceneHud::HintKey, "Welcome to the depot");
+  return root.Bytes();
+}
+
+// The static query finds the yard's solid objects through one volume, the yard's box, a little
+// larger than its walls so that the floor lies inside.
+std::vector<u8> YardVolumes(const SceneWriter& scene, const std::vector<int>& solids) {
+  constexpr float Margin = 10;
+  const float half = SampleDepot::HalfYard + Margin;
+  std::vector<CollisionVolumeSpec> volumes;
+  for (int solid : solids)
+    volumes.push_back({scene.StoredRef(solid),
+                       {0, SampleDepot::Wall / 2, 0},
+                       {half, SampleDepot::Wall / 2 + Margin, half}});
+  return VolumeOctreeBlock(volumes);
+}
+
+struct Depot {
+  SceneWriter scene;
+  PrimBufferWriter prims;
+  ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
+  int yard = -1, camera = -1, shell = -1, hero = -1;
+  std::vector<int> lamps;
+  std::unique_ptr<SampleLevelCamera> gameCamera;
+  std::unique_ptr<SampleDepotVehicles> vehicles;
+  std::unique_ptr<SampleDepotGate> gate;
+  ActorWriter::Kit kit;
+  SampleLevelSound::Given sounds;
+
+  // The yard, its camera, lamps and light, its sounds and the level's controllers.
+  void Describe() {
+    yard = scene.Add(SampleDepot::YardPath, GEOMTYPE_ZROOM);
+    camera = scene.Add("Camera", 0x400003, yard);
+    scene[camera].position = CameraAt;
+    gameCamera = std::make_unique<SampleLevelCamera>(scene, camera);
+    shell = scene.Add("Shell", GEOMTYPE_ZSTDOBJ, yard);
+    scene[shell].primitive = WriteYard(prims, collision);
+    scene[shell].nodeFlags = SampleSolidClasses;
+    AddLamps();
+    const int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
+    scene[environment].primitive = WriteDuskLight(prims);
+    scene[environment].properties = LightProperties(true);
+    sounds = SampleLevelSound::Describe(scene, yard);
+    // The level controller keeps the profile and leads back to the menu when the level ends.
+    const int controller = scene.Add("Level", GEOMTYPE_ZGROUP);
+    scene[controller].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
+    scene[controller].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGroup();
+    });
+    scene[scene.Add("CharacterControl", GEOMTYPE_ZGROUP)].routines = {{"ZGROUP_CharacterControl", 0.0f}};
+  }
+
+  // A post and its warm light at each lamp's place; a lamp reaches as far as the road's far side.
+  void AddLamps() {
+    SampleMesh post;
+    post.Box({0, 0, 0}, {LampPostHalf, SampleDepot::LampHeight / 2, LampPostHalf}, 0xFF303030);
+    const u32 postMesh = post.Write(prims, 0);
+    const u32 light = prims.Light(LIGHTKIND_POINT, PrimBufferWriter::PointLight(0xFFFFD8A0, 1.2f, 200, 900));
+    for (const ZVec3& at : SampleDepot::LampsAt) {
+      const int postObject = scene.Add("LampPost", GEOMTYPE_ZSTDOBJ, yard);
+      scene[postObject].primitive = postMesh;
+      scene[postObject].position = at;
+      const int lamp = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, yard);
+      scene[lamp].primitive = light;
+      scene[lamp].position = at + ZVec3{0, SampleDepot::LampHeight, 0};
+      scene[lamp].properties = LightProperties(false, false);
+      lamps.push_back(lamp);
+    }
+  }
+
+  // The armoury and the hero's figure, the hero armed with the rifle, the vehicles, whose armoured
+  // car carries the armoury's rifle as its cannon, and the road gate with the pad that opens it.
+  void AddHeroAndVehicles(const std::vector<u8>& animDirectory) {
+    kit = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevel::RoleTextures);
+    hero = scene.Find("Hero", scene.Find("HeroPlace", yard));
+    scene[hero].primitive = kit.figure[int(FigureWriter::Role::Hero)];
+    // He faces the road (a character looks against its z axis); the game camera starts behind him.
+    scene[hero].matrix = ZMat3{{{0, 0, -1}, {0, 1, 0}, {-1, 0, 0}}};
+    HeroWriter::AddInventory(scene, hero);
+    SampleHeroScript::Add(scene, hero);
+    scene[scene.Find(SampleSceneHud::ControllerPath)].properties =
+        SampleSceneHud::ControllerProperties(sounds.hud);
+    vehicles = std::make_unique<SampleDepotVehicles>(scene, prims, yard, kit.armoury.rifle);
+    gate = std::make_unique<SampleDepotGate>(scene, prims, yard);
+    gate->AddTrigger(scene, yard, hero, vehicles->Objects());
+    lamps.push_back(SampleDepotFire::Add(scene, prims, yard));
+    // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
+    WeaponWriter::ReserveWielded(scene);
+  }
+
+  void Finish() {
+    const CameraSky dusk = {{SampleDepot::Sky[0], SampleDepot::Sky[1], SampleDepot::Sky[2]},
+                            SampleDepot::FogBegin,
+                            SampleDepot::FogFull};
+    SetCameraDefines(scene, camera, SampleScene::CameraNear, dusk);
+    gameCamera->Finish(scene, dusk);
+    std::vector<int> lit = lamps;
+    lit.push_back(hero);
+    GiveLightLists(scene, lit);
+    ActorWriter::Finish(scene, kit);
+    scene[hero].properties =
+        HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
+    vehicles->Finish(scene);
+    gate->Finish(scene);
+  }
+};
+
+}  // namespace
+
+bool SampleDepot::Write(const std::string& projectFolder) {
+  std::error_code error;
+  const std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
+  std::filesystem::create_directories(scenes, error);
+  if (error) return false;
+  Depot depot;
+  depot.Describe();
+  SampleSceneHud hud(depot.scene, depot.prims, SampleScene::CameraStart::Hall, SampleLevel::TextHeightScale,
+                     YardPath);
+  const std::vector<u8> animDirectory =
+      AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
+                     {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
+  depot.AddHeroAndVehicles(animDirectory);
+  SceneWriter& scene = depot.scene;
+  scene.SetPart("prm", depot.prims.Part());
+  scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
+                  for (FigureWriter::Role role : FigureWriter::Roles)
+                    FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
+                }));
+  scene.SetPart("oct", depot.collision.Part());
+  scene.SetPart("rmc", YardVolumes(scene, {depot.shell}));
+  scene.SetPart("loc", LocalePart());
+  scene.SetPart("anm", animDirectory);
+  depot.Finish();
+  hud.Finish(scene);
+  return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
+         SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder);
+}
