@@ -24,8 +24,6 @@ constexpr int CapitalRows = 7, GlyphRows = 8, Advance = 8, SpaceAdvance = 4, Let
 // Frames by which the game menu has long opened and finished its opening transition, and a press of
 // Right with the frame its picture is taken.
 constexpr int MenuShown = 100, RightAt = 110, AfterRight = 150;
-// The frame by which a level left at frame 20 has given way to the loader.
-constexpr int LevelLeft = 40;
 
 struct Screen {
   int width, height;
@@ -166,14 +164,17 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, FrontEndScreen, testing::Values(Screen{640
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
-// A quick load without a quick save leaves the level for the loader and the game menu: the level's
-// last picture does not stay behind the menu.
+// A quick load without a quick save leaves the level for the loader, whose load error window leads to
+// the game menu: the level's last picture does not stay behind the menu.
 TEST(FrontEndAfterALevel, TheMenuDoesNotKeepTheLevelsPicture) {
   ProgramRun run;
   run.Scene(SampleLevel::Name)
       .Option("Resolution 640x480")
-      .Script("20 tap Ctrl+L\n" + std::to_string(LevelLeft + MenuShown) + " tap Ctrl+F12\n")
-      .Option("AutoExit 5")
+      .Script(
+          "20 tap Ctrl+L\n21 wait window LoadError within 1000\n+5 tap Return\n"
+          "+6 wait window GameMenu within 400\n+" +
+          std::to_string(MenuShown) + " tap Ctrl+F12\n")
+      .Option("AutoExit 9")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   const TgaPicture menu = run.Screenshot("pic0001.tga");
