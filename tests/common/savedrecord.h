@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -90,4 +93,19 @@ bool LoadStateRecord(T& routine, const std::vector<u8>& record, int buffer = SAV
 template <class T>
 bool LoadStateRecord(T* routine, const std::vector<u8>& record, int buffer = SAVEBUFFER_EVENTSDATA) {
   return LoadStateRecord(*routine, record, buffer);
+}
+
+// Where two byte strings differ, for a failure's message: their sizes and the first few differing
+// offsets with both bytes.
+inline std::string ByteDifferences(const std::vector<u8>& a, const std::vector<u8>& b) {
+  std::string out = std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes;";
+  int shown = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()) && shown < 12; i++) {
+    if (a[i] == b[i]) continue;
+    char text[40];
+    snprintf(text, sizeof text, " %zu: %02x/%02x", i, a[i], b[i]);
+    out += text;
+    shown++;
+  }
+  return out;
 }

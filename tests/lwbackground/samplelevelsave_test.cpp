@@ -26,6 +26,7 @@
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/zwindows/zwindows.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/savedrecord.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplelevelscript.h"
@@ -119,20 +120,6 @@ std::map<u32, Bytes> NodeRecords() {
   return out;
 }
 
-// Where two byte strings differ: their sizes and the first few differing offsets with both bytes.
-std::string Differences(const Bytes& a, const Bytes& b) {
-  std::string out = std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes;";
-  int shown = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()) && shown < 12; i++) {
-    if (a[i] == b[i]) continue;
-    char text[40];
-    snprintf(text, sizeof text, " %zu: %02x/%02x", i, a[i], b[i]);
-    out += text;
-    shown++;
-  }
-  return out;
-}
-
 // A named value as saved: its store (0 the scene's, 1 the program's), name, type row and data.
 struct NamedValue {
   int store = 0;
@@ -216,7 +203,7 @@ void ExpectSameNodes(const std::map<u32, Bytes>& saved, const std::map<u32, Byte
     const char* name = geom && geom->GetName() ? geom->GetName() : "";
     ASSERT_TRUE(loaded.count(index)) << "node " << index << " " << name;
     EXPECT_TRUE(loaded.at(index) == record)
-        << "node " << index << " " << name << ": " << Differences(record, loaded.at(index));
+        << "node " << index << " " << name << ": " << ByteDifferences(record, loaded.at(index));
   }
   EXPECT_EQ(loaded.size(), saved.size());
 }
@@ -259,7 +246,7 @@ void ExpectSameBuffers(int slot, int other, const std::set<int>& leftOut) {
     if (type == SAVEBUFFER_COMVALS)
       ExpectSameValues(a, b);
     else
-      EXPECT_TRUE(a == b) << name << ": " << Differences(a, b);
+      EXPECT_TRUE(a == b) << name << ": " << ByteDifferences(a, b);
   }
 }
 

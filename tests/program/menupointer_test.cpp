@@ -1,12 +1,14 @@
 // The menus' pointer as a person meets it in a 640 x 480 window: the system's cursor is hidden over
-// the game's window, so the game draws its own arrow where the mouse has moved it; before the mouse
-// ever moves there is no arrow (it would stand in the corner, not where the player's mouse is).
+// the game's window, so the game draws its own arrow where the mouse has moved it, on the game menu
+// and on the menus over the level; before the mouse ever moves there is no arrow (it would stand in
+// the corner, not where the player's mouse is).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevel.h"
 
 namespace {
 
@@ -20,6 +22,17 @@ int PixelsNotBlack(const TgaPicture& shot, int left, int top) {
     for (int x = left; x < left + PointerSide; ++x) {
       const TgaPicture::Rgb c = shot.At(x, y);
       count += c.r + c.g + c.b > 0;
+    }
+  return count;
+}
+
+// The arrow's inside is white; the level's textures hold no white.
+int WhitePixels(const TgaPicture& shot, int left, int top) {
+  int count = 0;
+  for (int y = top; y < top + PointerSide; ++y)
+    for (int x = left; x < left + PointerSide; ++x) {
+      const TgaPicture::Rgb c = shot.At(x, y);
+      count += c.r >= 250 && c.g >= 250 && c.b >= 250;
     }
   return count;
 }
@@ -44,6 +57,22 @@ TEST(MenuPointerProgram, TheArrowIsDrawnWhereTheMouseMovedItAndNotBeforeItMoved)
   EXPECT_EQ(PixelsNotBlack(first, FirstX, SecondY), 0);
   EXPECT_EQ(PixelsNotBlack(second, FirstX, FirstY), 0) << "the arrow left its first place";
   EXPECT_GE(PixelsNotBlack(second, FirstX, SecondY), MinimumArrow);
+}
+
+// Escape opens the in-game menu over the level; the arrow comes where the mouse moves it.
+TEST(MenuPointerProgram, TheInGameMenuShowsTheArrowWhereTheMouseMovedIt) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Option("Resolution 640x480")
+      .Option("AutoExit 3.2")
+      .Script(ProgramRun::Step(40, "tap Escape") + ProgramRun::Step(90, "tap Ctrl+F12") +
+              ProgramRun::Step(100, "move 200 150") + ProgramRun::Step(110, "tap Ctrl+F12"));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const TgaPicture before = run.Screenshot("pic0001.tga"), after = run.Screenshot("pic0002.tga");
+  ASSERT_EQ(after.width, 640) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_LT(WhitePixels(before, FirstX, FirstY), 5);
+  EXPECT_GE(WhitePixels(after, FirstX, FirstY), 20) << "the arrow came where the mouse moved it";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "engine/enginedata/zsavegame.h"
 #include "tests/common/programrun.h"
+#include "tests/common/savedrecord.h"
 #include "tests/common/savepartfile.h"
 #include "tools/samplescene/samplelevel.h"
 
@@ -61,20 +62,6 @@ Buffers QuickSave(const ProgramRun& run) {
       u32 size = 0;
       if (const u8* bytes = file.Buffer(type, &size)) out[type] = Bytes(bytes, bytes + size);
     }
-  }
-  return out;
-}
-
-// Where two byte strings differ: their sizes and the first few differing offsets with both bytes.
-std::string Differences(const Bytes& a, const Bytes& b) {
-  std::string out = std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes;";
-  int shown = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()) && shown < 12; i++) {
-    if (a[i] == b[i]) continue;
-    char text[40];
-    snprintf(text, sizeof text, " %zu: %02x/%02x", i, a[i], b[i]);
-    out += text;
-    shown++;
   }
   return out;
 }
@@ -143,12 +130,12 @@ TEST(SampleLevelSaveAgainProgram, ASaveOnTheFrameAfterAQuickLoadHoldsTheFirstSav
       ExpectSameTiming(bytes, other);
     } else if (type == SAVEBUFFER_COMVALS) {
       const Bytes a = WithoutValue(bytes, "rActionController"), b = WithoutValue(other, "rActionController");
-      EXPECT_TRUE(a == b) << Differences(a, b);
+      EXPECT_TRUE(a == b) << ByteDifferences(a, b);
     } else if (HeldAnew.count(type) || type == OneValueAnew) {
       ASSERT_EQ(other.size(), bytes.size());
-      if (type == OneValueAnew) EXPECT_LE(DifferingSpan(bytes, other), 4u) << Differences(bytes, other);
+      if (type == OneValueAnew) EXPECT_LE(DifferingSpan(bytes, other), 4u) << ByteDifferences(bytes, other);
     } else {
-      EXPECT_TRUE(other == bytes) << Differences(bytes, other);
+      EXPECT_TRUE(other == bytes) << ByteDifferences(bytes, other);
     }
   }
 }

@@ -18,26 +18,6 @@ constexpr s32 OrOperator = 0;
 // The gate slides up in a second.
 constexpr u32 LiftFrames = 30;
 
-// The gate's lift: the key-framed animation that the open message starts, run once, off screen too.
-void WriteLiftSection(DBLKWriter& w, u32 openMessage) {
-  w.WriteBool(true);   // run off screen
-  w.WriteBool(false);  // once
-  w.WriteFloat(30);    // keys a second
-  for (int axis = 0; axis < 3; ++axis) w.WriteDouble(0);
-  w.WriteBool(false);  // delete at the end
-  w.WriteBool(false);  // delete an empty parent
-  w.WriteBool(false);  // placed at the first key at init
-  w.WriteBool(true);   // relative to its placement
-  w.WriteMsg(openMessage);
-  w.WriteBool(false);  // deactivate at the end
-  w.WriteBool(false);  // waits for the message
-  w.WriteLong(0);      // first and last frame: the keys'
-  w.WriteLong(0);
-  w.WriteFloat(50);  // key distance, for cameras only
-  w.WriteLong(0);    // bounds as the mesh's
-  w.WriteGroup();
-}
-
 MatPosKeys LiftKeys() {
   MatPosKeys keys{{}, {}, {}, 0, s32(LiftFrames)};
   for (u32 frame = 0; frame <= LiftFrames; ++frame) {
@@ -84,7 +64,7 @@ void SampleDepotGate::AddTrigger(SceneWriter& scene, int parent, int hero, const
 }
 
 void SampleDepotGate::Finish(SceneWriter& scene) const {
-  scene[m_gate].properties = SceneWriter::Block([&](DBLKWriter& w) { WriteLiftSection(w, m_open); });
+  scene[m_gate].properties = SceneWriter::Block([&](DBLKWriter& w) { WriteOneShotKeysSection(w, m_open); });
   GiveKeys(scene, m_gate, LiftKeys());
   // The box's own section, then the trigger's: the team, enter (none on leaving), to the box
   // itself, and the logic operator told too.

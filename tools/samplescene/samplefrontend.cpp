@@ -17,6 +17,7 @@
 #include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/sampleoptionwindows.h"
 #include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
@@ -233,6 +234,7 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
     : m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
   SampleWindowScene& s = *m_windows;
   const int system = s.AddWindowSystem(SystemName, SampleWindowScene::Screen::OverLevel);
+  s.Pointer(system, SampleSceneHud::PointerTexture);
   // The bars a window's opening and closing move (markers: nothing is drawn). With them a window
   // closes in its transition, so the Escape that closes the in-game menu does not open it again
   // once play goes on.

@@ -149,22 +149,7 @@ std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox, u32 soun
     w.WriteLong(0);  // closed at the start
     w.WriteGroup();
 
-    w.WriteBool(true);   // run off screen
-    w.WriteBool(false);  // once
-    w.WriteFloat(30);    // keys a second
-    for (int axis = 0; axis < 3; ++axis) w.WriteDouble(0);
-    w.WriteBool(false);  // delete at the end
-    w.WriteBool(false);  // delete an empty parent
-    w.WriteBool(false);  // placed at the first key at init
-    w.WriteBool(true);   // relative to its placement
-    w.WriteMsg(openMessage);
-    w.WriteBool(false);  // deactivate at the end
-    w.WriteBool(false);  // waits for the message
-    w.WriteLong(0);      // first and last frame: the keys'
-    w.WriteLong(0);
-    w.WriteFloat(50);  // key distance, for cameras only
-    w.WriteLong(0);    // bounds as the mesh's
-    w.WriteGroup();
+    WriteOneShotKeysSection(w, openMessage);
 
     SampleLevelSound::WriteDoorSoundSection(w, sound, openMessage);
   });

@@ -17,6 +17,7 @@
 #include "tools/samplescene/samplescene.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenesound.h"
+#include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/localewriter.h"
@@ -228,6 +229,7 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   AddTexture(pack, TextureRifle, "imgAK", Rifle(), 64, 64);
   AddTexture(pack, TextureKit, "imgMedic", Kit(), 64, 64);
   SmallBitmapFont::AddTexture(pack, TextureFont);
+  SampleWindowScene::AddPointerTexture(pack, PointerTexture);
 }
 
 void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }

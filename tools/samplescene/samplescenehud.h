@@ -38,6 +38,8 @@ class SampleSceneHud {
   static constexpr const char* HintText = "Welcome to the sample scene";
   // The texture of the small bitmap font the display's texts use.
   static constexpr u32 FontTexture = 8;
+  // The windows over the level (SampleLevelEndWindow) draw their pointer with this texture.
+  static constexpr u32 PointerTexture = 11;
 
   // The HUD's textures and the font's.
   static void AddTextures(TexturePackWriter& pack);

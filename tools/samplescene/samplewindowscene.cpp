@@ -27,7 +27,7 @@ void AddPictureTexture(TexturePackWriter& pack) {
 }
 
 // The pointer: a white arrow with a black edge, its tip in the top left corner, on a clear ground.
-void AddPointerTexture(TexturePackWriter& pack, u32 index, int side) {
+void AddArrowTexture(TexturePackWriter& pack, u32 index, int side) {
   std::vector<u32> pixels(size_t(side) * size_t(side), 0);
   // Inside the arrow: the head (a triangle down from the tip) and the stem below its middle.
   auto inside = [side](int x, int y) {
@@ -50,13 +50,17 @@ void AddPointerTexture(TexturePackWriter& pack, u32 index, int side) {
 
 }  // namespace
 
+void SampleWindowScene::AddPointerTexture(TexturePackWriter& pack, u32 id) {
+  AddArrowTexture(pack, id, PointerSide);
+}
+
 bool SampleWindowScene::Write(const std::filesystem::path& folder, const std::string& base,
                               std::vector<u8> locale) {
   Finish();
   TexturePackWriter pack;
   SmallBitmapFont::AddTexture(pack, FontTexture);
   if (m_showsPicture) AddPictureTexture(pack);
-  if (m_showsPointer) AddPointerTexture(pack, PointerTexture, PointerSide);
+  if (m_showsPointer) AddPointerTexture(pack, PointerTexture);
   m_scene.SetPart("prm", m_prims.Part());
   m_scene.SetPart("tex", pack.Part());
   m_scene.SetPart("loc", std::move(locale));

@@ -20,6 +20,8 @@
 #include "tools/scenewriter/primbufferwriter.h"
 #include "tools/scenewriter/scenewriter.h"
 
+class TexturePackWriter;
+
 // Toolkit objects in a scene. Blocks naming other objects are written once every object is in
 // place (an object added later before another in the tree moves its GeomRef), so each object's
 // properties are kept as sections to fill at the end (Finish).
@@ -92,8 +94,10 @@ class SampleWindowScene {
   // The window system's pointer: an arrow whose tip is the pointer's place, drawn over the windows
   // (the font's layer is 8). The window system shows it once the mouse has moved it. It is of the
   // look that is always shown, which picking passes over: the pointer never hides what lies under it.
-  int Pointer(int system) {
-    const u32 resource = WriteSpriteResource(m_prims, PointerData());
+  // Its texture is the scene's own (a scene of its own) or the one of the id that the other scene's
+  // texture pack holds (AddPointerTexture).
+  int Pointer(int system, u32 texture = PointerTexture) {
+    const u32 resource = WriteSpriteResource(m_prims, PointerData(texture));
     m_showsPointer = true;
     const int pointer = Add("Pointer", WINTYPE_ZWINPIC, system, {}, [resource](DBLKWriter& w) {
       for (s32 v : {s32(Look::Track), 1, 255, 0, PointerLayer}) w.WriteLong(v);
@@ -104,6 +108,8 @@ class SampleWindowScene {
     m_pointers[system] = pointer;
     return pointer;
   }
+  // The pointer's texture, given the id.
+  static void AddPointerTexture(TexturePackWriter& pack, u32 id);
 
   // Runs the routine on an object added before, its section written after the object's own.
   void AddRoutine(int index, const char* routine, Fill section) {
@@ -287,14 +293,14 @@ class SampleWindowScene {
  private:
   // The font's texture in a scene of its own, and the type of the toolkit's camera.
   static constexpr u32 FontTexture = 1;
-  // The pointer's texture (after the font's and the loading screens' picture's), its side in pixels
-  // and its layer.
+  // The pointer's texture in a scene of its own (after the font's and the loading screens' picture's),
+  // its side in pixels and its layer.
   static constexpr u32 PointerTexture = 3;
   static constexpr int PointerSide = 16;
   static constexpr s32 PointerLayer = 16;
-  static std::vector<u8> PointerData() {
+  static std::vector<u8> PointerData(u32 texture) {
     const float side = float(PointerSide);
-    return PictureResourceData({{0, 0, 0, 0, 1, 1, 0, side, side, 0xFFFFFFFF}}, {{PointerTexture, 1, 0}});
+    return PictureResourceData({{0, 0, 0, 0, 1, 1, 0, side, side, 0xFFFFFFFF}}, {{texture, 1, 0}});
   }
   static constexpr u32 CameraTypeId = 0x400003;
   // A control's neighbours in the order its block holds them: left, right, up, down.

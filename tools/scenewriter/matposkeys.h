@@ -23,3 +23,6 @@ std::vector<u8> PropertyList(const std::vector<u8>& item, const std::vector<u8>&
 // tables are named by their place in the buf data, which every object's name comes before: give
 // the keys once the scene has all its objects.
 void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys);
+// The section of the key-framed animation routine that plays an object's keys once, relative to its
+// placement and off screen too, when the start message comes (a door's or a gate's lift).
+void WriteOneShotKeysSection(DBLKWriter& w, u32 startMessage);
