@@ -6,8 +6,8 @@
 
 namespace {
 
-// The notice box: three lines from (183, 34), 300 pixels wide; below it the hint box begins.
-constexpr int BoxLeft = 183, BoxTop = 34, BoxWidth = 300, BoxBottom = 145;
+using HudNotices::Box;
+using HudNotices::NoticeBox;
 
 // A letter's pixel: grey or white. No wall, floor, frame or figure of the levels is a plain grey.
 bool IsLetter(TgaPicture::Rgb c) { return c.r == c.g && c.g == c.b && c.r >= 0x80; }
@@ -15,11 +15,11 @@ bool IsLetter(TgaPicture::Rgb c) { return c.r == c.g && c.g == c.b && c.r >= 0x8
 // The frame's edges are drawn in a light bluish grey.
 bool IsFrameEdge(TgaPicture::Rgb c) { return c.r >= 0xA0 && c.b > c.r + 8 && c.g > c.r; }
 
-// A row of the frame's colour across nine tenths of the box.
-bool IsEdgeRow(const TgaPicture& picture, int y) {
+// A row of the frame's colour across three quarters of the box (letters that cross it leave gaps).
+bool IsEdgeRow(const TgaPicture& picture, const Box& box, int y) {
   int count = 0;
-  for (int x = BoxLeft; x < BoxLeft + BoxWidth; ++x) count += IsFrameEdge(picture.At(x, y));
-  return count * 10 >= BoxWidth * 9;
+  for (int x = box.left; x < box.left + box.width; ++x) count += IsFrameEdge(picture.At(x, y));
+  return count * 4 >= box.width * 3;
 }
 
 // The columns of the glyph's cell that hold a lit pixel, from its left edge.
@@ -43,10 +43,11 @@ namespace HudNotices {
 
 std::vector<int> LineWidths(const TgaPicture& picture) {
   std::vector<int> widths;
-  int left = BoxLeft + BoxWidth, right = -1;
-  for (int y = BoxTop; y < BoxBottom; ++y) {
+  const Box& box = NoticeBox;
+  int left = box.left + box.width, right = -1;
+  for (int y = box.top; y < box.bottom; ++y) {
     bool letters = false;
-    for (int x = BoxLeft; x < BoxLeft + BoxWidth; ++x) {
+    for (int x = box.left; x < box.left + box.width; ++x) {
       if (!IsLetter(picture.At(x, y))) continue;
       letters = true;
       left = std::min(left, x), right = std::max(right, x);
@@ -54,7 +55,7 @@ std::vector<int> LineWidths(const TgaPicture& picture) {
     // A row without letters ends the line above it.
     if (letters || right < 0) continue;
     widths.push_back(right - left + 1);
-    left = BoxLeft + BoxWidth, right = -1;
+    left = box.left + box.width, right = -1;
   }
   return widths;
 }
@@ -73,10 +74,13 @@ int TextWidth(const std::string& text) {
   return left < 0 ? 0 : right - left + 1;
 }
 
-FrameEdges NoticeFrame(const TgaPicture& picture) {
+// The frame is 102 pixels wide, 48 from the right edge; the icon and the count lie inside it.
+Box WeaponBox(int pictureWidth) { return {pictureWidth - 150, 32, 102, 110}; }
+
+FrameEdges Frame(const TgaPicture& picture, const Box& box) {
   FrameEdges edges;
-  for (int y = BoxTop - 2; y < BoxBottom; ++y) {
-    if (!IsEdgeRow(picture, y)) continue;
+  for (int y = box.top - 2; y < box.bottom; ++y) {
+    if (!IsEdgeRow(picture, box, y)) continue;
     if (edges.top < 0)
       edges.top = y;
     else if (y > edges.top + 1)
@@ -85,11 +89,17 @@ FrameEdges NoticeFrame(const TgaPicture& picture) {
   return {};
 }
 
-int LetterPixels(const TgaPicture& picture, int top, int bottom) {
+FrameEdges NoticeFrame(const TgaPicture& picture) { return Frame(picture, NoticeBox); }
+
+int LetterPixels(const TgaPicture& picture, const Box& box, int top, int bottom) {
   int count = 0;
   for (int y = top; y <= bottom; ++y)
-    for (int x = BoxLeft; x < BoxLeft + BoxWidth; ++x) count += IsLetter(picture.At(x, y));
+    for (int x = box.left; x < box.left + box.width; ++x) count += IsLetter(picture.At(x, y));
   return count;
+}
+
+int LetterPixels(const TgaPicture& picture, int top, int bottom) {
+  return LetterPixels(picture, NoticeBox, top, bottom);
 }
 
 bool Shows(const TgaPicture& picture, const std::string& text) {

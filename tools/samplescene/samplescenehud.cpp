@@ -274,10 +274,13 @@ void SampleSceneHud::AddDisplay(SceneWriter& scene, PrimBufferWriter& prims, int
   m_textGroup = scene.Add("HUDText" + suffix, GEOMTYPE_ZGROUP);
   scene[m_textGroup].nodeFlags = ZBaseGeom::Hidden;
   m_font = scene.Add("HUDFont", WINTYPE_ZTTFONT, m_textGroup);
+  // A text aligned to its top puts its baseline 0.8 of the font's height below its place: with the
+  // letters' seven rows above the baseline as 0.8 of the height (nine rows), the letters start at the
+  // place, and the round count stands inside the weapon box below the icon.
   const s32 lineHeight = SmallBitmapFont::LineHeight * textHeightScale;
+  const s32 height = SmallBitmapFont::TopAlignedHeight * textHeightScale;
   m_fontResource = WriteSpriteResource(
-      prims,
-      FontResourceData(lineHeight, lineHeight, SmallBitmapFont::Glyphs(TextureFont, textHeightScale), {}));
+      prims, FontResourceData(lineHeight, height, SmallBitmapFont::Glyphs(TextureFont, textHeightScale), {}));
   m_display = scene.Add(DisplayPath + suffix, ZOnScreenDisplay::TypeId);
   // The display draws it where the hero aims while he holds the rifle; the scene never does.
   m_crossHair = scene.Add(CrossHairName + suffix, GEOMTYPE_ZSTDOBJ);

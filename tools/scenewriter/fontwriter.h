@@ -59,6 +59,9 @@ struct SmallBitmapFont {
   // The pen stands on the baseline, the glyph's top this many rows above it: a top-aligned text puts
   // its pen 0.8 of the font's height below the text's place, so the letters start just below it.
   static constexpr int AboveBaseline = 7;
+  // The font height at which a top-aligned text's letters start at its place (the pen goes 0.8 of
+  // the height down: AboveBaseline / 0.8, rounded up).
+  static constexpr int TopAlignedHeight = 9;
 
   // The glyphs, drawn with the texture id; a height scale above 1 draws them that many times as tall
   // (for a display that draws its texts squeezed to half their height, as the HUD does in a small
