@@ -3,8 +3,8 @@
 // input's first byte picks which), loads the scene through the program's own path, draws two frames
 // of it and puts the part back. Nothing but that one small scene's load and frames is paid for each
 // input: the whole sample scene costs more than ten times as much a load, and the damage sweep of
-// the program tests plays its damaged copies. A run costs a whole scene's swap, so CI's seconds
-// reach a few dozen runs; scene_texture_part feeds one part to a running scene thousands of times.
+// the program tests plays its damaged copies. A run costs a whole scene's swap; scene_texture_part
+// feeds one part to a running scene, some ten times as many runs in the same seconds.
 //
 // After the part's index, the input is a list of edits (fuzzsmallscene.h).
 #include <cstdint>

@@ -1,5 +1,5 @@
-// One damaged texture part fed to a running scene: thousands of runs in the seconds in which a whole
-// scene's swap runs a few dozen. The small scene is loaded once (fuzzsmallscene.h); each input
+// One damaged texture part fed to a running scene: some ten times as many runs in CI's seconds as a
+// whole scene's swap (scene_run) makes. The small scene is loaded once (fuzzsmallscene.h); each input
 // damages its texture part and hands it to the renderer through the load's own step, its header
 // check included: a part refused is one a load refuses, a part taken has its textures made on the
 // recording device and the scene's next frames draw with them. Nothing is handed back: a part
