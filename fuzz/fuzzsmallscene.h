@@ -189,7 +189,8 @@ inline int EngineRunOptions(int* argc, char*** argv, const char* maxLength) {
   static char plainSchedule[] = "-entropic=0";
   static char noLengthControl[] = "-len_control=0";
   static std::string lengthLimit = std::string("-max_len=") + maxLength;
-  arguments.insert(arguments.begin() + 1, {noLeakCheckPerRun, plainSchedule, noLengthControl, lengthLimit.data()});
+  arguments.insert(arguments.begin() + 1,
+                   {noLeakCheckPerRun, plainSchedule, noLengthControl, lengthLimit.data()});
   arguments.push_back(nullptr);
   *argc = int(arguments.size()) - 1;
   *argv = arguments.data();

@@ -51,7 +51,7 @@ Take TakeTexturePart(const std::vector<u8>& bytes) {
   Take take = Take::Ended;
   try {
     take = ZRenderBaseDll::TakeTexturePart(GetRenderModule(), block, u32(bytes.size())) ? Take::Taken
-                                                                                         : Take::Refused;
+                                                                                        : Take::Refused;
   } catch (const ZSceneLoadAborted&) {
   }
   FatalErrorHook = nullptr;
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int stoppedBefore = g_stoppedDrawings;
   const Take take = TakeTexturePart(Damaged(whole, data, size));
   if (take == Take::Taken) player.Run(FramesRun);
-  if (take == Take::Ended || g_stoppedDrawings != stoppedBefore) player.Play(SampleSmallScene::Name, FramesRun);
+  if (take == Take::Ended || g_stoppedDrawings != stoppedBefore)
+    player.Play(SampleSmallScene::Name, FramesRun);
   TakeDownAtExit();
   return 0;
 }
