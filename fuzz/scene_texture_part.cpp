@@ -13,7 +13,7 @@
 //
 // A failed check met while the part is taken ends the take as it ends a load (the load's hook
 // throws), and one met in an object's drawing stops that object for the rest of the scene: either
-// way the scene is then loaded again, whole, so every input meets the same running scene.
+// way the scene is then loaded again, whole, so no later input meets a scene an earlier one cut short.
 //
 // The input is a list of edits (fuzzsmallscene.h).
 #include <cstdint>
