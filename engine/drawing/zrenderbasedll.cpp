@@ -163,6 +163,18 @@ bool ZRenderBaseDll::PackHeaderFits(const u8* buffer, u32 bytes) {
          HeaderWord(buffer, bytes, 0) < end && HeaderWord(buffer, bytes, 1) < end;
 }
 
+bool ZRenderBaseDll::TakeTexturePart(ZRenderBaseDll* renderer, u8* part, u32 bytes) {
+  // A header that does not fit its bytes is damage the load refuses and names, whatever the readers
+  // of the pack would make of it.
+  const bool fits = PackHeaderFits(part, bytes);
+  if (fits && renderer) {
+    renderer->SetPackBuffer(part, bytes);
+  } else {
+    EngineFree(part);
+  }
+  return fits;
+}
+
 void ZRenderBaseDll::SetPackBuffer(u8* buffer, u32 readPos) {
   if (buffer != m_packStart) EngineFree(m_packStart);
   m_packStart = buffer;

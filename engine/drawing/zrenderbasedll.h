@@ -107,6 +107,10 @@ class ZRenderBaseDll : public ZDllBase {
   // size between the header's and the bytes read, both tables starting inside it.
   static bool PackHeaderFits(const u8* buffer, u32 bytes);
   virtual void SetPackBuffer(u8* buffer, u32 readPos);
+  // Takes a scene's texture part read whole (engine memory, bytes long) as the renderer's pack
+  // buffer, its textures made, or frees it without a renderer. False, the part freed and the
+  // renderer's textures as they were, when its header does not fit its bytes.
+  static bool TakeTexturePart(ZRenderBaseDll* renderer, u8* part, u32 bytes);
   // Values handed to the first render window at the next pop; a value of 0 hands none.
   virtual void SetPopSceneWindowValues(float value, s32 number);
   // The texture directory's entry of an id; null (an undefined texture) without a directory.

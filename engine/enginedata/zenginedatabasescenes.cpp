@@ -480,16 +480,10 @@ void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
   {
     ZSysMemColour tag(TextureColour);
     u8* tex = ReadWholePart(&ZEngineDataBase::ReadTex, texSize, "tex");
-    if (!ZRenderBaseDll::PackHeaderFits(tex, u32(texSize))) {
-      EngineFree(tex);
+    if (!ZRenderBaseDll::TakeTexturePart(parts.renderer, tex, u32(texSize))) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged texture part %s: its header does not fit its %d bytes",
                                       GetScenePartPath("tex").c_str(), int(texSize));
       AbortLoad("the texture part's header fits it");
-    }
-    if (parts.renderer) {
-      parts.renderer->SetPackBuffer(tex, u32(texSize));
-    } else {
-      EngineFree(tex);
     }
   }
   {

@@ -202,6 +202,20 @@ TEST_F(RenderModuleTest, TheBuffersAreSetFromTheirHeaders) {
   EXPECT_EQ(renderer.GetPackBufferEnd(), small + 8);
 }
 
+// A pack whose header fits becomes the pack buffer; one whose end lies past its bytes is freed and the
+// renderer keeps the pack it had. Without a renderer the part is only checked.
+TEST_F(RenderModuleTest, ATexturePartIsTakenOnlyWhenItsHeaderFitsIt) {
+  u8* whole = PackBuffer(64, 64);
+  EXPECT_TRUE(ZRenderBaseDll::TakeTexturePart(&renderer, whole, 64));
+  EXPECT_EQ(renderer.GetPackBuffer(), whole);
+  EXPECT_FALSE(ZRenderBaseDll::TakeTexturePart(&renderer, PackBuffer(64, 65), 64));
+  EXPECT_EQ(renderer.GetPackBuffer(), whole);
+  EXPECT_EQ(renderer.GetPackBufferEnd(), whole + 64);
+  EXPECT_TRUE(ZRenderBaseDll::TakeTexturePart(nullptr, PackBuffer(16, 16), 16));
+  EXPECT_FALSE(ZRenderBaseDll::TakeTexturePart(nullptr, PackBuffer(16, 0), 16));
+  EXPECT_EQ(renderer.GetPackBuffer(), whole);
+}
+
 TEST_F(RenderModuleTest, PackDataWithoutAPackBufferIsNull) {
   EXPECT_EQ(renderer.GetPackData(16), nullptr);
   EXPECT_TRUE(log.Contains(
