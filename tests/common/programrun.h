@@ -69,6 +69,10 @@ class ProgramRun {
 
   // Adds the option line ("-o line"); a later line of the same key wins.
   ProgramRun& Option(const std::string& line);
+  // Shows only every seventh frame's picture ("ShowEveryNthFrame 7"), besides the frames a screenshot
+  // is taken after and the run's last: for long runs that look at no picture but their screenshots.
+  // Every frame still runs as it would, and the screenshots are the same.
+  ProgramRun& ShowFewFrames() { return Option("ShowEveryNthFrame 7"); }
   // Adds a command-line argument as it is.
   ProgramRun& Argument(const std::string& argument);
   // The input script's text; it is written to a file of the run and named by "InputScript".

@@ -23,14 +23,22 @@ constexpr int EndFrame = 703;
 
 std::string WalkAndFightScript() {
   std::vector<std::pair<int, std::string>> steps = {
-      {10, "down A"},      {80, "up A"},          {85, "down W"},     {200, "move 40 0"},
-      {260, "move -40 0"}, {600, "up W"},         {149, "console Dir 2"},
+      {10, "down A"},
+      {80, "up A"},
+      {85, "down W"},
+      {200, "move 40 0"},
+      {260, "move -40 0"},
+      {600, "up W"},
+      {149, "console Dir 2"},
       // What the screen shows after frames 99 and 101, both walking.
-      {100, "console Dump walk99.tga"}, {102, "console Dump walk101.tga"}, {EndFrame, "end"}};
+      {100, "console Dump walk99.tga"},
+      {102, "console Dump walk101.tga"},
+      {EndFrame, "end"}};
   for (int frame = 610; frame < 700; frame += 15)
     steps.insert(steps.end(), {{frame, "down Q"}, {frame + 2, "up Q"}});
   for (int frame : Shots) steps.insert(steps.end(), {{frame - 1, "console Dir 2"}, {frame, "tap Ctrl+F12"}});
-  std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string script;
   for (const auto& [frame, action] : steps) script += ProgramRun::Step(frame, action);
   return script;
@@ -50,7 +58,8 @@ TEST(ShowEveryNthFrameProgram, EverySeventhFrameShownLogsAndEndsAsEveryFrameShow
     run->Scene(SampleLevel::Name).Script(WalkAndFightScript()).Option("EnableConsole").HangGuard(900);
     if (run == &seventh) run->Option("ShowEveryNthFrame 7");
     ASSERT_EQ(run->Run(), 0) << run->Output();
-    EXPECT_TRUE(run->OutputContains("the run ends before frame " + std::to_string(EndFrame))) << run->Output();
+    EXPECT_TRUE(run->OutputContains("the run ends before frame " + std::to_string(EndFrame)))
+        << run->Output();
   }
   for (const char* name : {"pic0001.tga", "pic0002.tga"}) {
     const TgaPicture a = every.Screenshot(name), b = seventh.Screenshot(name);
@@ -61,7 +70,8 @@ TEST(ShowEveryNthFrameProgram, EverySeventhFrameShownLogsAndEndsAsEveryFrameShow
   EXPECT_TRUE(a == b) << FirstDifferingLine(a, b);
   EXPECT_GT(every.OutputCount("ZGROUP::HeroPlace ["), 2) << "the places were printed";
   // Frames 99 and 101 were not shown: the screen kept frame 98's picture.
-  for (ProgramRun* run : {&every, &seventh}) ASSERT_FALSE(run->Screenshot("walk99.tga").empty()) << run->Output();
+  for (ProgramRun* run : {&every, &seventh})
+    ASSERT_FALSE(run->Screenshot("walk99.tga").empty()) << run->Output();
   EXPECT_GT(every.Screenshot("walk99.tga").DifferingPixels(every.Screenshot("walk101.tga")), 0);
   EXPECT_EQ(seventh.Screenshot("walk99.tga").DifferingPixels(seventh.Screenshot("walk101.tga")), 0);
 }
