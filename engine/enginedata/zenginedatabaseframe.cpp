@@ -84,9 +84,7 @@ void ZEngineDataBase::SoundUpdate() {
 }
 
 void ZEngineDataBase::CheckAutoExit() {
-  float seconds = SysInterface ? SysInterface->GetAutoExitTime() : 0.0f;
-  // Compared as doubles: a time set beyond the tick count's range never converts to it.
-  if (!(seconds > 0.0f) || double(SysInterface->GetGameTicks()) <= double(seconds) * 1024.0) return;
+  if (!SysInterface || !SysInterface->IsAutoExitDue()) return;
   SysCom->SetSource(ZSRC)->Printf("\nAutoExit OK!\n");
   printf("\nAutoExit OK!\n");
   fflush(stdout);

@@ -12,3 +12,9 @@ bool ControlShortcut(ZSysInterface* system, int key) {
   }
   return true;
 }
+
+bool ControlShortcutWaiting(ZSysInterface* system, int key) {
+  const ZKeyRecord* control = system ? system->GetKeyRecord(VK_CONTROL) : nullptr;
+  const ZKeyRecord* pressed = system ? system->GetKeyRecord(key) : nullptr;
+  return control && pressed && (control->flags & KEYREC_DOWN) && (pressed->flags & KEYREC_PRESSED);
+}

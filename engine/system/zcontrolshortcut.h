@@ -9,3 +9,5 @@ class ZSysInterface;
 // Whether the key (a virtual-key code) went down this frame with Control held; when it did, Control's
 // press is withdrawn from the actions bound to it alone (ZInputActions::WithdrawPress).
 bool ControlShortcut(ZSysInterface* system, int key);
+// Whether ControlShortcut would answer true now; nothing is taken or withdrawn.
+bool ControlShortcutWaiting(ZSysInterface* system, int key);

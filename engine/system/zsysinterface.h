@@ -430,6 +430,11 @@ class ZSysInterface {
 
   float GetAutoExitTime() const { return m_autoExitTime; }
   void SetAutoExitTime(float seconds) { m_autoExitTime = seconds; }
+  // Whether the game time has passed the time "AutoExit" set. Compared as doubles: a time set beyond
+  // the tick count's range never converts to it.
+  bool IsAutoExitDue() const {
+    return m_autoExitTime > 0.0f && double(m_gameTicks) > double(m_autoExitTime) * 1024.0;
+  }
   // Ends the run at the next step of the main loop.
   void RequestQuit() { m_quit = true; }
   bool IsQuitRequested() const { return m_quit; }

@@ -186,7 +186,7 @@ Result Device::Reset(PresentParameters* params) {
 Result Device::Present() {
   if (Result r = Record(CallId::Present, {}); Failed(r)) return r;
   if (m_condition != Condition::Operational) return Result::DeviceLost;
-  return PresentFrame();
+  return m_pictureHeld ? Result::Ok : PresentFrame();
 }
 
 Result Device::BeginScene() {
@@ -211,7 +211,7 @@ Result Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) 
   if ((flags & Clear::ZBuffer) && !depth) return Result::InvalidCall;
   if ((flags & Clear::Stencil) && (!depth || !HasStencil(depth->GetFormat()))) return Result::InvalidCall;
   if (!(z >= 0.0f && z <= 1.0f)) return Result::InvalidCall;
-  if (m_condition == Condition::Operational) ClearTarget(flags, color, z, stencil);
+  if (m_condition == Condition::Operational && !m_pictureHeld) ClearTarget(flags, color, z, stencil);
   return Result::Ok;
 }
 
@@ -632,7 +632,7 @@ Result Device::ValidateStreams(const VertexLayout& layout, uint32_t baseVertex, 
 }
 
 Result Device::SubmitDraw(DrawRequest& request) {
-  if (m_condition == Condition::Operational) DrawPrimitives(request);
+  if (m_condition == Condition::Operational && !m_pictureHeld) DrawPrimitives(request);
   return Result::Ok;
 }
 

@@ -124,6 +124,12 @@ class Device : public RefCounted {
                                 uint32_t primitiveCount, const void* indexData, Format indexFormat,
                                 const void* vertexData, uint32_t stride);
 
+  // --- holding the picture (no call of Direct3D 8): while held, every call is checked and recorded
+  // as ever, but clears, draws and presents reach no pixel, so the screen and the front buffer keep
+  // the picture presented last. For runs that need the game's every frame but few of its pictures.
+  void HoldPicture(bool hold) { m_pictureHeld = hold; }
+  bool IsPictureHeld() const { return m_pictureHeld; }
+
   const DeviceState& State() const { return m_state; }
   const VertexShaderTable& VertexShaders() const { return m_shaders; }
   WindowHandle Window() const { return m_params.deviceWindow ? m_params.deviceWindow : m_focusWindow; }
@@ -189,6 +195,7 @@ class Device : public RefCounted {
   PresentParameters m_params;
   Condition m_condition = Condition::Operational;
   bool m_inScene = false;
+  bool m_pictureHeld = false;
   DeviceState m_state;
   VertexShaderTable m_shaders;
   VertexLayout m_fvfLayout;  // layout of the vertex format last set

@@ -122,6 +122,14 @@ int TgaPicture::DifferingPixelsIn(const TgaPicture& other, int left, int top, in
   return differing;
 }
 
+std::string FirstDifferingLine(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t start = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  return "\n  first: " + a.substr(start, a.find('\n', at) - start) +
+         "\n  second: " + b.substr(start, b.find('\n', at) - start);
+}
+
 std::vector<std::string> PrintedFlags(const std::string& output, const std::string& object) {
   std::vector<std::string> flags;
   const std::string tag = object + " [";
@@ -244,6 +252,17 @@ int ProgramRun::OutputCount(const std::string& part) const {
   for (size_t at = m_output.find(part); at != std::string::npos; at = m_output.find(part, at + part.size()))
     ++count;
   return count;
+}
+
+std::string ProgramRun::OutputWithoutFolder() const {
+  std::string log = m_output;
+  const std::string folder = File("");
+  std::string backslashed = folder;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  for (const std::string& path : {folder, backslashed})
+    for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at))
+      log.replace(at, path.size(), "<run>");
+  return log;
 }
 
 bool ProgramRun::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }

@@ -44,6 +44,9 @@ struct TgaPicture {
   int PixelsNear(u32 colour, int tolerance) const;
 };
 
+// The first line in which two outputs differ, both ways, for a failure message.
+std::string FirstDifferingLine(const std::string& a, const std::string& b);
+
 // The positions the console's "Dir" printed for an object, in the order printed. The object is named
 // as Dir names it, by type and name ("ZCAMERA::Camera"); the position is its place in its parent.
 std::vector<ZVec3> PrintedPlaces(const std::string& output, const std::string& object);
@@ -66,6 +69,10 @@ class ProgramRun {
 
   // Adds the option line ("-o line"); a later line of the same key wins.
   ProgramRun& Option(const std::string& line);
+  // Shows only every seventh frame's picture ("ShowEveryNthFrame 7"), besides the frames a screenshot
+  // is taken after and the run's last: for long runs that look at no picture but their screenshots.
+  // Every frame still runs as it would, and the screenshots are the same.
+  ProgramRun& ShowFewFrames() { return Option("ShowEveryNthFrame 7"); }
   // Adds a command-line argument as it is.
   ProgramRun& Argument(const std::string& argument);
   // The input script's text; it is written to a file of the run and named by "InputScript".
@@ -89,6 +96,9 @@ class ProgramRun {
   // What the program wrote to its standard output and error.
   const std::string& Output() const { return m_output; }
   bool OutputContains(const std::string& part) const { return m_output.find(part) != std::string::npos; }
+  // The output with the run's own folder (in the command line and the paths it printed) written
+  // "<run>": the same run in another folder gives the same text.
+  std::string OutputWithoutFolder() const;
   // How often the part occurs in the output.
   int OutputCount(const std::string& part) const;
   // A path in the run's folder, the program's working folder.

@@ -34,9 +34,9 @@ TEST_P(SampleLevelPlayerPicture, FivePointsOfTheWinningRunMatchTheirReferences) 
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene)
-      .Script(WinningScript())
+      .Script(WinningScript() + "+21 end\n")  // after the last screenshot, 20 frames after the last wait
       .Option("Resolution " + size)
-      .Option("AutoExit 52")
+      .ShowFewFrames()
       .HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   const char* points[] = {"hall", "pickup", "fight", "end", "menu"};

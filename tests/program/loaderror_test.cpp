@@ -24,6 +24,7 @@ void MakeProfileAndQuickSave(ProgramRun& run) {
           "+10 tap Return\n"
           "+11 wait health Hero > 0 within 2000\n"
           "+20 tap Ctrl+S\n")
+      .ShowFewFrames()
       .Option("AutoExit 12")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
@@ -57,9 +58,10 @@ TEST(LoadErrorProgram, ASaveThatCannotBeLoadedIsSaidAndTheProfileStaysLoadable) 
           "+10 tap Right\n"
           "+20 tap Return\n"
           "+21 wait window LoadMenu within 600\n"
-          "+5 tap Ctrl+F12\n")
+          "+5 tap Ctrl+F12\n"
+          "+6 end\n")
       .Option("Resolution 640x480")
-      .Option("AutoExit 40");
+      .Option("AutoExit 40");  // the first run's 12 s would end it early
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();

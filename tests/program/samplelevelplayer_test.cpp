@@ -23,16 +23,13 @@ std::string PlayScript(const std::string& name) {
   return text.str();
 }
 
-// Runs the script from the scene; the run ends by itself after the seconds, and logs no error.
-void Play(ProgramRun& run, const std::string& scene, const std::string& script, double seconds) {
+// Runs the script from the scene; the run ends after the script's last step (each script's last wait
+// is its last, with at most 20 frames of steps after it), and logs no error.
+void Play(ProgramRun& run, const std::string& scene, const std::string& script) {
   const std::string text = PlayScript(script);
   ASSERT_FALSE(text.empty()) << script;
   ASSERT_EQ(text.find(" console "), std::string::npos) << "a player's hands only: " << script;
-  run.Scene(scene)
-      .Script(text)
-      .Option("ScriptDebugPrint")
-      .Option("AutoExit " + std::to_string(seconds))
-      .HangGuard(1200);
+  run.Scene(scene).Script(text + "+21 end\n").Option("ScriptDebugPrint").ShowFewFrames().HangGuard(1200);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
@@ -47,7 +44,7 @@ std::string Held(const std::string& condition) { return "'" + condition + "' hel
 // reached: "Objective met", the end window, and Return back to the game menu.
 TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelFromTheGameMenuAndReturnsToIt) {
   ProgramRun run;
-  Play(run, SampleFrontEnd::LoaderScene, "winthelevel.txt", 55.0);
+  Play(run, SampleFrontEnd::LoaderScene, "winthelevel.txt");
   EXPECT_TRUE(run.OutputContains(std::string("Execute Push Scene ") + SampleFrontEnd::LevelScene))
       << run.Output();
   for (const std::string& condition :
@@ -94,7 +91,7 @@ TEST(SampleLevelPlayerProgram, TheLevelFromTheGameMenuPlaysAsTheLevelStartedOnIt
 // Return on it leads back to the game menu. The rifle he drops lies on its own, without an error.
 TEST(SampleLevelPlayerProgram, WhenTheGuardsWinTheDeadMenuLeadsBackToTheGameMenu) {
   ProgramRun run;
-  Play(run, SampleLevel::Name, "guardswin.txt", 50.0);
+  Play(run, SampleLevel::Name, "guardswin.txt");
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
   EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleLevelEndWindow::DeadMenuName)))
       << run.Output();

@@ -41,31 +41,10 @@ void RunRepeatLevel(ProgramRun& run) {
   run.Scene(SampleLevel::Name)
       .Script(RepeatScript())
       .Option("EnableConsole")
+      .ShowFewFrames()
       .Option("AutoExit " + std::to_string((RepeatEndFrame + 0.5) * ProgramRun::FrameStep))
       .HangGuard(900);
   ASSERT_EQ(run.Run(), 0) << run.Output();
-}
-
-// The log with the run's own folder (in the command line and the paths it printed) taken out.
-std::string LogOfRun(const ProgramRun& run) {
-  std::string log = run.Output();
-  const std::string folder = run.File("");
-  std::string backslashed = folder;
-  for (char& c : backslashed)
-    if (c == '/') c = '\\';
-  for (const std::string& path : {folder, backslashed})
-    for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at))
-      log.replace(at, path.size(), "<run>");
-  return log;
-}
-
-// The first line in which the logs differ, for the failure message.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  const size_t start = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
-  return "\n  first: " + a.substr(start, a.find('\n', at) - start) +
-         "\n  second: " + b.substr(start, b.find('\n', at) - start);
 }
 
 TEST(SampleLevelRepeatProgram, TwoRunsOfTheSameScriptShowAndLogTheSame) {
@@ -80,8 +59,8 @@ TEST(SampleLevelRepeatProgram, TwoRunsOfTheSameScriptShowAndLogTheSame) {
     ASSERT_FALSE(a.empty()) << name << first.Output();
     EXPECT_EQ(a.DifferingPixels(b), 0) << "the picture at frame " << RepeatShots[i];
   }
-  const std::string a = LogOfRun(first), b = LogOfRun(second);
-  EXPECT_TRUE(a == b) << FirstDifference(a, b);
+  const std::string a = first.OutputWithoutFolder(), b = second.OutputWithoutFolder();
+  EXPECT_TRUE(a == b) << FirstDifferingLine(a, b);
   EXPECT_GT(first.OutputCount("ZGROUP::HeroPlace ["), 3) << "the places were printed";
 }
 

@@ -52,11 +52,12 @@ TEST_F(InputScriptTest, BadLinesAreSaidOncePerKindAndCounted) {
   EXPECT_TRUE(
       log.Contains("ERROR: Input script play.txt: 29999 more lines need a frame number from 1; they are "
                    "left out"));
-  EXPECT_TRUE(log.Contains(
-      "ERROR: Input script play.txt line 30002 needs down, up, tap, console, plug, pull, pad, move or wait"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt line 30002 needs down, up, tap, console, plug, pull, pad, "
+                   "move, wait or end"));
   EXPECT_TRUE(
       log.Contains("ERROR: Input script play.txt: 2 more lines need down, up, tap, console, plug, pull, pad, "
-                   "move or wait"));
+                   "move, wait or end"));
   EXPECT_LT(log.text().size(), 2000u);
 }
 
@@ -174,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadWaitLine{"5 wait weather sunny within 10",
                     "a condition the game knows (health, notice, window, rounds, shown, level)"},
         BadWaitLine{"+5 tap S", "a wait above it for its frame counted with '+'"},
-        BadWaitLine{"+x tap S", "a whole number of frames after '+'"}),
+        BadWaitLine{"+x tap S", "a whole number of frames after '+'"},
+        BadWaitLine{"5 end now", "nothing after end"}),
     [](const ::testing::TestParamInfo<BadWaitLine>& info) { return "Line" + std::to_string(info.index); });
 
 // The steps after a wait count from the frame it first held, however late that is; a wait among
@@ -228,6 +230,37 @@ TEST_F(InputScriptTest, AWaitThatDoesNotHoldInTimeEndsTheRun) {
   for (int frame = 16; frame <= 30; ++frame) script.Feed(frame);
   EXPECT_EQ(CarriedLines(), 0);
   EXPECT_EQ(log.Count("did not hold"), 1);
+}
+
+// An end step ends the run before its frame with exit code 0: no step after it runs, and the run
+// knows beforehand when it comes (a step counted from a wait once that wait has held).
+TEST_F(InputScriptTest, AnEndStepEndsTheRunBeforeItsFrame) {
+  script.Parse(
+      "3 console A\n"
+      "5 wait level 1 within 100\n"
+      "+2 end\n"
+      "30 end\n"
+      "31 console B\n",
+      "play.txt");
+  ASSERT_EQ(script.GetSteps().size(), 5u) << log.text();
+  for (int frame = 1; frame <= 9; ++frame) script.Feed(frame);
+  EXPECT_FALSE(script.EndsBefore(29)) << "the wait has not held";
+  EXPECT_TRUE(script.EndsBefore(30));
+  level.level = 1;
+  script.Feed(10);
+  EXPECT_EQ(script.HeldAt(0), 10);
+  EXPECT_FALSE(script.EndsBefore(11));
+  EXPECT_TRUE(script.EndsBefore(12)) << "+2 from frame 10";
+  script.Feed(11);
+  EXPECT_FALSE(script.HasEnded());
+  script.Feed(12);
+  EXPECT_TRUE(script.HasEnded());
+  EXPECT_TRUE(log.Contains("Input script play.txt line 3: the run ends before frame 12")) << log.text();
+  for (int frame = 13; frame <= 40; ++frame) script.Feed(frame);
+  EXPECT_EQ(CarriedLines(), 1) << "only the line before the end ran";
+  EXPECT_EQ(log.Count("the run ends"), 1);
+  EXPECT_FALSE(script.HasFailed());
+  EXPECT_EQ(RunExitCode(), 0);
 }
 
 }  // namespace

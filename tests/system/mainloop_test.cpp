@@ -297,3 +297,36 @@ TEST_F(SystemTest, CtrlF12HandsTheNameToTheFirstWindowObject) {
   system->PostFrame();  // the press was read
   EXPECT_EQ(g_events.size(), first + 1);
 }
+
+// With "ShowEveryNthFrame 4" every frame runs, but only every fourth one is shown, besides the frame
+// a screenshot is taken after (by "ScreenshotAtFrame" or Ctrl+F12) and the last frame before the
+// input script ends the run. Outside a frame the picture is shown.
+TEST_F(SystemTest, ShowEveryNthFrameShowsThoseAndTheFramesAScreenshotOrTheRunsEndNeeds) {
+  TempDir dir;
+  dir.Write("play.txt", "15 end\n");
+  new RecordingWindowObject();
+  StartEngine("-o \"DrawDll RenderD3D.dll\" -o \"ShowEveryNthFrame 4\" -o \"ScreenshotAtFrame 6 " +
+              dir.File("shot.tga") + "\" -o \"InputScript " + dir.File("play.txt") + "\"");
+  system->m_screenshotName = dir.File("pic0001.tga").c_str();
+  static std::vector<int> shown;  // the frames shown from frame 2 on
+  shown.clear();
+  struct ShownFrames : RecordingDataBase {
+    void Frame(int draw) override {
+      auto* wintel = static_cast<TestSystem*>(SysInterface);
+      if (wintel->IsFrameShown()) shown.push_back(wintel->m_framesThisRun + 1);
+      RecordingDataBase::Frame(draw);
+    }
+  };
+  system->SetEngine(new ShownFrames());
+  int frame = 2;
+  for (;; ++frame) {
+    system->GetKeyRecord(VK_CONTROL)->flags = frame == 9 ? KEYREC_DOWN : 0;
+    if (frame == 9) system->GetKeyRecord(VK_F12)->flags |= KEYREC_PRESSED;
+    if (!system->EngineStep(1, 1)) break;
+    EXPECT_TRUE(system->IsFrameShown());
+  }
+  EXPECT_EQ(frame, 15) << "frames 2 to 14 ran";
+  EXPECT_EQ(shown, (std::vector<int>{4, 6, 8, 9, 12, 14}));
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "screenshot " + dir.File("shot.tga")), 1);
+  EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "screenshot " + dir.File("pic0001.tga")), 1);
+}

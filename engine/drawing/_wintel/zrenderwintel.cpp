@@ -309,6 +309,11 @@ void ZRenderWintel::CheckPixelFormat(u32 pixelFormatFlags) {
     throw ZExceptionRender("RenderWintel", "Pixel format requires pallette. Not supported by render");
 }
 
+bool ZRenderWintel::IsFrameShown() {
+  ZSysInterfaceWintel* system = WintelSystem();
+  return !system || system->IsFrameShown();
+}
+
 void ZRenderWintel::RenderAndSaveScreenshot(const char* path) {
   RenderFrame();
   SaveScreenshot(path);

@@ -151,6 +151,9 @@ class ZRenderWintel : public ZRenderX86 {
   virtual void OnToolCommand(PWParam value) { (void)value; }
   // Draws a frame, then the device layer writes it to the file.
   virtual void RenderAndSaveScreenshot(const char* path);
+  // Whether the picture of the frame being run reaches the screen (the system's "ShowEveryNthFrame");
+  // true without the platform's system.
+  static bool IsFrameShown();
 
   // The statistics line as the last text row, then the grid as 5 x 6-pixel glyphs of the built-in
   // font through the device operations.

@@ -36,7 +36,7 @@ bool ActionNamed(const std::string& word, ZInputScript::Action* action) {
                  {"tap", ZInputScript::ACTION_TAP},   {"console", ZInputScript::ACTION_CONSOLE},
                  {"plug", ZInputScript::ACTION_PLUG}, {"pull", ZInputScript::ACTION_PULL},
                  {"pad", ZInputScript::ACTION_PAD},   {"move", ZInputScript::ACTION_MOVE},
-                 {"wait", ZInputScript::ACTION_WAIT}};
+                 {"wait", ZInputScript::ACTION_WAIT}, {"end", ZInputScript::ACTION_END}};
   for (const auto& entry : Actions) {
     if (StrCmpNoCase(word.c_str(), entry.name) == 0) {
       *action = entry.action;
@@ -146,7 +146,9 @@ std::string ZInputScript::ParseLine(const std::string& text, int lastWait, Step*
   } else if (counted && lastWait < 0) {
     fault = "a wait above it for its frame counted with '+'";
   } else if (!ActionNamed(word, &step->action)) {
-    fault = "down, up, tap, console, plug, pull, pad, move or wait";
+    fault = "down, up, tap, console, plug, pull, pad, move, wait or end";
+  } else if (step->action == ACTION_END) {
+    if (!argument.empty()) fault = "nothing after end";
   } else if (argument.empty()) {
     fault = "what to press, run or wait for";
   } else if ((step->action == ACTION_PLUG || step->action == ACTION_PULL)) {
@@ -252,7 +254,7 @@ void ZInputScript::Clear() {
   m_steps.clear();
   m_groups.clear();
   m_waits.clear();
-  m_failed = false;
+  m_failed = m_ended = false;
 }
 
 void ZInputScript::PullAll() {
@@ -279,7 +281,7 @@ void ZInputScript::MoveControl(const Step& step) {
 
 void ZInputScript::Feed(int frame) {
   // A wait that holds lets the steps counted from it run on the same frame, a wait among them too.
-  for (bool progressed = true; progressed && !m_failed;) {
+  for (bool progressed = true; progressed && !m_failed && !m_ended;) {
     progressed = false;
     for (Group& group : m_groups) progressed |= CarryDue(group, frame);
     progressed |= CheckWaits(frame);
@@ -289,14 +291,23 @@ void ZInputScript::Feed(int frame) {
 bool ZInputScript::CarryDue(Group& group, int frame) {
   if (group.base < 0) return false;
   const size_t first = group.next;
-  while (group.next < group.end && group.base + m_steps[group.next].frame <= frame)
+  while (!m_ended && group.next < group.end && group.base + m_steps[group.next].frame <= frame)
     Carry(m_steps[group.next++], frame);
   return group.next != first;
 }
 
+bool ZInputScript::EndsBefore(int frame) const {
+  for (const Group& group : m_groups) {
+    if (group.base < 0) continue;
+    for (size_t index = group.next; index < group.end && group.base + m_steps[index].frame <= frame; ++index)
+      if (m_steps[index].action == ACTION_END) return true;
+  }
+  return false;
+}
+
 bool ZInputScript::CheckWaits(int frame) {
   bool held = false;
-  for (size_t number = 0; number < m_waits.size() && !m_failed; ++number) {
+  for (size_t number = 0; number < m_waits.size() && !m_failed && !m_ended; ++number) {
     WaitState& wait = m_waits[number];
     if (wait.since < 0 || wait.over) continue;
     const Step& step = m_steps[wait.step];
@@ -378,5 +389,16 @@ void ZInputScript::Carry(const Step& step, int frame) {
         SysInterface->ExecuteConsoleLine(step.line.c_str());
       }
       break;
+    case ACTION_END:
+      End(step, frame);
+      break;
   }
+}
+
+// The run ends as the script means it to: the frames after its last step show nothing it asked for.
+void ZInputScript::End(const Step& step, int frame) {
+  m_ended = true;
+  SysCom->SetSource(ZSRC)->Printf("Input script %s line %d: the run ends before frame %d", m_name.c_str(),
+                                  step.lineNumber, frame);
+  if (SysInterface) SysInterface->RequestQuit();
 }

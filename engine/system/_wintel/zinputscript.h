@@ -22,6 +22,8 @@
 //                   "window EndWindow"), checked just before each frame from its own; when it has
 //                   not held by <frames> frames later, the run ends with an "ERROR:" line and exit
 //                   code 1
+//   end             ends the run before its frame, through the normal shutdown and with exit code
+//                   0, as closing the window would: a script plays to its last step and no further
 // Keys are named as SDL names them ("S", "F12", "Up", "Left Ctrl", "`"), "Ctrl", "Shift" and "Alt"
 // standing for the left ones, and the mouse's buttons "MouseLeft", "MouseMiddle" and "MouseRight";
 // they are joined by '+' ("Ctrl+MouseLeft"). A frame written "+<n>" counts from the frame the
@@ -47,7 +49,8 @@ class ZInputScript {
     ACTION_PULL,
     ACTION_PAD,
     ACTION_MOVE,
-    ACTION_WAIT
+    ACTION_WAIT,
+    ACTION_END
   };
   static constexpr int MaxControllers = 8;
   // Keys at and above this code are mouse buttons: the code less the base is SDL's button number.
@@ -88,6 +91,10 @@ class ZInputScript {
   int HeldAt(int wait) const;
   // Whether a wait ran out of frames (the run was asked to end).
   bool HasFailed() const { return m_failed; }
+  // Whether an end step was carried out (the run was asked to end).
+  bool HasEnded() const { return m_ended; }
+  // Whether an end step is due before the frame, as far as the waits that held so far tell.
+  bool EndsBefore(int frame) const;
 
  private:
   // The steps counted from one start (the run's or a wait's), a range of m_steps.
@@ -115,6 +122,7 @@ class ZInputScript {
   bool CheckWaits(int frame);
   void FailWait(WaitState& wait, int frame);
   void Carry(const Step& step, int frame);
+  void End(const Step& step, int frame);
   void PlugController(int number, bool plug);
   void MoveControl(const Step& step);
   void PullAll();
@@ -124,6 +132,7 @@ class ZInputScript {
   std::vector<WaitState> m_waits;
   std::string m_name;
   bool m_failed = false;
+  bool m_ended = false;
   // SDL's instance ids of the controllers plugged in, by script number (-1: not plugged).
   int m_plugged[MaxControllers] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

@@ -205,12 +205,21 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
   RouteMouseToWindowObject();
   // What the sound threads logged since the last frame reaches the console before it is drawn.
   if (SysCom) SysCom->EchoQueuedLines();
+  m_frameShown = FrameToShow();
   if (m_engine) m_engine->Frame(frameArgument);
+  m_frameShown = true;
   ClearInputEdges();
   s64 end = ReadCycleCounter(ZSRC);
   if (m_timersValue != 0.0f && m_cyclesPerSecond > 0.0f) {
     DebugText(0, 30, "Mainloop: %f", double(end - start) * double(m_frameRateReference) / m_cyclesPerSecond);
   }
+}
+
+// A screenshot is taken after its frame from the front buffer: that frame is always shown.
+bool ZSysInterfaceWintel::FrameToShow() {
+  const int frame = m_framesThisRun + 1;
+  return m_showEveryNthFrame <= 1 || frame % m_showEveryNthFrame == 0 || frame == m_screenshotFrame ||
+         ControlShortcutWaiting(this, VK_F12) || IsAutoExitDue() || m_inputScript.EndsBefore(frame + 1);
 }
 
 void ZSysInterfaceWintel::FrameTryCatch(int frameArgument) {

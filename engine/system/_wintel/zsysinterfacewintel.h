@@ -139,6 +139,12 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   const zstring& GetScreenshotFile() const { return m_screenshotFile; }
   // The option "InputScript <file>": keys and console lines the run is given frame by frame.
   const ZInputScript& GetInputScript() const { return m_inputScript; }
+  // The option "ShowEveryNthFrame <n>": every frame runs and is walked for drawing as ever, but only
+  // every nth frame's picture (counted as "ScreenshotAtFrame" counts) reaches the screen, besides the
+  // frames a screenshot is taken after and the run's last frame where it is known beforehand
+  // ("AutoExit", the input script's end); the screen keeps the last picture shown meanwhile.
+  // Whether the frame being run is shown; true outside a frame.
+  bool IsFrameShown() const { return m_frameShown; }
 
  protected:
   bool ReadPerformanceCounter(s64* value) override;
@@ -154,6 +160,8 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // Takes the display mode (and renderer) a render window asked for over the options' values.
   void ApplyDisplayRequest();
   void Frame(int frameArgument);
+  // Whether the frame about to run is one "ShowEveryNthFrame" shows.
+  bool FrameToShow();
   void FrameTryCatch(int frameArgument);
   void RouteMouseToWindowObject();
   // The error-log path beside the executable and the report writer for processor exceptions.
@@ -183,6 +191,8 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   int m_screenshotFrame = 0;
   zstring m_screenshotFile;
   int m_framesThisRun = 0;
+  s32 m_showEveryNthFrame = 1;
+  bool m_frameShown = true;
   ZInputScript m_inputScript;
   ZWintelOptionSettings m_wintel;
   ZDisplayMode m_pendingDisplay = {640, 480, 0, true};

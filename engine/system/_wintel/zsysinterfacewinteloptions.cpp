@@ -27,6 +27,7 @@ const ZOptionNumber TextureResolutionOption("TextureResolution", {0.0, 3.0, ZSet
 // Given alone, or with any number but 0, these switch stitching off and the window on.
 const ZOptionNumber DisableStitchOption("DisableStitch", AnyNumberRange);
 const ZOptionNumber WindowOption("Window", AnyNumberRange);
+const ZOptionNumber ShowEveryNthFrameOption("ShowEveryNthFrame", {1.0, double(0x7FFFFFFF)});
 
 // "x, y": the first integer, then after its digits any commas and blanks, the second.
 void ReadPosition(const char* text, s32* x, s32* y) {
@@ -107,6 +108,8 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("ScreenshotAtFrame")) ReadScreenshotAtFrame(value.c_str());
   m_inputScript.Clear();
   if (has("InputScript")) m_inputScript.Load(value.c_str());
+  m_showEveryNthFrame = 1;
+  ShowEveryNthFrameOption.Read(&m_showEveryNthFrame);
   ColorDepthOption.Read(&w.colorDepth);
   if (has("DirectPlayDll")) w.directPlayDll = value;
   if (has("DisableOptions")) w.disableOptions = true;

@@ -316,3 +316,29 @@ TEST_F(GlDeviceTest, FrontBufferCopyIsThePresentedFrame) {
   copy->Release();
   ASSERT_EQ(m_device->BeginScene(), Result::Ok);
 }
+
+// While the picture is held the frame's calls are checked as ever, but neither the back buffer nor
+// the screen changes: the screen keeps the frame presented last. Let go, the next frame is drawn
+// and shown whole.
+TEST_F(GlDeviceTest, AHeldPictureLeavesTheScreenAsPresentedLast) {
+  DrawQuad(Quad(-1, 1, 1, -1, 0.5f, kRed));
+  ASSERT_TRUE(ColorNear(kRed, Pixel(Finish(), 10, 10)));
+
+  m_device->HoldPicture(true);
+  ASSERT_EQ(m_device->Clear(Clear::Target, kGreen, 1.0f, 0), Result::Ok);
+  EXPECT_EQ(m_device->Clear(0, kGreen, 1.0f, 0), Result::InvalidCall) << "still checked";
+  ASSERT_EQ(m_device->BeginScene(), Result::Ok);
+  DrawQuad(Quad(-1, 1, 0, 0, 0.5f, kBlue));
+  std::vector<uint32_t> held = Finish();
+  EXPECT_TRUE(ColorNear(kRed, Pixel(held, 10, 10)));
+  EXPECT_TRUE(ColorNear(kRed, Pixel(held, 50, 50)));
+
+  m_device->HoldPicture(false);
+  EXPECT_TRUE(ColorNear(kRed, Pixel(PresentAndRead(), 10, 10))) << "the back buffer kept no held draw";
+  ASSERT_EQ(m_device->Clear(Clear::Target, kGreen, 1.0f, 0), Result::Ok);
+  ASSERT_EQ(m_device->BeginScene(), Result::Ok);
+  DrawQuad(Quad(-1, 1, 0, 0, 0.5f, kBlue));
+  std::vector<uint32_t> shown = Finish();
+  EXPECT_TRUE(ColorNear(kBlue, Pixel(shown, 10, 10)));
+  EXPECT_TRUE(ColorNear(kGreen, Pixel(shown, 50, 50)));
+}

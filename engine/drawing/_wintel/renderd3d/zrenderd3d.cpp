@@ -156,6 +156,8 @@ void ZRenderD3D::Release() {
 
 bool ZRenderD3D::BeginFrame() {
   if (g_deviceLost || !m_device) return false;
+  // A frame not shown is walked and sent to the device as ever, which checks it but draws nothing.
+  m_device->HoldPicture(!IsFrameShown());
   ZRenderWintel::BeginFrame();
   if (d3d8::Failed(m_device->BeginScene())) return false;
   m_inScene = true;
