@@ -1,14 +1,13 @@
 #include "engine/geomsbase/zparticletemplate.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zparticlecontroller.h"
+#include "engine/system/zliveset.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -35,8 +34,8 @@ bool IsText(int type) { return type == DBLK_STRING || type == DBLK_FILE; }
 
 // The lists templates made and not yet dropped. The scene's value store travels in saved games, so
 // a handle read from it is trusted only when it names one of these.
-std::vector<REFTAB*>& LiveTemplateLists() {
-  static std::vector<REFTAB*> lists;
+ZLiveSet<REFTAB>& LiveTemplateLists() {
+  static ZLiveSet<REFTAB> lists;
   return lists;
 }
 
@@ -62,21 +61,17 @@ REFTAB* ZParticleTemplate::TemplateList(bool create) {
   if (!database || !SysMem) return nullptr;
   s32 handle = 0;
   database->GetSceneCom()->GetLongValue(TemplateListName, &handle);
-  void* block = handle ? SysMem->RefToPointer(REF(handle)) : nullptr;
-  std::vector<REFTAB*>& live = LiveTemplateLists();
-  auto found = std::find(live.begin(), live.end(), static_cast<REFTAB*>(block));
-  if (block && found != live.end()) return *found;
+  if (REFTAB* list = LiveTemplateLists().FromHandle(REF(handle))) return list;
   if (!create) return nullptr;
   auto* list = new REFTAB(32, 0);
-  live.push_back(list);
+  LiveTemplateLists().Add(list);
   database->GetSceneCom()->SetLongTyped(TemplateListName, s32(SysMem->RefOf(list)), COMTYPE_GEOMREF);
   return list;
 }
 
 void ZParticleTemplate::DropTemplateList() {
   REFTAB* list = TemplateList(false);
-  std::vector<REFTAB*>& live = LiveTemplateLists();
-  live.erase(std::remove(live.begin(), live.end(), list), live.end());
+  LiveTemplateLists().Remove(list);
   delete list;
   if (ZEngineDataBase* database = EngineDataBase()) database->GetSceneCom()->Remove(TemplateListName, 0);
 }

@@ -596,7 +596,7 @@ void ZItemWeapon::FireShot() {
   HeldTransform(this, &mat, &pos);
   LaunchProjectiles(weaponTemplate, mat, pos);
   if (!RefAlive(self)) return;
-  EmitParticles(weaponTemplate);
+  EmitParticles(weaponTemplate, mat, pos);
   FlashLight(mat, pos);
   CycleCopy(m_slideCopy, 0, m_ammoLeft == 1 ? 1 : 3);
   if (!RefAlive(self)) return;
@@ -643,12 +643,11 @@ void ZItemWeapon::LaunchProjectiles(ZItemTemplateWeapon* weaponTemplate, const Z
   }
 }
 
-void ZItemWeapon::EmitParticles(ZItemTemplateWeapon* weaponTemplate) {
+void ZItemWeapon::EmitParticles(ZItemTemplateWeapon* weaponTemplate, const ZMat3& mat, const ZVec3& pos) {
   auto* emitter = dynamic_cast<ZParticleController*>(GeomOf(m_emitter));
   if (!emitter) return;
-  ZMat3 mat, exitMat;
-  ZVec3 pos, exitPos;
-  GetMainGeomTransform(&mat, &pos);
+  ZMat3 exitMat;
+  ZVec3 exitPos;
   GetMuzzleExitTransform(&exitMat, &exitPos);
   PlaceIn(exitMat, exitPos, mat, pos, &exitMat, &exitPos);
   const ZTime now = NowTicks();

@@ -151,7 +151,9 @@ class ZItemWeapon : public ZItem {
   bool FireWhenDue();
   // Launches the shot's projectiles from the muzzle.
   void LaunchProjectiles(ZItemTemplateWeapon* weaponTemplate, const ZMat3& mat, const ZVec3& pos);
-  void EmitParticles(ZItemTemplateWeapon* weaponTemplate);
+  // The shot's smoke, cartridge and fire at the template's boxes, placed where the weapon is held
+  // (mat, pos): in a hand that is the carrier's bone, not the weapon's node.
+  void EmitParticles(ZItemTemplateWeapon* weaponTemplate, const ZMat3& mat, const ZVec3& pos);
   void FlashLight(const ZMat3& mat, const ZVec3& pos);
   // The slide or clip copy plays its frames: "FrameStart", "FrameEnd", then "Activate".
   void CycleCopy(u32 copyRef, s32 frameStart, s32 frameEnd);

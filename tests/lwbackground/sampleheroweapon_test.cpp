@@ -15,10 +15,12 @@
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/zstdlib/zscalar.h"
+#include "tests/lwbackground/firetestsupport.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
 #include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/scenewriter/herowriter.h"
+#include "tools/scenewriter/particlewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 
 namespace {
@@ -130,6 +132,35 @@ TEST_F(SampleHeroWeaponTest, AShotFlashesTheRiflesLightForItsFrame) {
   EXPECT_TRUE(light->GetNode()->Has(ZBaseGeom::Inactive)) << "out again";
   EXPECT_FALSE(log.Contains("not found")) << log.text();
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+// With a particle controller in the scene, a shot's smoke and fire leave from the muzzle ahead of
+// the hands, which hold the rifle on the hero's hand bone, not from the rifle's own node at his feet.
+class SampleHeroMuzzleTest : public SampleHeroWeaponTest {
+ protected:
+  void Prepare(SampleCharacterScene& written) override {
+    written.scene.Add(ParticleWriter::ControllerName, CountingParticles::TypeId);
+  }
+};
+
+TEST_F(SampleHeroMuzzleTest, AShotsSmokeAndFireLeaveFromTheMuzzleAheadOfTheHerosHands) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  auto* particles =
+      dynamic_cast<CountingParticles*>(ZParticleController::Of(database->GetParticleController()));
+  ASSERT_NE(particles, nullptr) << log.text();
+  AimAtGuard();
+  particles->Take();
+  Shoot();
+  const std::vector<CountingParticles::Particle> emitted = particles->Take();
+  ASSERT_EQ(emitted.size(), 6u) << "a puff of smoke and five spots of fire";
+  const ZVec3 feet = PositionOf(hero);
+  for (const CountingParticles::Particle& particle : emitted)
+    EXPECT_GT(particle.position.y - feet.y, 100.0f) << "at the height of the hands";
+  // The smoke first, then the fire's spots from the muzzle back along the barrel.
+  EXPECT_GT(Flat(emitted[0].position, feet), 50.0f) << "the smoke ahead of the hands";
+  EXPECT_GT(Flat(emitted[1].position, feet), 50.0f) << "the fire ahead of the hands";
+  for (size_t i = 2; i < emitted.size(); ++i)
+    EXPECT_LT(Flat(emitted[i].position, feet), Flat(emitted[i - 1].position, feet)) << i;
 }
 
 const char* AnimName(const ZAnimRecord* anim) { return anim ? anim->Name() : "<none>"; }

@@ -23,6 +23,7 @@
 #include "engine/eventsbase/action.h"
 #include "engine/eventsbase/checkvisible.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zparticlecontroller.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/zwindows/zwindows.h"
 #include "tests/common/lwtest.h"
@@ -132,9 +133,11 @@ struct NamedValue {
 // - the action controller's memory handle: a load makes the controller anew, in a block the memory
 //   system numbers by this run's history, and the controller publishes the new block's handle;
 // - whether the level has a quick save: the load of one says yes; the first save in play was
-//   taken before there was one.
+//   taken before there was one;
+// - the particle templates' list's memory handle: the loaded templates list themselves anew.
 const char* const ControllerHandle = "rActionController";
-const std::set<std::pair<int, std::string>> ValuesAnew = {{0, ControllerHandle}, {1, "SaveGameOnThisLevel"}};
+const std::set<std::pair<int, std::string>> ValuesAnew = {
+    {0, ControllerHandle}, {1, "SaveGameOnThisLevel"}, {0, "ParticleTemplates"}};
 
 u32 WordAt(const Bytes& bytes, size_t at) {
   u32 word = u32(-1);
@@ -193,13 +196,17 @@ bool InWindowSystem(ZGEOM* geom) {
 
 // The same objects with the same records. The windows' objects are left out: a load hides the
 // controls of a closed window (the level's end window), which the started level leaves to its
-// window's own hidden flag; either way nothing of it is drawn.
+// window's own hidden flag; either way nothing of it is drawn. So is the particle controller: its box
+// is the whole level's, every room holds it alike, and which of them its record names first is a tie
+// that the load's room search breaks another way.
 void ExpectSameNodes(const std::map<u32, Bytes>& saved, const std::map<u32, Bytes>& loaded) {
   GeomBuffer* store = EngineDataBase()->GetGeomStore();
   for (const auto& [index, record] : saved) {
     ZBaseGeom* node = store->NodeFromIndex(index);
     ZGEOM* geom = node ? node->GetOwner() : nullptr;
-    if (dynamic_cast<ZOnScreenDisplay*>(geom) || InWindowSystem(geom)) continue;
+    if (dynamic_cast<ZOnScreenDisplay*>(geom) || InWindowSystem(geom) ||
+        dynamic_cast<ZParticleController*>(geom))
+      continue;
     const char* name = geom && geom->GetName() ? geom->GetName() : "";
     ASSERT_TRUE(loaded.count(index)) << "node " << index << " " << name;
     EXPECT_TRUE(loaded.at(index) == record)

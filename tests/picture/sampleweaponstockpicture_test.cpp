@@ -2,9 +2,11 @@
 // left along the hall to the rack against its wall and looks at it, where the stock shows the
 // shotgun's stack and a loose shotgun; the use key swaps his rifle for the shotgun, whose name the
 // notice box shows, and the rack then holds the rifle beside the stack, the loose piece gone with
-// the hero. The picture after the swap is compared with its reference.
+// the hero. The display's weapon box shows the shotgun's icon in the rifle's place. The picture after
+// the swap is compared with its reference.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/common/programrun.h"
@@ -20,6 +22,20 @@ constexpr int StockWidth = 640, StockHeight = 480;
 constexpr int StepFrom = 45, StepTo = 200, LookAt = 205, RackShot = 250, UseAt = 255, TakenShot = 30;
 // The rack as the camera behind the hero shows it, in the picture's lower left.
 constexpr int RackLeft = 0, RackTop = 330, RackWidth = 240, RackHeight = 150;
+// The weapon box's icon, inside its frame at the display's top right, and the icons' colour.
+constexpr int IconLeft = 494, IconTop = 40, IconWidth = 94, IconHeight = 40;
+constexpr u32 IconColour = 0xC8D0DC;
+
+int IconPixels(const TgaPicture& picture) {
+  int count = 0;
+  for (int y = IconTop; y < IconTop + IconHeight; ++y)
+    for (int x = IconLeft; x < IconLeft + IconWidth; ++x) {
+      const TgaPicture::Rgb p = picture.At(x, y);
+      const auto near = [](int value, u32 colour) { return std::abs(value - int(colour & 0xFF)) <= 40; };
+      if (near(p.r, IconColour >> 16) && near(p.g, IconColour >> 8) && near(p.b, IconColour)) ++count;
+    }
+  return count;
+}
 
 TEST(SampleLevelWeaponStockPicture, TheHeroSwapsHisRifleForTheShotgunFromTheRack) {
   const std::string notice = SampleWeaponStock::ShotgunShortName;
@@ -39,6 +55,9 @@ TEST(SampleLevelWeaponStockPicture, TheHeroSwapsHisRifleForTheShotgunFromTheRack
   ASSERT_EQ(rack.width, StockWidth);
   EXPECT_GT(taken.DifferingPixelsIn(rack, RackLeft, RackTop, RackWidth, RackHeight, 24), 3000)
       << "the rifle stands on the rack, the loose shotgun is gone";
+  EXPECT_GT(IconPixels(taken), 100) << "the shotgun's icon in the weapon box";
+  EXPECT_GT(taken.DifferingPixelsIn(rack, IconLeft, IconTop, IconWidth, IconHeight, 24), 50)
+      << "in the rifle's place";
   ExpectMatchesReference(run, "pic0002.tga", "weapon-stock-taken-640x480.tga", StockWidth, StockHeight);
 }
 

@@ -7,7 +7,8 @@
 // - the sound module's time stamps, one frame on;
 // - the scene value "rActionController", the action controller's memory handle: the load makes the
 //   controller anew and the memory system numbers handles by the run's history (a stale handle must
-//   not name the new block);
+//   not name the new block), and the scene value "ParticleTemplates", the memory handle of the list
+//   the loaded particle templates make anew;
 // - the objects' records: the nodes the load enters into the moved-node list carry its flags until the
 //   frame's pass, and the HUD's widgets hold the sprite handles this run gave the HUD's textures;
 // - the routines' records: the camera helper's distance goes back to its start as the load
@@ -129,7 +130,10 @@ TEST(SampleLevelSaveAgainProgram, ASaveOnTheFrameAfterAQuickLoadHoldsTheFirstSav
     if (type == SAVEBUFFER_SYSIF) {
       ExpectSameTiming(bytes, other);
     } else if (type == SAVEBUFFER_COMVALS) {
-      const Bytes a = WithoutValue(bytes, "rActionController"), b = WithoutValue(other, "rActionController");
+      auto withoutHandles = [](const Bytes& values) {
+        return WithoutValue(WithoutValue(values, "rActionController"), "ParticleTemplates");
+      };
+      const Bytes a = withoutHandles(bytes), b = withoutHandles(other);
       EXPECT_TRUE(a == b) << ByteDifferences(a, b);
     } else if (HeldAnew.count(type) || type == OneValueAnew) {
       ASSERT_EQ(other.size(), bytes.size());

@@ -1,11 +1,13 @@
 // A game quick-saved while the hero punches loads with him in his punch: after the quick load the
 // hero's body shows the punch's pose, not his stance at rest, and the load replaced the level cleanly.
+// The punch goes on from where it was saved: its blow lands on the guard as many frames after the
+// load as the unbroken punch's did after the save.
 //
-// Read from two pairs of runs alike but for the punch before the save: each saves (Ctrl+S), then a
-// second run of the same folder quick-loads it (Ctrl+L) and takes pictures. Both loads restore the
-// same scene, so what differs between their pictures is the hero's pose. The pictures do not tell a
-// punch resumed at its saved progress from one started over (a loaded game's view is not the
-// unbroken run's, so the two cannot be compared); the close-combat state's own tests hold that.
+// The pose is read from two pairs of runs alike but for the punch before the save: each saves
+// (Ctrl+S), then a second run of the same folder quick-loads it (Ctrl+L) and takes pictures. Both
+// loads restore the same scene, so what differs between their pictures is the hero's pose. The
+// pictures do not tell a punch resumed at its saved progress from one started over (the restored
+// animation drives the pose either way); the frame the guard takes the blow in does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelscript.h"
 
 namespace {
 
@@ -55,6 +58,43 @@ TEST(SampleLevelSavePunchProgram, AGameSavedMidPunchLoadsWithTheHeroInHisPunch) 
     EXPECT_GT(punch.DifferingPixelsIn(rest, Left, Top, AreaWidth, AreaHeight, 8), 4000)
         << "the punch's pose, not the stance at rest";
   }
+}
+
+// The frame before which the run's output says the wait's condition held; -1 when it did not.
+int FrameTheWaitHeld(const ProgramRun& run, const std::string& condition) {
+  const std::string said = "'" + condition + "' held before frame ";
+  const size_t at = run.Output().find(said);
+  return at == std::string::npos ? -1 : std::stoi(run.Output().substr(at + said.size()));
+}
+
+// The hero walks into the yard to guard A, who halts to fire at him, and punches him once. The blow
+// lands at the punch's hit frame, about forty frames after the key; the game is saved halfway. The
+// saving run plays on to the blow; the loading run quick-loads that save and waits for it again. A
+// punch started over at the load would land its blow later by the frames before the save, and a
+// punch dropped at the load never lands it.
+TEST(SampleLevelSavePunchProgram, APunchSavedMidwayLandsItsBlowAsLongAfterTheLoadAsAfterTheSave) {
+  constexpr int InTheYard = 600, Punch = 805, MidPunchSave = 825, Load = 20, Within = 80;
+  // A guard's hit points at the start, which the blow takes from.
+  const std::string hit = std::string("health ") + SampleLevelScript::GuardA + " < 100";
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(ProgramRun::Step(10, "down A") + ProgramRun::Step(80, "up A") + ProgramRun::Step(85, "down W") +
+              ProgramRun::Step(InTheYard, "up W") + ProgramRun::Step(Punch, "down Q") +
+              ProgramRun::Step(Punch + 2, "up Q") + ProgramRun::Step(MidPunchSave, "tap Ctrl+S") +
+              ProgramRun::Step(MidPunchSave + 1, "wait " + hit + " within " + std::to_string(Within)))
+      .Option("AutoExit " + std::to_string((MidPunchSave + Within + 5) * ProgramRun::FrameStep))
+      .HangGuard(900);
+  ASSERT_EQ(run.Run(), 0) << "the blow lands after the save\n" << run.Output();
+  const int afterTheSave = FrameTheWaitHeld(run, hit) - MidPunchSave;
+  ASSERT_GT(afterTheSave, 10) << "the save comes well before the blow";
+
+  run.Script(ProgramRun::Step(Load, "tap Ctrl+L") +
+             ProgramRun::Step(Load + 1, "wait " + hit + " within " + std::to_string(Within)))
+      // The load brings back the saved game time, which the end of the run counts on from.
+      .Option("AutoExit " + std::to_string((MidPunchSave + Within + 5) * ProgramRun::FrameStep));
+  ASSERT_EQ(run.Run(), 0) << "the blow lands after the load\n" << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_NEAR(FrameTheWaitHeld(run, hit) - Load, afterTheSave, 1) << "the punch resumed where it was saved";
 }
 
 }  // namespace

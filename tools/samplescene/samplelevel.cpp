@@ -32,9 +32,11 @@
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/matposkeys.h"
+#include "tools/scenewriter/particlewriter.h"
 #include "tools/scenewriter/pathfinderwriter.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/texturepackwriter.h"
+#include "tools/scenewriter/weaponflashwriter.h"
 
 namespace {
 
@@ -327,6 +329,8 @@ struct Level {
     // The speech governor: the characters find it as they start and ask it before every line, so it
     // comes before them.
     scene[scene.Add("CharacterControl", GEOMTYPE_ZGROUP)].routines = {{"ZGROUP_CharacterControl", 0.0f}};
+    // The shots' fire and smoke, wherever they are fired.
+    ParticleWriter::AddController(scene);
   }
 
   // The characters, their armoury, the ammunition and the level's script, after the walkable space.
@@ -471,6 +475,7 @@ bool SampleLevel::Write(const std::string& projectFolder, int moreGuards) {
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
                   for (FigureWriter::Role role : FigureWriter::Roles)
                     FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
+                  ParticleWriter::AddSpotTexture(pack, WeaponFlashWriter::SpotTexture);
                 }));
   scene.SetPart("oct", level.p.collision.Part());
   scene.SetPart("rmc", SolidVolumes(scene, level.solids));

@@ -35,6 +35,7 @@ enum : u32 {
   TextureFont = SampleSceneHud::FontTexture,
   TextureRifle = 9,
   TextureKit = 10,
+  TextureShotgun = 12,  // after the windows' pointer (SampleSceneHud::PointerTexture)
 };
 
 // The display's textures this scene gives, by their name in the display's template, and the size
@@ -50,6 +51,7 @@ constexpr HudTexture HudTextures[] = {
     {"EmptyHands", TextureHands, 64, 64},     // the item in hand: none,
     {"imgAK", TextureRifle, 64, 64},          // the rifle,
     {"imgMedic", TextureKit, 64, 64},         // the first-aid kit
+    {"imgSpas", TextureShotgun, 64, 64},      // the shotgun (the weapon stock's)
 };
 
 constexpr u32 Clear = 0x00000000;
@@ -123,6 +125,15 @@ Pixels Rifle() {
                {44, 28, 60, 31},    // barrel
                {30, 33, 36, 46},    // magazine
                {21, 33, 25, 41}});  // grip
+}
+
+// The shotgun: a longer barrel than the rifle's over the pump's grip, and no magazine.
+Pixels Shotgun() {
+  return Icon({{4, 27, 16, 36},     // stock
+               {16, 26, 32, 33},    // body
+               {32, 27, 61, 30},    // barrel
+               {38, 30, 52, 35},    // pump
+               {19, 33, 23, 41}});  // grip
 }
 
 // The first-aid kit: a cross.
@@ -228,6 +239,7 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   AddTexture(pack, TextureHands, "EmptyHands", Hands(), 64, 64);
   AddTexture(pack, TextureRifle, "imgAK", Rifle(), 64, 64);
   AddTexture(pack, TextureKit, "imgMedic", Kit(), 64, 64);
+  AddTexture(pack, TextureShotgun, "imgSpas", Shotgun(), 64, 64);
   SmallBitmapFont::AddTexture(pack, TextureFont);
   SampleWindowScene::AddPointerTexture(pack, PointerTexture);
 }

@@ -330,6 +330,8 @@ const std::vector<Row>& Rows() {
         // Close combat and throwing.
         {"CC_Kick_01", Motion::Kick, 0, 15},
         {"CC_Punch_Head_01", Motion::Punch, 0, 12},
+        // The punch with the rifle in the hands: the blow lands at frame 12, within the swing.
+        {"CC_Punch_Head_Rifle_01", Motion::Punch, 0, 20},
         {"UB_CC_Stand", Motion::Hold},
         {"Throw", Motion::Throw, 0, 20},
         {"UB_Throw", Motion::Throw, 0, 20},

@@ -8,6 +8,7 @@
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
+#include "tools/scenewriter/weaponflashwriter.h"
 
 namespace {
 
@@ -18,28 +19,6 @@ void WriteTemplateSections(DBLKWriter& w, ZItemHands hands) {
   w.WriteLong(ITEMSIZE_SMALL);
   for (int i = 0; i < 3; ++i) w.WriteGeomRef(0);
   w.WriteGroup();
-}
-
-// A light's section: no old-format words, counted in its group's bounds.
-std::vector<u8> FlashLightBlock() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    for (s32 value : {0, 0, 1}) w.WriteLong(value);
-    w.WriteGroup();
-  });
-}
-
-// The flash group: its fire and smoke (plain groups until the level has particles) and its light.
-int AddFlash(SceneWriter& scene, PrimBufferWriter& prims, int armoury) {
-  const int flash = scene.Add(WeaponWriter::FlashName, GEOMTYPE_ZGROUP, armoury);
-  scene[flash].nodeFlags = ZBaseGeom::Inactive;
-  for (const char* name : {WeaponWriter::FlashFireName, WeaponWriter::FlashSmokeName})
-    scene[scene.Add(name, GEOMTYPE_ZGROUP, flash)].opensLevel = false;
-  const int light = scene.Add(WeaponWriter::FlashLightName, GEOMTYPE_ZOMNILIGHT, flash);
-  scene[light].primitive = prims.Light(
-      LIGHTKIND_POINT, PrimBufferWriter::PointLight(WeaponWriter::FlashColour, WeaponWriter::FlashMultiplier,
-                                                    WeaponWriter::FlashNear, WeaponWriter::FlashFar));
-  scene[light].properties = FlashLightBlock();
-  return flash;
 }
 
 }  // namespace
@@ -66,7 +45,8 @@ WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, PrimBufferWriter& pr
   for (int index : {armoury.round, armoury.ammo, armoury.rifle}) scene[index].nodeFlags = ZBaseGeom::Inactive;
   // The flash lights up where the shots leave: the template's own place, the hands.
   scene[scene.Add(LightBoxName, GEOMTYPE_ZGROUP, armoury.rifle)].opensLevel = false;
-  armoury.flash = AddFlash(scene, prims, armoury.group);
+  WeaponFlashWriter::AddMuzzleBoxes(scene, armoury.rifle);
+  armoury.flash = WeaponFlashWriter::Add(scene, prims, armoury.group);
   // The list publishes itself under its name; the bindings are plain groups in it.
   armoury.bindings = scene.Add(BindingsName, GEOMTYPE_ZGROUP, armoury.group);
   scene[armoury.bindings].routines = {{"RegisterSceneValName", 0.0f}};

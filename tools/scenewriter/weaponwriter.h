@@ -3,9 +3,9 @@
 // copies of a round (a group with a projectile routine) that the ammunition template makes at the
 // start.
 //
-// The rifle's muzzle flash is a group of the armoury, inactive, whose light each rifle copies and
-// switches on at the box "PosBox_Light" of the template for the frame of a shot; its fire and smoke
-// stand ready for a level with particles.
+// The rifle's muzzle flash is a group of the armoury (WeaponFlashWriter): its light each rifle copies
+// and switches on at the box "PosBox_Light" of the template for the frame of a shot, and its fire and
+// smoke each shot emits at the muzzle where the level has a particle controller.
 //
 // The armoury also holds the level's inventory bindings, the list the game counts the hero's
 // equipment by (published as the scene value "ZListInventoryBinding"): the rifle is the primary
