@@ -3,11 +3,17 @@
 // read from the places the console's "Dir" prints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplearena.h"
+#include "tools/samplescene/samplearenascript.h"
+#include "tools/samplescene/samplearenastats.h"
+#include "tools/samplescene/samplefrontend.h"
 
 namespace {
 
@@ -37,6 +43,76 @@ TEST(SampleArenaMatchProgram, TheKeysWalkPlayerOneAndTheControllerPlayerTwo) {
   EXPECT_FALSE(Walked(two[0], two[1])) << "W leaves player 2 standing";
   EXPECT_FALSE(Walked(one[1], one[2])) << "the stick leaves player 1 standing";
   EXPECT_TRUE(Walked(two[1], two[2])) << "the stick walks player 2";
+}
+
+std::string ArenaPlay(const std::string& name) {
+  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The texts the statistics screen logged, one a cell in the cells' order.
+std::vector<std::string> StatisticsCells(const std::string& output) {
+  std::vector<std::string> cells;
+  std::istringstream lines(output);
+  const std::string source = "(LWGui/cmultiplayerstat.cpp:";
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(source);
+    if (at == std::string::npos) continue;
+    cells.push_back(line.substr(line.find(')', at) + 1));
+  }
+  return cells;
+}
+
+std::string HoldLine(int player) {
+  char text[64];
+  std::snprintf(text, sizeof text, SampleArenaScript::HoldText, player);
+  return text;
+}
+
+// The played match (tools/samplescene/play/arenamatch.txt): each player walks into a bunker, holds it
+// and scores a point a second; player 1's team reaches the limit first and the match ends with the
+// statistics screen, whose points are the points the match script logged, player by player. "End the
+// match" and the end window lead back to the game menu.
+TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndReturnsToTheMenu) {
+  ProgramRun run;
+  const std::string script = ArenaPlay("arenamatch.txt");
+  ASSERT_FALSE(script.empty());
+  ASSERT_EQ(script.find(" console "), std::string::npos) << "a player's hands only";
+  run.Scene(SampleArena::Name)
+      .Script(script)
+      .Option("UseGameController")
+      .Option("ScriptDebugPrint")
+      .Option("AutoExit 30")
+      .HangGuard(1200);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(SampleArenaScript::OverText)) << run.Output();
+  const int points[2] = {Occurrences(run.Output(), HoldLine(1)), Occurrences(run.Output(), HoldLine(2))};
+  EXPECT_EQ(points[0], SampleArenaScript::PointsLimit);
+  EXPECT_GT(points[1], 0);
+  EXPECT_LT(points[1], points[0]);
+  // Westland (player 1) won: its cells first, then Eastland's from the loser's team name on.
+  const std::vector<std::string> cells = StatisticsCells(run.Output());
+  ASSERT_EQ(cells.size(), 33u) << run.Output();
+  EXPECT_EQ(cells[0], "Westland wins the match");
+  EXPECT_EQ(cells[2], "Player 1");
+  EXPECT_EQ(cells[5], std::to_string(points[0])) << "Westland's points";
+  EXPECT_EQ(cells[6], std::to_string(points[0])) << "player 1's points";
+  EXPECT_EQ(cells[18], "Player 2");
+  EXPECT_EQ(cells[21], std::to_string(points[1])) << "Eastland's points";
+  EXPECT_EQ(cells[22], std::to_string(points[1])) << "player 2's points";
+  for (const std::string& window :
+       {std::string(SampleArenaStats::Name), std::string(SampleLevelEndWindow::Name),
+        std::string(SampleFrontEnd::GameMenu)})
+    EXPECT_TRUE(run.OutputContains("'window " + window + "' held before frame")) << window;
 }
 
 }  // namespace
