@@ -45,6 +45,43 @@ TEST(SampleArenaMatchProgram, TheKeysWalkPlayerOneAndTheControllerPlayerTwo) {
   EXPECT_TRUE(Walked(two[1], two[2])) << "the stick walks player 2";
 }
 
+// Player 2's controller pulled out mid-match brings up the missing-controller dialog, which holds
+// the match; plugged in again it changes nothing until its player presses its start button, which
+// dismisses the dialog and lets the match go on. Player 1 walks on W throughout, read at each "Dir".
+TEST(SampleArenaMatchProgram, APulledControllerHoldsTheMatchUntilItsPlayerPressesStartOnItAgain) {
+  ProgramRun run;
+  std::string script = ProgramRun::Step(5, "plug 1") + ProgramRun::Step(10, "down W");
+  struct Pair {
+    int from, to;
+    const char* after;
+  };
+  const Pair pairs[4] = {{30, 45, "pull 1"}, {50, 65, "plug 1"}, {68, 78, "pad 1 start 1"}, {90, 105, ""}};
+  for (const Pair& pair : pairs) {
+    script += ProgramRun::Step(pair.from, "console Dir 2") + ProgramRun::Step(pair.to, "console Dir 2");
+    if (*pair.after) script += ProgramRun::Step(pair.to + 1, pair.after);
+  }
+  run.Scene(SampleArena::Name)
+      .Script(script + ProgramRun::Step(82, "pad 1 start 0") + ProgramRun::Step(106, "up W"))
+      .Option("UseGameController")
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string(110 * ProgramRun::FrameStep));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Hero0Place");
+  const std::vector<std::string> dialog = PrintedFlags(run.Output(), "ZWINDOW::MissingController");
+  const std::vector<std::string> menu = PrintedFlags(run.Output(), "ZWINDOW::InGameMenu");
+  ASSERT_EQ(places.size(), 8u) << run.Output();
+  ASSERT_EQ(dialog.size(), 8u) << run.Output();
+  ASSERT_EQ(menu.size(), 8u) << run.Output();
+  const bool walks[4] = {true, false, false, true};
+  for (size_t pair = 0; pair < 4; ++pair) {
+    EXPECT_EQ(Walked(places[2 * pair], places[2 * pair + 1]), walks[pair]) << "pair " << pair;
+    const bool shown = dialog[2 * pair + 1].find("Hidden") == std::string::npos;
+    EXPECT_EQ(shown, !walks[pair]) << "pair " << pair << ": " << dialog[2 * pair + 1];
+    EXPECT_NE(menu[2 * pair + 1].find("Hidden"), std::string::npos) << "the answer opens no menu";
+  }
+}
+
 std::string ArenaPlay(const std::string& name) {
   std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
   std::stringstream text;
