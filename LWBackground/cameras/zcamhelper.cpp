@@ -11,6 +11,7 @@
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/zlookatpoint.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zplayercontrollers.h"
 #include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -92,8 +93,8 @@ void ZCamHelper::ClassInit2() {
   ZLWHERO* hero = Hero();
   m_mainCamera = hero ? hero->GetCameraRef() : 0;
   m_cameraDistance = DefaultCameraDistance;
-  // Without a game controller the mouse steers the view.
-  if (!SysInterface || !SysInterface->GetDeviceFlag(DEVICEFLAG_CONTROLLER)) m_controlMode = ControlMouse;
+  // A player without a game controller steers the view with the mouse.
+  if (!UsesGameController()) m_controlMode = ControlMouse;
   ZGEOM* camera = ZGEOM::GeomOf(m_mainCamera);
   if (!camera) {
     ZLOG("WARNING: ZLWHERO::ClassInit2() ... No Main camera !!!");
@@ -150,6 +151,10 @@ int ZCamHelper::OnMessage(u16 message, uword data) {
 // ---- World hooks -------------------------------------------------------------------------------
 
 ZLWHERO* ZCamHelper::Hero() { return dynamic_cast<ZLWHERO*>(GetAttachedGeom()); }
+bool ZCamHelper::UsesGameController() {
+  ZLWHERO* hero = Hero();
+  return ZPlayerControllers::UsesGameController(hero ? hero->GetPlayerNumber() : 1);
+}
 bool ZCamHelper::HeroDead() {
   ZLWHERO* hero = Hero();
   return hero && hero->IsDead();
@@ -565,7 +570,7 @@ void ZCamHelper::SetPrecisionAim(bool on) {
   const ZVec3 point = TraceAimFromMainCamera(CameraDistance() + 10000.0f);
   if (on && !was) {
     if (LWCamera1* camera = GameCamera()) camera->SetAimPoint(point);
-  } else if (!on && was && SysInterface && SysInterface->GetDeviceFlag(DEVICEFLAG_CONTROLLER)) {
+  } else if (!on && was && UsesGameController()) {
     TurnViewTo(point, TurnToSpeed, false);
   }
   m_precision = on ? 1 : 0;

@@ -258,6 +258,8 @@ class ZCamHelper : public ZRoutineBase, public ZAimSource {
   // The hero's HUD, which shows the crosshair.
   virtual ZPlayerHud* Hud();
   virtual LWCamera1* GameCamera();
+  // Whether the hero's player turns the view with a game controller's stick (ZPlayerControllers).
+  bool UsesGameController();
   virtual float FrameSeconds();
   virtual ZTime Now();
   // The teams the hero is hostile to (bit n: team id n); 0 without a hero or team record.

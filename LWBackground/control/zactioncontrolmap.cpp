@@ -4,13 +4,13 @@
 
 #include "LWBackground/cmodecontrolingameoptions.h"
 #include "LWBackground/cmodecontrolmap.h"
-#include "LWBackground/cprofilestore.h"
 #include "LWBackground/zcamhelper.h"
 #include "LWBackground/zdefaultactiontables.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zplayercontrollers.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -160,7 +160,7 @@ void ZGEOM_ZActionControlMap::Init() {
 }
 
 int ZGEOM_ZActionControlMap::TableIndex(ZLWHERO* hero) const {
-  if (!CProfileStore::GetLong("Multiplayer", 0)) return ZDefaultActionTables::SinglePlayer;
+  if (!ZPlayerControllers::SplitScreen()) return ZDefaultActionTables::SinglePlayer;
   const s32 player = hero ? hero->GetPlayerNumber() : 1;
   return player >= 2 && player <= 4 ? player : 1;
 }
@@ -284,8 +284,9 @@ u8 ZGEOM_ZActionControlMap::Value(Action action) const {
 
 ZLWHERO* ZGEOM_ZActionControlMap::Hero() const { return dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(m_heroRef)); }
 
-bool ZGEOM_ZActionControlMap::UseGameController() {
-  return SysInterface && SysInterface->GetDeviceFlag(DEVICEFLAG_CONTROLLER);
+bool ZGEOM_ZActionControlMap::UseGameController() const {
+  const ZLWHERO* hero = Hero();
+  return ZPlayerControllers::UsesGameController(hero ? hero->GetPlayerNumber() : 1);
 }
 
 ZTime ZGEOM_ZActionControlMap::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }

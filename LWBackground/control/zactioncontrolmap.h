@@ -235,7 +235,9 @@ class ZGEOM_ZActionControlMap : public ZRoutineBase {
   u8 Value(Action action) const;
   u8 Pressed(Action action) const { return Fired(action) ? On : 0; }
   ZLWHERO* Hero() const;
-  static bool UseGameController();
+  // Whether the hero's player steers with a game controller rather than the mouse
+  // (ZPlayerControllers): the sticks turn his view, the mouse and its wheel do not.
+  bool UseGameController() const;
   static ZTime Now();
   static float NowSeconds();
 

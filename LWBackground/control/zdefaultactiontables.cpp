@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LWBackground/zplayercontrollers.h"
 #include "engine/system/zinputactionbase.h"
 
 namespace {
@@ -96,8 +97,10 @@ const ZInputActionDesc SinglePlayerTable[] = {
     End,
 };
 
-// The split-screen table with "GC#" standing for the player's controller.
-const ZInputActionDesc SplitScreenTemplate[] = {
+// The split-screen tables. Two people cannot share a keyboard and a mouse: player 1's table holds
+// the keyboard and mouse rows, the other players' the controller rows of their own controller alone
+// (ZPlayerControllers), where the controller's left stick walks as the keys do for player 1.
+const ZInputActionDesc KeyboardMouseTable[] = {
     Key("TapDropItem", Tap, "K_G"),
     Key("HoldInventoryWheelMode", Hold, "K_I"),
     Key("HoldPrecisionAim", Hold, "K_TAB"),
@@ -115,6 +118,22 @@ const ZInputActionDesc SplitScreenTemplate[] = {
     Key("HoldMoveBackward1", Hold, "K_S"),
     Key("HoldMoveLeft1", Hold, "K_A"),
     Key("HoldMoveRight1", Hold, "K_D"),
+    Key("PC_TapMWheelUp", Tap, "M_WHEEL_UP"),
+    Key("PC_TapMWheelDown", Tap, "M_WHEEL_DOWN"),
+    Key("ToggleT1Display", Tap, "K_F9+K_LSHIFT", "K_LCONTROL", Debug),
+    Key("CheatMove", Tap, "K_F9+K_LCONTROL", "K_LSHIFT", Debug),
+    Key("Resurrect", Tap, "K_P"),
+    End,
+};
+
+// A controller player's table with "GC#" standing for his controller. His menu button opens the
+// in-game menu and answers the missing-controller dialog, as Escape does for player 1.
+const ZInputActionDesc ControllerTemplate[] = {
+    Key("TapActivateMenu", Tap, "GC#_START"),
+    Key("HoldMoveForward1", Hold, "GC#_AXIS1_UP"),
+    Key("HoldMoveBackward1", Hold, "GC#_AXIS1_DOWN"),
+    Key("HoldMoveLeft1", Hold, "GC#_AXIS1_LEFT"),
+    Key("HoldMoveRight1", Hold, "GC#_AXIS1_RIGHT"),
     Key("HoldMoveForward2", Hold, "GC#_UP"),
     Key("HoldMoveBackward2", Hold, "GC#_DOWN"),
     Key("HoldMoveLeft2", Hold, "GC#_LEFT"),
@@ -125,11 +144,6 @@ const ZInputActionDesc SplitScreenTemplate[] = {
     Key("PS2_HoldPointerRight", Hold, "GC#_AXIS2_RIGHT"),
     Key("PS2_HoldL1", Hold, "GC#_LEFT1"),
     Key("PS2_HoldStrafeMode", Hold, "GC#_RIGHT2"),
-    Key("PC_TapMWheelUp", Tap, "M_WHEEL_UP"),
-    Key("PC_TapMWheelDown", Tap, "M_WHEEL_DOWN"),
-    Key("ToggleT1Display", Tap, "K_F9+K_LSHIFT", "K_LCONTROL", Debug),
-    Key("CheatMove", Tap, "K_F9+K_LCONTROL", "K_LSHIFT", Debug),
-    Key("Resurrect", Tap, "K_P"),
     Steps("ToggleAspect", "GC#_UP>GC#_UP>GC#_CROSS>GC#_CIRCLE>GC#_SELECT"),
     End,
 };
@@ -147,11 +161,11 @@ class DefaultTableReceiver : public ZActionMapReceiver {
   const ZInputActionDesc* m_table;
 };
 
-// One split-screen player's table, its texts kept beside it.
-class SplitScreenTable {
+// One controller player's table, its texts kept beside it.
+class ControllerTable {
  public:
-  explicit SplitScreenTable(int controller) {
-    for (const ZInputActionDesc* desc = SplitScreenTemplate; desc->name; ++desc) {
+  explicit ControllerTable(int controller) {
+    for (const ZInputActionDesc* desc = ControllerTemplate; desc->name; ++desc) {
       ZInputActionDesc own = *desc;
       own.keys = ForController(desc->keys, controller);
       own.members = ForController(desc->members, controller);
@@ -159,8 +173,8 @@ class SplitScreenTable {
     }
     m_table.push_back(End);
   }
-  SplitScreenTable(const SplitScreenTable&) = delete;
-  SplitScreenTable& operator=(const SplitScreenTable&) = delete;
+  ControllerTable(const ControllerTable&) = delete;
+  ControllerTable& operator=(const ControllerTable&) = delete;
   const ZInputActionDesc* Table() const { return m_table.data(); }
 
  private:
@@ -178,12 +192,13 @@ class SplitScreenTable {
 
 // Built as the program starts, before the engine's memory system exists: built on first use, they
 // would stay in its heap until after it reports what was not freed.
-const SplitScreenTable SplitTables[4] = {SplitScreenTable(1), SplitScreenTable(2), SplitScreenTable(3),
-                                         SplitScreenTable(4)};
+const ControllerTable ControllerTables[3] = {ControllerTable(ZPlayerControllers::ControllerOf(2)),
+                                             ControllerTable(ZPlayerControllers::ControllerOf(3)),
+                                             ControllerTable(ZPlayerControllers::ControllerOf(4))};
 DefaultTableReceiver Receivers[ZDefaultActionTables::Count] = {
-    DefaultTableReceiver(SinglePlayerTable), DefaultTableReceiver(SplitTables[0].Table()),
-    DefaultTableReceiver(SplitTables[1].Table()), DefaultTableReceiver(SplitTables[2].Table()),
-    DefaultTableReceiver(SplitTables[3].Table())};
+    DefaultTableReceiver(SinglePlayerTable), DefaultTableReceiver(KeyboardMouseTable),
+    DefaultTableReceiver(ControllerTables[0].Table()), DefaultTableReceiver(ControllerTables[1].Table()),
+    DefaultTableReceiver(ControllerTables[2].Table())};
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The default action tables of the players' action maps: "T1Control" for the single-player game and
-// "P1Control" to "P4Control" for the four players of a split-screen game. The split-screen tables
-// are one table with the game controller number of its player in every controller node; none of
-// them binds a menu button (cross, triangle, square, circle) to a play action.
+// "P1Control" to "P4Control" for the four players of a split-screen game. Player 1's split-screen
+// table binds the keyboard and the mouse only; the others are one table of controller rows with the
+// number of the player's own controller (ZPlayerControllers) in every node. None of the tables
+// binds a menu button (cross, triangle, square, circle) to a play action.
 //
 // Each table stands behind a receiver that lives for the whole program, so the input runtime may
 // keep pointing into it. Its maps start enabled: a player's map is read from the first frame on.

@@ -4,6 +4,7 @@
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/cwindowcoordinator.h"
+#include "LWBackground/zplayercontrollers.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -44,8 +45,10 @@ void ZWINDOW_ZLWMissingControllerDialog::OnStart() {
     for (int i = 0; i < Players; ++i) {
       char name[32];
       snprintf(name, sizeof name, "MP_Player%dActive", i);
+      // An active player watches the controller he plays with; player 1 plays with the keyboard.
+      const s32 controller = ZPlayerControllers::ControllerOf(i + 1);
       if (CProfileStore::GetFlag(name)) {
-        m_expected[i] = i;
+        m_expected[i] = controller ? controller - 1 : NotWatched;
         continue;
       }
       m_expected[i] = NotWatched;
@@ -62,7 +65,8 @@ void ZWINDOW_ZLWMissingControllerDialog::OnStart() {
 
 void ZWINDOW_ZLWMissingControllerDialog::Activate() {
   CBaseWindow::Activate();
-  if (SysInput) m_expected[0] = SysInput->GetActiveController();
+  // The single player plays with the active controller; a split-screen match keeps its players'.
+  if (SysInput && !InMultiplayer()) m_expected[0] = SysInput->GetActiveController();
   Register();
 }
 

@@ -75,7 +75,7 @@ class KeyMapTable : public ZActionMapReceiver {
       Add(prefix + "SELECT", ACTIVATION_HOLD, "K_RETURN");
       Add(prefix + "SELECT2", ACTIVATION_HOLD, "K_RETURN");
       Add(prefix + "CANCEL", ACTIVATION_TAP, "K_ESCAPE");
-      Add(prefix + "CANCEL2", ACTIVATION_TAP, player == 3 ? "<K_ESCAPE" : "K_ESCAPE");
+      Add(prefix + "CANCEL2", ACTIVATION_TAP, "K_ESCAPE");
       Add(prefix + "APPLY_CHANGES", ACTIVATION_HOLD, "K_RETURN");
       AddPad(prefix, player);
     }

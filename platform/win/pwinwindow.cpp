@@ -92,6 +92,9 @@ bool AcquireVideo() {
       SetLastError(SDL_GetError());
       return false;
     }
+    // Headless the window counts as focused, but no window of the offscreen driver ever holds
+    // SDL's keyboard focus: the controllers' input would be dropped as sent to a window behind.
+    if (!PlatformHasDisplay()) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   }
   ++g_videoUsers;
   return true;

@@ -62,9 +62,13 @@ class MissingControllerTest : public MultiplayerMenuTest {
   Dialog* dialog = nullptr;
 };
 
+// Player 1 plays with the keyboard and is not watched; player k watches controller k - 1 (bit k - 2).
 TEST_F(MissingControllerTest, AMultiplayerLevelWatchesTheActivePlayersFromItsStart) {
   Build(MultiplayerScene, 0b0111);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(dialog->GetExpected(i), i < 3 ? i : Dialog::NotWatched) << i;
+  const s32 expected[4] = {Dialog::NotWatched, 0, 1, Dialog::NotWatched};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dialog->GetExpected(i), expected[i]) << i;
+  dialog->Activate();
+  EXPECT_EQ(dialog->GetExpected(0), Dialog::NotWatched) << "the activation keeps the match's players";
   EXPECT_EQ(Coordinator()->controllerDialogWindow, Ref(window));
   // The black square covers the 640 x 480 screen in 16-pixel cells, at the screen's corner.
   EXPECT_EQ(square->GetSize().x, 41.0f);
@@ -73,7 +77,7 @@ TEST_F(MissingControllerTest, AMultiplayerLevelWatchesTheActivePlayersFromItsSta
   // The dialog has never been shown, yet a pulled controller brings it up and pauses the game.
   PlayAFrame();
   EXPECT_TRUE(dialog->IsInFrameList());
-  pads.SetConnected(0b0001);
+  pads.SetConnected(0b1000);
   Steps(2);
   ASSERT_EQ(Stacked(), 1u);
   EXPECT_TRUE(database->IsPauseRequested());
@@ -97,9 +101,9 @@ TEST_F(MissingControllerTest, AControllerNeverConnectedIsNeverMissing) {
 }
 
 TEST_F(MissingControllerTest, TwoMissingPlayersShareOneDialogThatEachAnswerShortens) {
-  Build(MultiplayerScene, 0b0111);
+  Build(MultiplayerScene, 0b1111);
   PlayAFrame();
-  pads.SetConnected(0b1001);
+  pads.SetConnected(0b1100);
   Steps(2);
   ASSERT_EQ(Stacked(), 1u);
   EXPECT_TRUE(dialog->IsOpen());
@@ -121,7 +125,7 @@ TEST_F(MissingControllerTest, TwoMissingPlayersShareOneDialogThatEachAnswerShort
   EXPECT_FALSE(database->IsPauseRequested());
   // Watching goes on while no window is up.
   EXPECT_TRUE(dialog->IsInFrameList());
-  pads.SetConnected(0b1011);
+  pads.SetConnected(0b1101);
   Steps(2);
   EXPECT_EQ(Stacked(), 1u);
   EXPECT_EQ(Text(), Line(3));
@@ -130,7 +134,7 @@ TEST_F(MissingControllerTest, TwoMissingPlayersShareOneDialogThatEachAnswerShort
 TEST_F(MissingControllerTest, ADismissalWithoutAPlayerNumberOfOneToFourChangesNothing) {
   Build(MultiplayerScene, 0b0011);
   PlayAFrame();
-  pads.SetConnected(0b0001);
+  pads.SetConnected(0b0010);
   Steps(2);
   ASSERT_EQ(Stacked(), 1u);
   for (s32 player : {0, 5, -1, 1000}) Dismiss(player);
@@ -157,7 +161,7 @@ TEST_P(MissingControllerHeldBack, NothingShowsUntilTheFlagIsCleared) {
   PlayAFrame();
   Coordinator()->roundOver = GetParam().roundOver;
   Coordinator()->sewerMenuUp = GetParam().sewerMenuUp;
-  pads.SetConnected(0b0001);
+  pads.SetConnected(0b0010);
   Steps(3);
   EXPECT_EQ(Stacked(), 0u);
   EXPECT_TRUE(dialog->IsChanged());

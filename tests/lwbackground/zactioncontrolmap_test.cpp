@@ -410,24 +410,44 @@ TEST(DefaultActionTablesTest, TheSinglePlayerTableListsItsActionsInOrder) {
              "God 0 (null) 0 K_Q>K_U>K_Q>K_W>K_E>K_B 8"}));
 }
 
-TEST(DefaultActionTablesTest, SplitScreenTablesDifferOnlyInTheirControllerNumber) {
+// Player 1 plays with the keyboard and the mouse, player k with controller k - 1 alone: no node is
+// in two players' tables, so one key or one stick never steers two heroes.
+TEST(DefaultActionTablesTest, SplitScreenPlayersShareNoInputAndEachControllerPlayerHasTheSameRows) {
   Names first;
-  for (const ZInputActionDesc* row = Table(1); row->name; ++row) first.push_back(RowText(*row));
-  EXPECT_EQ(first.size(), 33u);
-  for (const char* absent : {"HoldJump", "TapActivateMap", "TapToggleHelpMode", "WalkModifier",
-                             "TapSelectItem0", "CheatInfo", "God"}) {
-    for (const std::string& row : first) EXPECT_NE(row.substr(0, row.find(' ')), absent);
+  for (const ZInputActionDesc* row = Table(1); row->name; ++row) {
+    first.push_back(row->name);
+    for (const std::string& node : RowNodes(*row)) EXPECT_FALSE(node.starts_with("GC")) << row->name;
   }
-  for (int player = 2; player <= 4; ++player) {
+  EXPECT_EQ(first.size(), 22u);
+  for (const char* absent : {"HoldJump", "TapActivateMap", "TapToggleHelpMode", "WalkModifier",
+                             "TapSelectItem0", "CheatInfo", "God", "PS2_HoldPointerUp"}) {
+    for (const std::string& name : first) EXPECT_NE(name, absent);
+  }
+  Names second;
+  for (const ZInputActionDesc* row = Table(2); row->name; ++row) second.push_back(RowText(*row));
+  EXPECT_EQ(
+      second,
+      (Names{"TapActivateMenu 2 GC1_START 0 (null) 0", "HoldMoveForward1 1 GC1_AXIS1_UP 0 (null) 0",
+             "HoldMoveBackward1 1 GC1_AXIS1_DOWN 0 (null) 0", "HoldMoveLeft1 1 GC1_AXIS1_LEFT 0 (null) 0",
+             "HoldMoveRight1 1 GC1_AXIS1_RIGHT 0 (null) 0", "HoldMoveForward2 1 GC1_UP 0 (null) 0",
+             "HoldMoveBackward2 1 GC1_DOWN 0 (null) 0", "HoldMoveLeft2 1 GC1_LEFT 0 (null) 0",
+             "HoldMoveRight2 1 GC1_RIGHT 0 (null) 0", "PS2_HoldPointerUp 1 GC1_AXIS2_UP 0 (null) 0",
+             "PS2_HoldPointerDown 1 GC1_AXIS2_DOWN 0 (null) 0",
+             "PS2_HoldPointerLeft 1 GC1_AXIS2_LEFT 0 (null) 0",
+             "PS2_HoldPointerRight 1 GC1_AXIS2_RIGHT 0 (null) 0", "PS2_HoldL1 1 GC1_LEFT1 0 (null) 0",
+             "PS2_HoldStrafeMode 1 GC1_RIGHT2 0 (null) 0",
+             "ToggleAspect 0 (null) 0 GC1_UP>GC1_UP>GC1_CROSS>GC1_CIRCLE>GC1_SELECT 8"}));
+  for (int player = 3; player <= 4; ++player) {
     Names own;
+    const std::string controller = "GC" + std::to_string(player - 1);
     for (const ZInputActionDesc* row = Table(player); row->name; ++row) {
       std::string text = RowText(*row);
-      for (size_t at = text.find("GC" + std::to_string(player)); at != std::string::npos;
-           at = text.find("GC" + std::to_string(player), at))
+      for (const std::string& node : RowNodes(*row)) EXPECT_TRUE(node.starts_with(controller + "_")) << node;
+      for (size_t at = text.find(controller); at != std::string::npos; at = text.find(controller, at))
         text[at + 2] = '1';
       own.push_back(text);
     }
-    EXPECT_EQ(own, first) << "P" << player << "Control";
+    EXPECT_EQ(own, second) << "P" << player << "Control";
   }
   EXPECT_STREQ(ZDefaultActionTables::MapName(0), "T1Control");
   EXPECT_STREQ(ZDefaultActionTables::MapName(4), "P4Control");
@@ -877,6 +897,58 @@ TEST_F(ActionMapTest, SplitScreenPlayersEachGiveBackTheirOwnMap) {
   one->ReleaseActionMaps();
   one->ReleaseActionMaps();  // a second release gives back nothing more
   EXPECT_EQ(actions->FindActionMap("P1Control"), nullptr);
+}
+
+// Two players on one screen: the keys and the mouse steer player 1's hero alone, the first
+// controller's left stick walks player 2's hero and its right stick turns his view, even with the
+// controller option on for the whole program.
+TEST_F(ActionMapTest, InSplitScreenTheKeysSteerPlayerOneAndTheFirstControllerPlayerTwo) {
+  CProfileStore::PutLong("Multiplayer", 1);
+  int place = 0, first = 0;
+  SceneWriter scene = HeroScene(ActionMapHero::TypeId, &place, &first);
+  scene[first].routines = {{"TestActionControlMap", 0.0f}};
+  const int second = scene.Add("Hero2", ActionMapHero::TypeId, place);
+  scene[second].properties = PlayerBlock(2);
+  scene[second].routines = {{"TestActionControlMap", 0.0f}};
+  ASSERT_NE(LoadHeroScene(scene, place), nullptr) << log.text();
+  TestActionControlMap* one = RoutineOf(Find("HeroPlace\\Hero"));
+  TestActionControlMap* two = RoutineOf(Find("HeroPlace\\Hero2"));
+  ASSERT_TRUE(one && two);
+  ActionMapHud secondHud;
+  ZLWGameData::Get()->SetGameOSD(0, &hud);
+  ZLWGameData::Get()->SetGameOSD(1, &secondHud);
+  UseController(true);
+  now = system->GetEngineTime();
+  const auto frame = [&] {
+    now = ZTimeAdd(now, Step);
+    system->SetEngineTime(now);
+    system->SetClockTime(now);
+    SysInput->Update();
+    actions->Update();
+    one->Update();
+    two->Update();
+    system->EndFrameInput();
+  };
+  for (int i = 0; i < 3; ++i) frame();  // past the ignored mouse frames
+  Key(KeyW, true);
+  PlatformDInputFeedMouseMotion(100, 0);
+  frame();
+  EXPECT_EQ(one->GetControls().m_cInForward, 127);
+  EXPECT_FLOAT_EQ(one->GetMouseDelta()[0], 1.0f);
+  EXPECT_EQ(two->GetControls().m_cInForward, 0) << "W is player 1's";
+  EXPECT_EQ(two->GetMouseDelta()[0], 0.0f) << "the mouse is player 1's";
+  Key(KeyW, false);
+  PlatformDInputSetVirtualAxis(pad, PDIAXIS_Y, -32768);
+  PlatformDInputSetVirtualAxis(pad, PDIAXIS_Z, 32767);
+  frame();
+  EXPECT_EQ(one->GetControls().m_cInForward, 0) << "the controller is player 2's";
+  EXPECT_EQ(one->GetControls().m_cPointerRight, 0);
+  EXPECT_GT(two->GetControls().m_cInForward, 100) << "the left stick walks";
+  EXPECT_GT(two->GetControls().m_cPointerRight, 100) << "the right stick turns the view";
+  EXPECT_EQ(two->GetControls().m_cInventoryWheelMode, 0) << "walking opens no wheel";
+  PlatformDInputSetVirtualAxis(pad, PDIAXIS_Y, 0);
+  PlatformDInputSetVirtualAxis(pad, PDIAXIS_Z, 0);
+  ZLWGameData::Get()->SetGameOSD(1, nullptr);
 }
 
 TEST_F(ActionMapTest, TheUseButtonOnTheRecruitPromptRecruits) {

@@ -99,9 +99,11 @@ TEST_F(KeyTest, AnInvalidMapIdIsLoggedAndMapOneUsed) {
   EXPECT_STREQ(windows->GetActionMap()->GetName(), "ZWINDOWSKEYS_1");
 }
 
-// The map of all players holds each player's actions and the group actions that join them.
+// The map of all players holds each player's actions and the group actions that join them, every
+// one of them on input nodes that exist (player 3's second cancel too).
 TEST_F(KeyTest, TheAllPlayersMapJoinsTheFourPlayersKeysAndPads) {
   ASSERT_TRUE(windows->SetActionMap(ZWINDOWS::AllPlayersMapId));
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
   ZActionMap* map = windows->GetActionMap();
   ASSERT_NE(map, nullptr);
   EXPECT_STREQ(map->GetName(), "ZWINDOWSKEYS_ALL");

@@ -12,6 +12,8 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "tools/samplescene/samplearenascript.h"
+#include "tools/samplescene/samplearenastats.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplelevelcamera.h"
@@ -66,6 +68,7 @@ std::vector<u8> LocalePart() {
   help.Leaf("Profiles", "Profiles");
   SampleLevelEndWindow::AddHelpLocale(help);
   SampleLevelEndWindow::AddLocale(menu);
+  SampleArenaStats::AddLocale(menu);
   return root.Bytes();
 }
 
@@ -74,7 +77,8 @@ struct Arena {
   PrimBufferWriter prims;
   ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
   std::vector<SolidObject> solids;
-  int room = -1, characterList = -1;
+  int room = -1, characterList = -1, controller = -1;
+  int bunkers[SampleArena::Bunkers] = {};
   int cameras[SampleArena::Players] = {};
   int heroes[SampleArena::Players] = {};
   std::vector<std::unique_ptr<SampleLevelCamera>> gameCameras;
@@ -88,7 +92,7 @@ struct Arena {
   // The match's objects come first: the game controller declares the match (multiplayer on) before
   // the heroes read their teams from it.
   void AddMatch() {
-    const int controller = scene.Add("GameController", GEOMTYPE_ZGROUP);
+    controller = scene.Add("GameController", GEOMTYPE_ZGROUP);
     scene[controller].routines = {{"ZGEOM_MP_GameController", 0.0f}};
     // The overview camera's switch time, no position list, no spare reference: two players leave no
     // quarter spare.
@@ -116,7 +120,7 @@ struct Arena {
       gameCameras.push_back(std::make_unique<SampleLevelCamera>(scene, cameras[n]));
     }
     for (int n = 0; n < SampleArena::Bunkers; ++n) {
-      const int bunker = scene.Add(SampleArena::BunkerNames[n], ZBoxPrimitive::TypeId, room);
+      const int bunker = bunkers[n] = scene.Add(SampleArena::BunkerNames[n], ZBoxPrimitive::TypeId, room);
       scene[bunker].position = SampleArena::BunkerAt[n];
       scene[bunker].nodeFlags = ZBaseGeom::Hidden;
       scene[bunker].routines = {{"ZGEOM_MP_CheckInsideHill", 0.0f}};
@@ -150,9 +154,9 @@ struct Arena {
                                                       SampleLevel::TextHeightScale));
     }
     // The level controller leads back to the menu when the match ends.
-    const int controller = scene.Add("Level", GEOMTYPE_ZGROUP);
-    scene[controller].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
-    scene[controller].properties = SceneWriter::Block([](DBLKWriter& w) {
+    const int level = scene.Add("Level", GEOMTYPE_ZGROUP);
+    scene[level].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
+    scene[level].properties = SceneWriter::Block([](DBLKWriter& w) {
       w.WriteGroup();
       w.WriteGroup();
     });
@@ -161,6 +165,8 @@ struct Arena {
   void AddWindows() {
     windows = std::make_unique<SampleLevelEndWindow>(scene, prims, SampleSceneHud::FontTexture);
     scene[scene.Find("WindowCamera")].name = "EndScreenCam";
+    SampleArenaStats::Add(windows->Windows(), scene.Find(SampleLevelEndWindow::SystemName),
+                          windows->Window());
   }
 
   void Finish() {
@@ -180,6 +186,8 @@ struct Arena {
       WeaponWriter::WriteRefTab(w, refs);
       w.WriteGroup();
     });
+    const u32 bunkerRefs[SampleArena::Bunkers] = {scene.GeomRef(bunkers[0]), scene.GeomRef(bunkers[1])};
+    scene[controller].script = SampleArenaScript::Block(refs.data(), bunkerRefs);
   }
 };
 
@@ -209,5 +217,5 @@ bool SampleArena::Write(const std::string& projectFolder) {
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", animDirectory);
   arena.Finish();
-  return scene.Write(scenes.string(), Name);
+  return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder);
 }

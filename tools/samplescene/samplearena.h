@@ -25,10 +25,11 @@ struct SampleArena {
   static constexpr ZVec3 HeroAt[Players] = {{-300, 0, -300}, {300, 0, 300}};
   static constexpr const char* CameraNames[Players] = {"MainCamera", "MainCamera2"};
 
-  // The bunkers, on the room's floor either side of its middle (zone boxes of the half size).
+  // The bunkers, on the room's floor either side of its middle, each on its player's way straight
+  // ahead (zone boxes of the half size).
   static constexpr int Bunkers = 2;
   static constexpr const char* BunkerNames[Bunkers] = {"BunkerWest", "BunkerEast"};
-  static constexpr ZVec3 BunkerAt[Bunkers] = {{-200, 100, 0}, {200, 100, 0}};
+  static constexpr ZVec3 BunkerAt[Bunkers] = {{-300, 100, 0}, {300, 100, 0}};
   static constexpr ZVec3 BunkerHalf = {80, 100, 80};
 
   // Seconds a dropped weapon lies before the recycle list takes it away.

@@ -127,6 +127,8 @@ class SampleLevelEndWindow {
   ~SampleLevelEndWindow();
   // The window's index in the scene.
   int Window() const { return m_window; }
+  // The toolkit objects the windows are made of, for a level's windows of its own.
+  SampleWindowScene& Windows() { return *m_windows; }
   // Fills the window's objects' properties: call once the scene holds every object.
   void Finish();
   // Adds the buttons' and the quick-load screen's texts below the level locale's "Menu" node.

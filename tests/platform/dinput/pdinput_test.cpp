@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dinput/pdinputfeed.h"
+#include "platform/win/pwinwindow.h"
 
 namespace {
 
@@ -281,6 +282,36 @@ TEST_F(DInputTest, AnSdlControllerPluggedInWhileRunningIsMappedAndItsPullingLose
   EXPECT_EQ(pad->Poll(), PDIERR_INPUTLOST);
   for (const Found& found : Enumerate())
     EXPECT_NE(PDIDevTypeOf(found.type), std::uint32_t(PDI8DEVTYPE_GAMEPAD));
+}
+
+PLResult QuietWindowProc(PWindow*, unsigned, PWParam, PLParam) { return 0; }
+
+// Headless the game's window counts as focused, though no offscreen window ever holds SDL's keyboard
+// focus: a controller's stick and buttons still reach the game (SDL drops the input of a program
+// whose windows all lie behind others).
+TEST_F(DInputTest, WithAHeadlessWindowOpenAPluggedControllersInputStillArrives) {
+  PlatformDInputUseSystemDevices(true);
+  Start();
+  ASSERT_TRUE(PlatformRegisterWindowClass("DInputTestClass", QuietWindowProc));
+  PWindow* window = PlatformCreateWindow("DInputTestClass", "pad", 0, 0, 64, 48);
+  ASSERT_NE(window, nullptr);
+  const int id = PlatformDInputPlugSdlController();
+  ASSERT_GE(id, 0) << SDL_GetError();
+  PDirectInputDevice8* pad =
+      Open("Virtual Controller", PDIFORMAT_JOYSTICK2, PDISCL_EXCLUSIVE | PDISCL_FOREGROUND);
+  ASSERT_NE(pad, nullptr);
+  ASSERT_EQ(pad->SetAxisRange(PDIAXIS_Y, -999, 999), PDI_OK);
+  EXPECT_TRUE(PlatformDInputSetSdlControllerControl(id, "lefty", -32768));
+  EXPECT_TRUE(PlatformDInputSetSdlControllerControl(id, "a", 1));
+  ASSERT_EQ(pad->Acquire(), PDI_OK);
+  ASSERT_EQ(pad->Poll(), PDI_OK);
+  PDIJoyState2 state;
+  ASSERT_EQ(pad->GetDeviceState(sizeof state, &state), PDI_OK);
+  EXPECT_EQ(state.y, -999);
+  EXPECT_EQ(state.buttons[2], 0x80);
+  EXPECT_TRUE(PlatformDInputPullSdlController(id));
+  PlatformDestroyWindow(window);
+  PlatformUnregisterWindowClass("DInputTestClass");
 }
 
 // The input script's hand on a plugged controller: each control is moved by the name SDL's

@@ -1,0 +1,155 @@
+// A match in the king-of-the-hill arena as two people play it: player 1 at the keyboard, player 2
+// with a game controller (SDL's virtual one, plugged in by the input script). Where a hero stands is
+// read from the places the console's "Dir" prints.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/samplearena.h"
+#include "tools/samplescene/samplearenascript.h"
+#include "tools/samplescene/samplearenastats.h"
+#include "tools/samplescene/samplefrontend.h"
+
+namespace {
+
+bool Walked(const ZVec3& from, const ZVec3& to) { return from.x != to.x || from.z != to.z; }
+
+// W walks player 1's hero alone and the controller's left stick player 2's alone: two people can
+// share the screen without steering each other's hero.
+TEST(SampleArenaMatchProgram, TheKeysWalkPlayerOneAndTheControllerPlayerTwo) {
+  ProgramRun run;
+  const std::string script = ProgramRun::Step(5, "plug 1") + ProgramRun::Step(20, "console Dir 2") +
+                             ProgramRun::Step(21, "down W") + ProgramRun::Step(50, "up W") +
+                             ProgramRun::Step(65, "console Dir 2") +
+                             ProgramRun::Step(66, "pad 1 lefty -32768") +
+                             ProgramRun::Step(95, "pad 1 lefty 0") + ProgramRun::Step(110, "console Dir 2");
+  run.Scene(SampleArena::Name)
+      .Script(script)
+      .Option("UseGameController")
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string(115 * ProgramRun::FrameStep));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  const std::vector<ZVec3> one = PrintedPlaces(run.Output(), "ZGROUP::Hero0Place");
+  const std::vector<ZVec3> two = PrintedPlaces(run.Output(), "ZGROUP::Hero1Place");
+  ASSERT_EQ(one.size(), 3u) << run.Output();
+  ASSERT_EQ(two.size(), 3u) << run.Output();
+  EXPECT_TRUE(Walked(one[0], one[1])) << "W walks player 1";
+  EXPECT_FALSE(Walked(two[0], two[1])) << "W leaves player 2 standing";
+  EXPECT_FALSE(Walked(one[1], one[2])) << "the stick leaves player 1 standing";
+  EXPECT_TRUE(Walked(two[1], two[2])) << "the stick walks player 2";
+}
+
+// Player 2's controller pulled out mid-match brings up the missing-controller dialog, which holds
+// the match; plugged in again it changes nothing until its player presses its start button, which
+// dismisses the dialog and lets the match go on. Player 1 walks on W throughout, read at each "Dir".
+TEST(SampleArenaMatchProgram, APulledControllerHoldsTheMatchUntilItsPlayerPressesStartOnItAgain) {
+  ProgramRun run;
+  std::string script = ProgramRun::Step(5, "plug 1") + ProgramRun::Step(10, "down W");
+  struct Pair {
+    int from, to;
+    const char* after;
+  };
+  const Pair pairs[4] = {{30, 45, "pull 1"}, {50, 65, "plug 1"}, {68, 78, "pad 1 start 1"}, {90, 105, ""}};
+  for (const Pair& pair : pairs) {
+    script += ProgramRun::Step(pair.from, "console Dir 2") + ProgramRun::Step(pair.to, "console Dir 2");
+    if (*pair.after) script += ProgramRun::Step(pair.to + 1, pair.after);
+  }
+  run.Scene(SampleArena::Name)
+      .Script(script + ProgramRun::Step(82, "pad 1 start 0") + ProgramRun::Step(106, "up W"))
+      .Option("UseGameController")
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string(110 * ProgramRun::FrameStep));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Hero0Place");
+  const std::vector<std::string> dialog = PrintedFlags(run.Output(), "ZWINDOW::MissingController");
+  const std::vector<std::string> menu = PrintedFlags(run.Output(), "ZWINDOW::InGameMenu");
+  ASSERT_EQ(places.size(), 8u) << run.Output();
+  ASSERT_EQ(dialog.size(), 8u) << run.Output();
+  ASSERT_EQ(menu.size(), 8u) << run.Output();
+  const bool walks[4] = {true, false, false, true};
+  for (size_t pair = 0; pair < 4; ++pair) {
+    EXPECT_EQ(Walked(places[2 * pair], places[2 * pair + 1]), walks[pair]) << "pair " << pair;
+    const bool shown = dialog[2 * pair + 1].find("Hidden") == std::string::npos;
+    EXPECT_EQ(shown, !walks[pair]) << "pair " << pair << ": " << dialog[2 * pair + 1];
+    EXPECT_NE(menu[2 * pair + 1].find("Hidden"), std::string::npos) << "the answer opens no menu";
+  }
+}
+
+std::string ArenaPlay(const std::string& name) {
+  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The texts the statistics screen logged, one a cell in the cells' order.
+std::vector<std::string> StatisticsCells(const std::string& output) {
+  std::vector<std::string> cells;
+  std::istringstream lines(output);
+  const std::string source = "(LWGui/cmultiplayerstat.cpp:";
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(source);
+    if (at == std::string::npos) continue;
+    cells.push_back(line.substr(line.find(')', at) + 1));
+  }
+  return cells;
+}
+
+std::string HoldLine(int player) {
+  char text[64];
+  std::snprintf(text, sizeof text, SampleArenaScript::HoldText, player);
+  return text;
+}
+
+// The played match (tools/samplescene/play/arenamatch.txt): each player walks into a bunker, holds it
+// and scores a point a second; player 1's team reaches the limit first and the match ends with the
+// statistics screen, whose points are the points the match script logged, player by player. "End the
+// match" and the end window lead back to the game menu.
+TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndReturnsToTheMenu) {
+  ProgramRun run;
+  const std::string script = ArenaPlay("arenamatch.txt");
+  ASSERT_FALSE(script.empty());
+  ASSERT_EQ(script.find(" console "), std::string::npos) << "a player's hands only";
+  run.Scene(SampleArena::Name)
+      .Script(script)
+      .Option("UseGameController")
+      .Option("ScriptDebugPrint")
+      .Option("AutoExit 30")
+      .HangGuard(1200);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(SampleArenaScript::OverText)) << run.Output();
+  const int points[2] = {Occurrences(run.Output(), HoldLine(1)), Occurrences(run.Output(), HoldLine(2))};
+  EXPECT_EQ(points[0], SampleArenaScript::PointsLimit);
+  EXPECT_GT(points[1], 0);
+  EXPECT_LT(points[1], points[0]);
+  // Westland (player 1) won: its cells first, then Eastland's from the loser's team name on.
+  const std::vector<std::string> cells = StatisticsCells(run.Output());
+  ASSERT_EQ(cells.size(), 33u) << run.Output();
+  EXPECT_EQ(cells[0], "Westland wins the match");
+  EXPECT_EQ(cells[2], "Player 1");
+  EXPECT_EQ(cells[5], std::to_string(points[0])) << "Westland's points";
+  EXPECT_EQ(cells[6], std::to_string(points[0])) << "player 1's points";
+  EXPECT_EQ(cells[18], "Player 2");
+  EXPECT_EQ(cells[21], std::to_string(points[1])) << "Eastland's points";
+  EXPECT_EQ(cells[22], std::to_string(points[1])) << "player 2's points";
+  for (const std::string& window :
+       {std::string(SampleArenaStats::Name), std::string(SampleLevelEndWindow::Name),
+        std::string(SampleFrontEnd::GameMenu)})
+    EXPECT_TRUE(run.OutputContains("'window " + window + "' held before frame")) << window;
+}
+
+}  // namespace

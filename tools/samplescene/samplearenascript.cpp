@@ -1,0 +1,146 @@
+#include "tools/samplescene/samplearenascript.h"
+
+#include <cstdio>
+
+#include "engine/Skein_Engine/scriptopcodes.h"
+#include "tools/samplescene/samplescriptbuilder.h"
+
+namespace {
+
+using namespace ScriptOp;
+using Label = PpoAssembler::Label;
+
+// Method indices of the interfaces the script calls.
+constexpr u16 BoxCheckInsideMethod = 8;  // Geom_If
+constexpr u16 GetTeamInfoMethod = 0;     // GameController_If
+constexpr u16 GetTimeSettingsMethod = 1;
+constexpr u16 SetGameOverMethod = 2;
+constexpr u16 SetTeamOnHillMethod = 3;
+constexpr u16 SetTimesMethod = 4;
+constexpr u16 SetLimitMethod = 5;
+constexpr u16 AddKillPointsMethod = 7;
+
+constexpr const char* Controller = "GameController_If";
+constexpr const char* HeroNames[2] = {"Hero0", "Hero1"};
+constexpr const char* BunkerNames[2] = {"BunkerWest", "BunkerEast"};
+constexpr s32 FirstTeam = 3;
+
+class ArenaScript : public SampleScriptBuilder {
+ public:
+  ArenaScript() : SampleScriptBuilder("SampleArena") {
+    m_geom = OwnInterface("Geom_If");
+    for (int i = 0; i < 2; ++i) m_heroes[i] = Imported(HeroNames[i]);
+    for (int i = 0; i < 2; ++i) m_bunkers[i] = Imported(BunkerNames[i]);
+    m_scratch = m_s.DataWord();
+    m_points = m_s.DataWord();
+    m_time = m_s.DataWord();
+    Label main = m_s.NewLabel();
+    EnterMain(main);
+    m_s.Bind(main);
+    SetRules();
+    Label look = m_s.Here(), over = m_s.NewLabel();
+    Sleep(SampleArenaScript::LookInterval);
+    m_s.Op(BEGINCRIT);
+    for (int player = 0; player < 2; ++player) Hold(player);
+    m_s.Op(ENDCRIT);
+    for (s32 team : {FirstTeam, FirstTeam + 1}) EndIfTeamIsDone(team, over);
+    EndIfTimeIsUp(over);
+    Jump(look);
+    m_s.Bind(over);
+    PushInt(1);
+    CallShared(Controller, "SetGameOver", SetGameOverMethod, CallWord(0, 1, true));
+    Print(SampleArenaScript::OverText);
+    Idle();
+  }
+
+ private:
+  void SetRules() {
+    m_s.Op(PUSHF).F32(SampleArenaScript::HillSeconds);
+    m_s.Op(PUSHF).F32(SampleArenaScript::MatchSeconds);
+    PushInt(1);
+    PushInt(1);
+    CallShared(Controller, "SetTimes", SetTimesMethod, CallWord(0, 4, true));
+    PushInt(SampleArenaScript::PointsLimit);
+    PushInt(-1);
+    CallShared(Controller, "SetLimit", SetLimitMethod, CallWord(0, 2, true));
+  }
+
+  // A living player in either bunker scores and puts his team on the hill.
+  void Hold(int player) {
+    Label skip = m_s.NewLabel();
+    IsDead(m_heroes[player]);
+    JumpIfTrue(skip);
+    for (int bunker = 0; bunker < 2; ++bunker) {
+      Load(m_bunkers[bunker]);
+      Load(m_heroes[player]);
+      CallOn(m_geom, "BoxCheckInside", BoxCheckInsideMethod, CallWord(1, 2));
+    }
+    m_s.Op(ORI);
+    JumpIfFalse(skip);
+    Load(m_heroes[player]);
+    PushInt(SampleArenaScript::PointsPerHold);
+    CallShared(Controller, "AddKillPoints", AddKillPointsMethod, CallWord(0, 2, true));
+    PushInt(FirstTeam + player);
+    CallShared(Controller, "SetTeamOnHill", SetTeamOnHillMethod, CallWord(0, 1, true));
+    char text[64];
+    std::snprintf(text, sizeof text, SampleArenaScript::HoldText, player + 1);
+    Print(text);
+    m_s.Bind(skip);
+  }
+
+  // The team's points reached the limit or its timer ran out.
+  void EndIfTeamIsDone(s32 team, Label over) {
+    PushInt(team);
+    CallShared(Controller, "GetTeamInfo", GetTeamInfoMethod, CallWord(5, 1, true));
+    // Holds the hill, points, kills, counter, timer: the last result on top.
+    m_s.Op(STOREF).U16(u16(m_time));
+    Store(m_scratch);
+    Store(m_scratch);
+    Store(m_points);
+    Store(m_scratch);
+    Load(m_points);
+    PushInt(SampleArenaScript::PointsLimit);
+    m_s.Op(GEI);
+    JumpIfTrue(over);
+    TimeIsUp(over);
+  }
+
+  // The match timer ran out.
+  void EndIfTimeIsUp(Label over) {
+    CallShared(Controller, "GetTimeSettings", GetTimeSettingsMethod, CallWord(3, 0, true));
+    // Hill time, match time, timed: the last on top.
+    Store(m_scratch);
+    m_s.Op(STOREF).U16(u16(m_time));
+    m_s.Op(STOREF).U16(u16(m_scratch));
+    TimeIsUp(over);
+  }
+
+  void TimeIsUp(Label over) {
+    m_s.Op(LOADF).U16(u16(m_time));
+    m_s.Op(PUSHF).F32(0.0f);
+    m_s.Op(LEF);
+    JumpIfTrue(over);
+  }
+
+  u32 m_geom = 0;
+  u32 m_heroes[2] = {};
+  u32 m_bunkers[2] = {};
+  u32 m_scratch = 0;
+  u32 m_points = 0;
+  u32 m_time = 0;
+};
+
+}  // namespace
+
+std::vector<u8> SampleArenaScript::Block(const u32 heroes[2], const u32 bunkers[2]) {
+  return SampleScriptBlock(FileName, {{HeroNames[0], heroes[0]},
+                                      {HeroNames[1], heroes[1]},
+                                      {BunkerNames[0], bunkers[0]},
+                                      {BunkerNames[1], bunkers[1]}});
+}
+
+std::string SampleArenaScript::File() { return ArenaScript().File(); }
+
+bool SampleArenaScript::Write(const std::string& projectFolder) {
+  return WriteSampleScript(projectFolder, FileName, File());
+}
