@@ -25,13 +25,15 @@ class CampaignKeys {
   // Waits for the window (within the frames, from the frame after the last tap), then taps the keys
   // one after another, ten frames apart ("Ctrl+F12" takes a picture).
   CampaignKeys& On(const std::string& window, std::initializer_list<const char*> keys, int within = 400) {
-    script += "+" + std::to_string(last + 1) + " wait window " + window + " within " + std::to_string(within) + "\n";
+    script += "+" + std::to_string(last + 1) + " wait window " + window + " within " +
+              std::to_string(within) + "\n";
     Taps(keys);
     return *this;
   }
   // Waits for the condition of the input script, then taps the keys.
   CampaignKeys& When(const std::string& condition, std::initializer_list<const char*> keys, int within) {
-    script += "+" + std::to_string(last + 1) + " wait " + condition + " within " + std::to_string(within) + "\n";
+    script +=
+        "+" + std::to_string(last + 1) + " wait " + condition + " within " + std::to_string(within) + "\n";
     Taps(keys);
     return *this;
   }

@@ -11,6 +11,7 @@
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehubmap.h"
 #include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
@@ -30,16 +31,18 @@ constexpr s32 AreaTwoCommand = s32(ZWINDOW_ZoneMenu::FirstZoneCommand);
 // The camp's sky, the colour behind its menu, drawn before the maps and the windows.
 constexpr SampleFrontEnd::Rgb CampSky = {40, 52, 70};
 constexpr s32 CampPriority = -10;
+constexpr u32 SkyColour = 0xFF000000u | u32(CampSky.r) << 16 | u32(CampSky.g) << 8 | u32(CampSky.b);
 
 // A link menu's block: its buttons and the windows of its links (up to six each, -1 for none), the
 // name it is published by, whether back leaves it and its mode. The indices are read as the blocks
 // are filled, once the scene holds every object.
 using Indices = std::shared_ptr<std::vector<int>>;
-SampleWindowScene::Fill LinkMenuBlock(SampleWindowScene& s, Indices buttons, Indices links, const char* published,
-                                      s32 canPop, s32 mode) {
+SampleWindowScene::Fill LinkMenuBlock(SampleWindowScene& s, Indices buttons, Indices links,
+                                      const char* published, s32 canPop, s32 mode) {
   return [&s, buttons, links, published, canPop, mode](DBLKWriter& w) {
     for (const Indices& list : {buttons, links})
-      for (size_t i = 0; i < 6; ++i) w.WriteGeomRef(i < list->size() && (*list)[i] >= 0 ? s.Ref((*list)[i]) : 0);
+      for (size_t i = 0; i < 6; ++i)
+        w.WriteGeomRef(i < list->size() && (*list)[i] >= 0 ? s.Ref((*list)[i]) : 0);
     w.WriteGeomRef(0);
     w.WriteString("");
     w.WriteString(published);
@@ -57,10 +60,10 @@ void AddCampMenu(SampleWindowScene& s, int system, int zoneMap) {
                             LinkMenuBlock(s, buttons, links, "", 0, s32(ZWINDOW_LinkMenu::ModeFirstWindow)));
   const int overlay = s.scene().Find("Overlay", menu);
   s.Text("Title", overlay, "Menu/Sample/CampTitle", {264, 120, 0});
-  buttons->push_back(
-      s.Button("Map", overlay, s32(ZWINDOW_LinkMenu::CommandSubZoneMapFirst), "Menu/Sample/Map", {250, 200, 0}));
-  buttons->push_back(
-      s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), "Menu/Sample/BackToMenu", {250, 230, 0}));
+  buttons->push_back(s.Button("Map", overlay, s32(ZWINDOW_LinkMenu::CommandSubZoneMapFirst),
+                              "Menu/Sample/Map", {250, 200, 0}));
+  buttons->push_back(s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu),
+                              "Menu/Sample/BackToMenu", {250, 230, 0}));
   s.Column(*buttons);
   s.SetFocus("CampMenu", buttons->front());
 }
@@ -118,11 +121,14 @@ bool SampleHub::Write(const std::string& projectFolder) {
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
   const int system = s.AddWindowSystem("HubZWindows", SampleWindowScene::Screen::OverLevel);
   s.Pointer(system);
-  // The camp's view: a window system of no windows drawn first, which clears the picture to the
-  // sky's colour under the maps' cameras and the windows (a camera clears as it first draws in a
-  // frame: the view shows the area's name in a corner).
+  // The camp's view: a window system of no windows drawn first, which clears the picture under the
+  // maps' cameras and the windows. A camera clears as it first draws in a frame, and a text would be
+  // drawn with the sprites, after the maps: the view draws the sky, a wall of its colour before it.
   const int view = s.WindowSystem("CampView", SampleWindowScene::Screen::Whole, CampPriority, CampSky);
-  s.Text("Area", view, "Menu/GoToAnotherZone/ZoneTitle/C02", {20, 20, 0});
+  SampleMesh sky;
+  sky.Quad({100, -1000, 1000}, {0, 0, -2000}, {0, 2000, 0}, SkyColour);
+  const int wall = s.scene().Add("Sky", GEOMTYPE_ZSTDOBJ, view);
+  s.scene()[wall].primitive = sky.Write(s.prims(), 0);
   const SampleHubMap map(s, system);
   AddCampMenu(s, system, map.ZoneMap());
   s.Finish();

@@ -4,8 +4,8 @@
 //                "Choose a zone" opens the zone menu; its one zone starts the hub afresh.
 //   Singleplayer\C02RB\Loader  the loading screen the level controller asks for as it leaves for
 //                the hub "C02R"; it swaps itself for the hub scene.
-//   Singleplayer\C02RB\Camp  the hub: a view of the camp behind the camp menu (a link menu that opens
-//                itself), whose "Map" opens the zone map of the area. The zone map leads to the
+//   Singleplayer\C02RB\Camp  the hub: the camp menu (a link menu that opens itself) before the
+//                camp's sky, whose "Map" opens the zone map of the area. The zone map leads to the
 //                sub-zone maps, each with its objectives page (the sub-zone's briefing), and
 //                "Start" loads the sub-zone (SampleHubMap).
 //   Singleplayer\C02A\Loader, Singleplayer\C02B\Loader  the sub-zones' loading screens: the first
@@ -32,7 +32,7 @@ struct SampleHub {
     const char* scene;
     const char* title;     // on both maps
     const char* titleKey;  // the title's locale key, which the zone map's button shows
-    const char* summary;  // the briefing on its objectives page
+    const char* summary;   // the briefing on its objectives page
   };
   static const SubZone SubZones[2];
 

@@ -50,7 +50,9 @@ struct SubZoneLayout {
 const SubZoneLayout Layouts[] = {
     {-500,
      FieldColour,
-     {{"IconPrimaryTarget", {200, Ground, 150}}, {"IconBlowup", {-250, Ground, -120}}, {"IconSewer", {-380, Ground, 280}}},
+     {{"IconPrimaryTarget", {200, Ground, 150}},
+      {"IconBlowup", {-250, Ground, -120}},
+      {"IconSewer", {-380, Ground, 280}}},
      {{{-150, Ground, 60}, {180, 40, 120}}, {{200, Ground, -200}, {90, 30, 90}}}},
     {500,
      GrassColour,
@@ -59,7 +61,8 @@ const SubZoneLayout Layouts[] = {
 };
 
 // An object showing the mesh (0: nothing drawn, a place the windows read).
-int MeshObject(SampleWindowScene& s, const char* name, int parent, u32 mesh, ZVec3 at = {}, bool hidden = false) {
+int MeshObject(SampleWindowScene& s, const char* name, int parent, u32 mesh, ZVec3 at = {},
+               bool hidden = false) {
   SceneWriter& scene = s.scene();
   const int object = scene.Add(name, GEOMTYPE_ZSTDOBJ, parent);
   scene[object].primitive = mesh;
@@ -90,7 +93,8 @@ u32 SheetMesh(SampleWindowScene& s, float halfX, float halfZ, u32 colour) {
 // The advance of the text in the small font, as the windows measure it to lay a row out.
 float TextAdvance(const char* text) {
   float advance = 0;
-  for (const char* c = text; *c; ++c) advance += *c == ' ' ? SmallBitmapFont::SpaceAdvance : SmallBitmapFont::Advance;
+  for (const char* c = text; *c; ++c)
+    advance += *c == ' ' ? SmallBitmapFont::SpaceAdvance : SmallBitmapFont::Advance;
   return advance;
 }
 
@@ -164,8 +168,10 @@ void SampleHubMap::AddOverlay(SampleWindowScene& s) {
   MeshObject(s, "Bars", m_paper, 0);
   constexpr float HalfX = 600, HalfZ = 450, Line = 2, Step = 100;
   SampleMesh grid;
-  for (float x = -HalfX; x <= HalfX; x += Step) grid.Quad({x - Line, 0, -HalfZ}, {2 * Line, 0, 0}, {0, 0, 2 * HalfZ}, GridColour);
-  for (float z = -HalfZ; z <= HalfZ; z += Step) grid.Quad({-HalfX, 0, z - Line}, {2 * HalfX, 0, 0}, {0, 0, 2 * Line}, GridColour);
+  for (float x = -HalfX; x <= HalfX; x += Step)
+    grid.Quad({x - Line, 0, -HalfZ}, {2 * Line, 0, 0}, {0, 0, 2 * HalfZ}, GridColour);
+  for (float z = -HalfZ; z <= HalfZ; z += Step)
+    grid.Quad({-HalfX, 0, z - Line}, {2 * HalfX, 0, 0}, {0, 0, 2 * Line}, GridColour);
   MeshObject(s, "Grid_Mesh", m_paper, grid.Write(s.prims(), Untextured));
   MeshObject(s, "Tal", m_paper, 0);
   m_paperWide = Group(s, "PaperWide", group);
@@ -190,7 +196,8 @@ void SampleHubMap::AddTexts(SampleWindowScene& s) {
     s.WrappedText(("Line" + std::to_string(i)).c_str(), lines, "% ", {440, 100 + 18 * float(i), 0}, 0);
 }
 
-int SampleHubMap::Row(SampleWindowScene& s, int window, const char* name, const std::vector<RowButton>& buttons) {
+int SampleHubMap::Row(SampleWindowScene& s, int window, const char* name,
+                      const std::vector<RowButton>& buttons) {
   const int row = s.Group(name, window);
   // The windows lay a row out by placing each button after the text of the one before it; the
   // buttons stand at those places already, so their texts (which stay where they are) go with them.
@@ -215,15 +222,18 @@ void SampleHubMap::AddWindows(SampleWindowScene& s, int system) {
   m_zoneMap = s.Window("ZoneMap", system, "ZWINDOW_ZoneMap",
                        [this, &s](DBLKWriter& w) { w.WriteGeomRef(s.Ref(m_rows[0])); });
   const int area = s.Group(SampleHub::Area, m_zoneMap);
-  int first = -1;
-  for (size_t i = 0; i < std::size(SampleHub::SubZones); ++i) {
+  // The zone map takes the buttons in the group's order, the reverse of the order they are added
+  // in: the first sub-zone is added last. Left and Right lead from one to the other.
+  constexpr size_t Count = std::size(SampleHub::SubZones);
+  std::vector<int> buttons(Count);
+  for (size_t i = Count; i-- > 0;) {
     const SampleHub::SubZone& zone = SampleHub::SubZones[i];
     const float x = 0.5f + Layouts[i].centreX / AreaHalfX * 0.3f - 0.06f;
-    const int button = s.Button(zone.code, area, 0, zone.titleKey, {x, 0.5f, 0});
-    if (first < 0) first = button;
+    buttons[i] = s.Button(zone.code, area, 0, zone.titleKey, {x, 0.5f, 0});
   }
+  s.Row(buttons);
   m_rows[0] = Row(s, m_zoneMap, "Buttons", {});
-  s.SetFocus("ZoneMap", first);
+  s.SetFocus("ZoneMap", buttons.front());
 
   // The sub-zone map: Start and Objectives while the sub-zone can be started, Objectives alone when
   // it cannot, Back alone when it has no map.
@@ -231,9 +241,10 @@ void SampleHubMap::AddWindows(SampleWindowScene& s, int system) {
     for (int i = 1; i <= 3; ++i) w.WriteGeomRef(s.Ref(m_rows[i]));
   });
   m_rows[1] = Row(s, subZoneMap, "StartButtons",
-                {{"Start", ZSubZoneMap::CommandStart, "Menu/Sample/Start", "Start"},
-                 {"Objectives", ZSubZoneMap::CommandObjectives, "Menu/Sample/Objectives", "Objectives"}});
-  m_rows[2] = Row(s, subZoneMap, "ViewButtons", {{"Objectives", ZSubZoneMap::CommandObjectives, "Menu/Sample/Objectives", "Objectives"}});
+                  {{"Start", ZSubZoneMap::CommandStart, "Menu/Sample/Start", "Start"},
+                   {"Objectives", ZSubZoneMap::CommandObjectives, "Menu/Sample/Objectives", "Objectives"}});
+  m_rows[2] = Row(s, subZoneMap, "ViewButtons",
+                  {{"Objectives", ZSubZoneMap::CommandObjectives, "Menu/Sample/Objectives", "Objectives"}});
   m_rows[3] = Row(s, subZoneMap, "NoMapButtons", {});
 
   // The objectives page: the sub-zone's briefing and its missions; Back returns to the sub-zone map.
@@ -243,15 +254,22 @@ void SampleHubMap::AddWindows(SampleWindowScene& s, int system) {
 }
 
 void SampleHubMap::SetDefines(SampleWindowScene& s) const {
-  const std::pair<const char*, int> values[] = {
-      {"Title", m_title},         {"SubTitle", m_subTitle},         {"InfoText", m_infoText},
-      {"Objective", m_objective}, {"PaperOverlayGroup", m_paper},   {"PaperOverlayGroupWide", m_paperWide},
-      {"TextCam", m_cameras[0]},  {"ZoneCam", m_cameras[1]},        {"OverlayCam", m_cameras[2]},
-      {"BackgroundCam", m_cameras[3]}, {"NoMapAvailible", m_noMap}};
+  const std::pair<const char*, int> values[] = {{"Title", m_title},
+                                                {"SubTitle", m_subTitle},
+                                                {"InfoText", m_infoText},
+                                                {"Objective", m_objective},
+                                                {"PaperOverlayGroup", m_paper},
+                                                {"PaperOverlayGroupWide", m_paperWide},
+                                                {"TextCam", m_cameras[0]},
+                                                {"ZoneCam", m_cameras[1]},
+                                                {"OverlayCam", m_cameras[2]},
+                                                {"BackgroundCam", m_cameras[3]},
+                                                {"NoMapAvailible", m_noMap}};
   std::string names;
   for (const auto& [name, index] : values) names += (names.empty() ? "" : ",") + std::string(name);
   s.scene().SetDefines(names, SceneWriter::Block([&s, &values](DBLKWriter& w) {
-                         for (const auto& [name, index] : values) w.WriteGeomRef(s.Ref(index) | DefineRefMark);
+                         for (const auto& [name, index] : values)
+                           w.WriteGeomRef(s.Ref(index) | DefineRefMark);
                        }));
 }
 

@@ -5,7 +5,8 @@
 //                the windows place their titles and the objectives by).
 //   ZoneGroup    the area's model "C02" (the terrain, a highlight over each sub-zone shown while its
 //                button has the focus, and the places of the done markers) and the sub-zones' models
-//                "C02A" and "C02B" (terrain, the places of their mission markers and sewers).
+//                "C02A" and "C02B" (terrain, buildings, the places of their mission markers and
+//                sewers), which lie apart, each outside the views the camera is fitted to the others.
 //   OverlayGroup the paper overlay: the grid over the map, its bars and numbers.
 //   TextGroup    the title, subtitle, page indicator, summary and the eight objective lines.
 //
