@@ -38,6 +38,13 @@ class CampaignKeys {
     return *this;
   }
 
+  // Lines of another script, played from where this one is; the next wait starts after their last.
+  CampaignKeys& Lines(const std::string& lines) {
+    script += lines;
+    last = 0;
+    return *this;
+  }
+
   std::string script;
 
  private:

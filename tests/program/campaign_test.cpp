@@ -1,9 +1,12 @@
 // The campaign played from the game menu as a person plays it, with the keys: "Campaign", "Choose a
 // zone", the area, then in the hub the camp menu's "Map", the zone map's first sub-zone (the store),
 // the sub-zone map's "Objectives" page and back, and "Start", which loads the store: the sample
-// level, through the sub-zone's loading screen.
+// level, through the sub-zone's loading screen. Won as the scripted player wins it, the store ends
+// on its completed screen, whose "Continue" leads back to the hub, where the store is done.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/common/campaignkeys.h"
@@ -36,6 +39,48 @@ TEST(CampaignProgram, TheHubsMapsLeadFromTheGameMenuIntoTheStore) {
     if (at == std::string::npos) break;
   }
   EXPECT_EQ(run.Screenshot("pic0001.tga").width, ProgramRun::Width) << "the level was played";
+}
+
+// The scripted player's win of the level (tools/samplescene/play/winthelevel.txt), from the hero
+// there to the met objective. The profile the zone menu starts afresh is not the new profile's: the
+// hero heals to another full health, so the heal's wait asks only that he lives.
+std::string WinningLines() {
+  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/winthelevel.txt");
+  std::string line, lines;
+  bool playing = false;
+  while (std::getline(in, line)) {
+    if (line.find("wait health Hero > 0") != std::string::npos) {
+      playing = true;
+      line = "+1 wait health Hero > 0 within " + std::to_string(CampaignKeys::Loading);
+    }
+    if (!playing) continue;
+    if (line.find("wait health Hero >= 500") != std::string::npos)
+      line = line.substr(0, line.find("wait")) + "wait health Hero > 0 within 60";
+    lines += line + "\n";
+    if (line.find("wait notice Objective met") != std::string::npos) break;
+  }
+  return lines;
+}
+
+TEST(CampaignProgram, TheStoreWonEndsOnItsCompletedScreenAndTheHubOffersItNoMore) {
+  const std::string win = WinningLines();
+  ASSERT_NE(win.find("Objective met"), std::string::npos) << win;
+  CampaignKeys keys;
+  keys.On("ZoneMap", {"Return"})
+      .On("SubZoneMap", {"Left", "Left", "Return"})
+      .Lines(win)
+      .On("SubzoneCompleted", {"Ctrl+F12", "Return"})
+      .On("CampMenu", {"Return"}, CampaignKeys::Loading)
+      .On("ZoneMap", {"Return"})
+      // The store is done: its map offers the objectives alone, no more "Start".
+      .On("SubZoneMap", {})
+      .When("shown ViewButtons", {"Ctrl+F12"}, 5);
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).Option("AutoExit 70").HangGuard(1500);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_EQ(run.Screenshot("pic0004.tga").width, ProgramRun::Width) << "the completed screen";
+  EXPECT_EQ(run.Screenshot("pic0005.tga").width, ProgramRun::Width) << "the store's map after it";
 }
 
 }  // namespace

@@ -12,11 +12,12 @@
 #include "tools/samplescene/samplehubmap.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
 const SampleHub::SubZone SampleHub::SubZones[2] = {
-    {"C02A", SampleLevel::Name, "The store", "Menu/GoToAnotherZone/SubZoneTitle/C02A",
+    {SampleSubZoneEnd::Code, SampleSubZoneEnd::Scene, "The store", "Menu/GoToAnotherZone/SubZoneTitle/C02A",
      "The enemy holds the store by the road. Get in through the hall, beat the guards and raise our "
      "flag; the fuel depot behind it feeds their trucks."},
     {"C02B", SampleDepot::Name, "The depot", "Menu/GoToAnotherZone/SubZoneTitle/C02B",
@@ -116,6 +117,7 @@ bool SampleHub::Write(const std::string& projectFolder) {
     const std::string loader = std::string("Singleplayer\\") + zone.code + "\\Loader";
     if (!SampleFrontEnd::WriteSceneLoader(scenes, loader.c_str(), zone.scene)) return false;
   }
+  if (!SampleLevel::WriteSubZone(projectFolder)) return false;
   SampleWindowScene s;
   // The level controller knows the hub by its scene's name and keeps the profile.
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");

@@ -75,6 +75,9 @@ class SampleWindowScene {
     return system;
   }
 
+  // Texts take the font of the window system another writer added to the scene.
+  void UseFontOf(int system) { m_font = m_scene.Find("Font", system); }
+
   // A window system with the camera of its own that draws its tree, in the order of the priority
   // among the render window's cameras; one that is the whole picture clears it to the colour.
   int WindowSystem(const char* name, Screen screen, s32 priority = 0,
