@@ -6,40 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/common/campaignkeys.h"
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehub.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplesubzoneend.h"
 
 namespace {
-
-TEST(CampaignProgram, TheHubsMapsLeadFromTheGameMenuIntoTheStore) {
-  CampaignKeys keys;
-  // From "Back", Left reaches "Objectives"; back on the sub-zone map, Left twice reaches "Start".
-  keys.On("ZoneMap", {"Return"})
-      .On("SubZoneMap", {"Left", "Return"})
-      .On("ObjectivesPage", {"Escape"})
-      .On("SubZoneMap", {"Left", "Left", "Return"})
-      .When("health Hero > 0", {"Ctrl+F12"}, CampaignKeys::Loading);
-  ProgramRun run;
-  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).Option("AutoExit 30").HangGuard(900);
-  ASSERT_EQ(run.Run(), 0) << run.Output();
-  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-  const std::string order[] = {std::string("Push Scene ") + SampleHub::HubScene,
-                               "Push Scene Singleplayer\\C02A\\Loader",
-                               std::string("Push Scene ") + SampleLevel::Name};
-  size_t at = 0;
-  for (const std::string& scene : order) {
-    at = run.Output().find(scene, at);
-    EXPECT_NE(at, std::string::npos) << scene << "\n" << run.Output();
-    if (at == std::string::npos) break;
-  }
-  EXPECT_EQ(run.Screenshot("pic0001.tga").width, ProgramRun::Width) << "the level was played";
-}
 
 // The scripted player's win of the level (tools/samplescene/play/winthelevel.txt), from the hero
 // there to the met objective. The profile the zone menu starts afresh is not the new profile's: the
@@ -66,7 +41,10 @@ TEST(CampaignProgram, TheStoreWonEndsOnItsCompletedScreenAndTheHubOffersItNoMore
   const std::string win = WinningLines();
   ASSERT_NE(win.find("Objective met"), std::string::npos) << win;
   CampaignKeys keys;
+  // From "Back", Left reaches "Objectives"; back on the sub-zone map, Left twice reaches "Start".
   keys.On("ZoneMap", {"Return"})
+      .On("SubZoneMap", {"Left", "Return"})
+      .On("ObjectivesPage", {"Escape"})
       .On("SubZoneMap", {"Left", "Left", "Return"})
       .Lines(win)
       .On("SubzoneCompleted", {"Ctrl+F12", "Return"})
@@ -79,6 +57,16 @@ TEST(CampaignProgram, TheStoreWonEndsOnItsCompletedScreenAndTheHubOffersItNoMore
   run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).Option("AutoExit 70").HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  // The hub, the store through its loading screen, and the hub again.
+  const std::string order[] = {
+      std::string("Push Scene ") + SampleHub::HubScene, "Push Scene Singleplayer\\C02A\\Loader",
+      std::string("Push Scene ") + SampleSubZoneEnd::Scene, std::string("Push Scene ") + SampleHub::HubScene};
+  size_t at = 0;
+  for (const std::string& scene : order) {
+    at = run.Output().find(scene, at);
+    ASSERT_NE(at, std::string::npos) << scene << "\n" << run.Output();
+    ++at;
+  }
   EXPECT_EQ(run.Screenshot("pic0004.tga").width, ProgramRun::Width) << "the completed screen";
   EXPECT_EQ(run.Screenshot("pic0005.tga").width, ProgramRun::Width) << "the store's map after it";
 }
