@@ -44,6 +44,7 @@ const MenuText Title{"LarkspurWarden", SampleFrontEnd::TitleAt};
 const MenuText NewProfile{"New profile", SampleFrontEnd::NewProfileAt};
 const MenuText LoadProfile{"Load profile", SampleFrontEnd::LoadProfileAt};
 const MenuText Quit{"Quit", SampleFrontEnd::QuitAt};
+const MenuText Campaign{"Campaign", SampleFrontEnd::CampaignAt};
 const MenuText Options{"Options", SampleFrontEnd::OptionsAt};
 
 bool Lit(TgaPicture::Rgb c) { return std::max({c.r, c.g, c.b}) > 40; }
@@ -143,8 +144,9 @@ TEST_P(FrontEndScreen, TheFocusedButtonIsMarkedAndRightMovesTheMarkAlongTheRow) 
 // Pixels lit outside the game menu's texts.
 int StrayPixels(const TgaPicture& picture) {
   const Screen screen{picture.width, picture.height};
-  const Box boxes[] = {SearchBox(screen, Title), SearchBox(screen, NewProfile),
-                       SearchBox(screen, LoadProfile), SearchBox(screen, Quit), SearchBox(screen, Options)};
+  const Box boxes[] = {SearchBox(screen, Title),       SearchBox(screen, NewProfile),
+                       SearchBox(screen, LoadProfile), SearchBox(screen, Quit),
+                       SearchBox(screen, Campaign),    SearchBox(screen, Options)};
   int strays = 0;
   for (int y = 0; y < screen.height; ++y)
     for (int x = 0; x < screen.width; ++x) {

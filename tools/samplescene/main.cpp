@@ -1,12 +1,13 @@
 // Writes the sample content below the project folder named on the command line: the sample scene,
 // the front end, the scenes that lead from it to the level, the intro, the credits, the level, the
-// multiplayer arena and the depot.
+// multiplayer arena, the depot and the hub.
 #include <cstdio>
 
 #include "tools/samplescene/samplearena.h"
 #include "tools/samplescene/samplecredits.h"
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/sampleintro.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescene.h"
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
   }
   if (!SampleDepot::Write(argv[1])) {
     fprintf(stderr, "%s: could not write the sample depot below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleHub::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the hub below %s\n", argv[0], argv[1]);
     return 1;
   }
   return 0;

@@ -14,6 +14,7 @@
 #include "engine/zwindows/zwinevent.h"
 #include "tools/samplescene/samplecredits.h"
 #include "tools/samplescene/sampledemo.h"
+#include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/sampleoptionwindows.h"
 #include "tools/samplescene/samplescene.h"
@@ -36,6 +37,7 @@ constexpr int LetterCount = 26;
 constexpr s32 CommandFirstLink = 0;
 constexpr s32 CommandSecondLink = 1;
 constexpr s32 CommandThirdLink = 2;
+constexpr s32 CommandFourthLink = 3;
 constexpr s32 CommandQuit = 900;
 // The load menu's screens: the one that saves a new profile, the one that loads the profiles.
 constexpr s32 AutoSaveNewProfile = 0;
@@ -78,6 +80,7 @@ std::vector<u8> MenuLocale() {
   SampleOptionWindows::AddLocale(menu);
   SampleCredits::AddLocale(menu);
   SampleDemo::AddLocale(menu);
+  SampleHub::AddFrontEndLocale(menu);
   LocaleNode& sample = menu.Node("Sample");
   sample.Leaf("Title", "LarkspurWarden")
       .Leaf("NewProfile", "New profile")
@@ -139,16 +142,20 @@ void FileWindowContent(SampleWindowScene& s, int window) {
 
 }  // namespace
 
+bool SampleFrontEnd::WriteSceneLoader(const std::string& scenesFolder, const char* loaderScene,
+                                      const char* next) {
+  std::string loader = loaderScene;
+  for (char& c : loader)
+    if (c == '\\') c = '/';
+  const fs::path loaderPath = fs::path(scenesFolder) / loader;
+  return WriteLoader(loaderPath.parent_path(), loaderPath.filename().string(), next);
+}
+
 bool SampleFrontEnd::Write(const std::string& projectFolder) {
   const fs::path scenes = fs::path(projectFolder) / "SCENES";
   if (!WriteLoader(scenes, LoaderScene, MenuScene)) return false;
-  for (const char* levelLoader : {FirstLevelLoader, ResumeLevelLoader, SampleDemo::LevelLoader}) {
-    std::string loader = levelLoader;
-    for (char& c : loader)
-      if (c == '\\') c = '/';
-    const fs::path loaderPath = scenes / loader;
-    if (!WriteLoader(loaderPath.parent_path(), loaderPath.filename().string(), LevelScene)) return false;
-  }
+  for (const char* levelLoader : {FirstLevelLoader, ResumeLevelLoader, SampleDemo::LevelLoader})
+    if (!WriteSceneLoader(scenes.string(), levelLoader, LevelScene)) return false;
 
   SampleWindowScene s;
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
@@ -159,15 +166,15 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   // The options windows come after the menus that lead to them.
   std::unique_ptr<SampleOptionWindows> options;
   // Every object below is in place before the blocks naming them are filled (WindowScene::Write).
-  int newMenu = -1, loadMenu = -1, gameButtons[4] = {};
+  int newMenu = -1, loadMenu = -1, campaign = -1, gameButtons[5] = {};
   int master = -1, nameText = -1, difficulty = -1, nameLine = -1, ok = -1, cursorBar = -1, cursor = -1,
       keyboard = -1, edit = -1;
 
   // The game menu: the first window the level controller opens in the front end. It leads to the
   // new-profile menu, the load menu or the options, or ends the program, and cannot be left with back.
   const int game = s.Window(GameMenu, system, "ZWINDOW_LinkMenu", [&](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 4 ? s.Ref(gameButtons[i]) : 0);
-    const int links[6] = {newMenu, loadMenu, options->Menu(), -1, -1, -1};
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 5 ? s.Ref(gameButtons[i]) : 0);
+    const int links[6] = {newMenu, loadMenu, options->Menu(), campaign, -1, -1};
     for (int link : links) w.WriteGeomRef(link < 0 ? 0 : s.Ref(link));
     w.WriteGeomRef(0);
     w.WriteString("");
@@ -182,7 +189,8 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
     gameButtons[1] =
         s.Button("LoadProfile", overlay, CommandSecondLink, "Menu/Sample/LoadProfile", LoadProfileAt);
     gameButtons[2] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", QuitAt);
-    gameButtons[3] = s.Button("Options", overlay, CommandThirdLink, "Menu/Sample/Options", OptionsAt);
+    gameButtons[3] = s.Button("Campaign", overlay, CommandFourthLink, "Menu/Sample/Campaign", CampaignAt);
+    gameButtons[4] = s.Button("Options", overlay, CommandThirdLink, "Menu/Sample/Options", OptionsAt);
     s.SetFocus(GameMenu, gameButtons[0]);
   }
 
@@ -223,6 +231,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   // not be loaded; its "Ok" leads on to the game menu.
   FileWindowContent(s, s.Window("LoadError", system, "ZWINDOW_LoadError", [](DBLKWriter&) {}));
   options = std::make_unique<SampleOptionWindows>(s, system);
+  campaign = SampleHub::AddFrontEndMenus(s, system);
   const SampleCredits credits(s, system);
   const SampleDemo demo(s, system);
   // The menus' own sounds as they show, hide and take a choice.

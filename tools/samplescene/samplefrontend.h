@@ -3,8 +3,9 @@
 //   StartLoader  the engine's loader scene: a loading screen (a picture above its text) that swaps
 //                itself for the menu scene.
 //   LW-Startup   the menu scene: its level controller opens the game menu (a link menu with "New
-//                profile", "Load profile", "Quit" and "Options", which leads to the options windows,
-//                SampleOptionWindows); the load menu, which loads the profiles of
+//                profile", "Load profile", "Quit", "Options", which leads to the options windows,
+//                SampleOptionWindows, and "Campaign", which leads to the zone menu, SampleHub); the
+//                load menu, which loads the profiles of
 //                the profiles folder and says a damaged one; the new-profile menu with its
 //                on-screen keyboard, name edit and difficulty label; the auto-save screen of a new
 //                profile, which saves the profile and starts the profile's first level. A window
@@ -71,13 +72,14 @@ struct SampleFrontEnd {
   static constexpr Rgb TextColour = {255, 255, 255};
   static constexpr Rgb FocusColour = {255, 200, 40};
   // The game menu in the menus' layout of 640 x 448 pixels, which the windows centre on the screen:
-  // the title above a row of the four buttons, the first one focused; Left and Right move the focus
+  // the title above a row of the five buttons, the first one focused; Left and Right move the focus
   // along the row.
   static constexpr ZVec3 TitleAt = {264, 120, 0};
   static constexpr ZVec3 NewProfileAt = {152, 200, 0};
   static constexpr ZVec3 LoadProfileAt = {272, 200, 0};
   static constexpr ZVec3 QuitAt = {408, 200, 0};
-  static constexpr ZVec3 OptionsAt = {472, 200, 0};
+  static constexpr ZVec3 CampaignAt = {472, 200, 0};
+  static constexpr ZVec3 OptionsAt = {568, 200, 0};
   // The new-profile menu's keyboard in the same layout: the menu lays its letter keys out in rows
   // from the first key's place, and Space and Delete on the line the menu keeps for them (y = 400 of
   // the keyboard's frame, which is the layout's own).
@@ -86,6 +88,9 @@ struct SampleFrontEnd {
   // The load menus' page of one profile, in the same layout.
   static constexpr ZVec3 ProfilePageAt = {120, 100, 0};
 
+  // Writes a loading screen scene, named as the engine requests it below the scenes folder (folders
+  // made as needed), that swaps itself for the scene named next.
+  static bool WriteSceneLoader(const std::string& scenesFolder, const char* loaderScene, const char* next);
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.
   static bool Write(const std::string& projectFolder);

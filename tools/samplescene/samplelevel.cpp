@@ -25,6 +25,7 @@
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/samplescene/samplesquadscript.h"
+#include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/sampleweaponstock.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
@@ -220,6 +221,7 @@ std::vector<u8> LocalePart() {
   SampleSceneHud::AddLocale(root);
   SampleLevelScript::AddLocale(root);
   SampleLevelEndWindow::AddLocale(menu);
+  SampleSubZoneEnd::AddLocale(root);
   SampleWeaponStock::AddLocale(root);
   return root.Bytes();
 }
@@ -237,6 +239,7 @@ struct Level {
   SampleLevelSound::Given sounds;
   // The window the level script opens once the objective is met.
   std::unique_ptr<SampleLevelEndWindow> endWindow;
+  std::unique_ptr<SampleSubZoneEnd> subZoneEnd;  // played as the hub's sub-zone: the screen it ends on
   std::unique_ptr<SampleLevelCamera> gameCamera;
   std::unique_ptr<SampleWeaponStock> stock;
   u32 openMessage = 0;
@@ -411,8 +414,10 @@ struct Level {
         HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
-    SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox, endWindow->Window());
+    SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox,
+                              subZoneEnd ? subZoneEnd->Window() : endWindow->Window());
     endWindow->Finish();
+    if (subZoneEnd) subZoneEnd->Finish();
     scene[door].properties =
         DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks), sounds.door);
     GiveKeys(scene, door, DoorKeys());
@@ -451,8 +456,20 @@ std::vector<u8> SampleLevel::PathfinderProperties() {
 }
 
 bool SampleLevel::Write(const std::string& projectFolder, int moreGuards) {
+  return WriteScene(projectFolder, moreGuards, false);
+}
+
+bool SampleLevel::WriteSubZone(const std::string& projectFolder) {
+  return WriteScene(projectFolder, 0, true);
+}
+
+bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, bool subZone) {
   std::error_code error;
-  std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
+  std::string name = subZone ? SampleSubZoneEnd::Scene : Name;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  const std::filesystem::path path = std::filesystem::path(projectFolder) / "SCENES" / name;
+  const std::filesystem::path scenes = path.parent_path();
   std::filesystem::create_directories(scenes, error);
   if (error) return false;
   Level level;
@@ -468,6 +485,9 @@ bool SampleLevel::Write(const std::string& projectFolder, int moreGuards) {
   level.endWindow =
       std::make_unique<SampleLevelEndWindow>(level.scene, level.p.prims, SampleSceneHud::FontTexture);
   SceneWriter& scene = level.scene;
+  if (subZone)
+    level.subZoneEnd = std::make_unique<SampleSubZoneEnd>(scene, level.p.prims, SampleSceneHud::FontTexture,
+                                                          scene.Find(SampleLevelEndWindow::SystemName));
   level.stock =
       std::make_unique<SampleWeaponStock>(scene, level.p.prims, level.characters.armoury,
                                           scene.Find(HallPath), scene.Find(SampleLevelEndWindow::SystemName));
@@ -483,7 +503,8 @@ bool SampleLevel::Write(const std::string& projectFolder, int moreGuards) {
   scene.SetPart("anm", animDirectory);
   level.Finish();
   hud.Finish(scene);
-  return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
-         SampleLevelScript::Write(projectFolder) && SampleGuardScript::Write(projectFolder) &&
-         SampleSquadScript::Write(projectFolder) && SampleHeroScript::Write(projectFolder);
+  return scene.Write(scenes.string(), path.filename().string()) &&
+         SampleSceneSound::WriteStreamFile(projectFolder) && SampleLevelScript::Write(projectFolder) &&
+         SampleGuardScript::Write(projectFolder) && SampleSquadScript::Write(projectFolder) &&
+         SampleHeroScript::Write(projectFolder);
 }

@@ -101,6 +101,9 @@ struct SampleLevel {
   // three floors, each patrolling between two points of its own (a crowd to measure the game at
   // scale; the level's script knows guards A and B only).
   static bool Write(const std::string& projectFolder, int moreGuards = 0);
+  // The same level as the store, the sub-zone of the hub (SampleSubZoneEnd): written as that
+  // sub-zone's scene, its met objective sets the sub-zone's flag and opens the completed screen.
+  static bool WriteSubZone(const std::string& projectFolder);
 
   // The crowd's guards: the name of the nth (from 0), and where it stands and patrols.
   static std::string CrowdGuardName(int n);
@@ -108,4 +111,7 @@ struct SampleLevel {
     ZVec3 at, pointA, pointB;  // in the world
   };
   static CrowdPlace CrowdGuardPlace(int n);
+
+ private:
+  static bool WriteScene(const std::string& projectFolder, int moreGuards, bool subZone);
 };

@@ -46,6 +46,7 @@ class SampleWindowScene {
                                   SmallBitmapFont::Glyphs(fontTexture), {}));
   }
   SceneWriter& scene() { return m_scene; }
+  PrimBufferWriter& prims() { return m_prims; }
   u32 Ref(int index) const { return m_scene.GeomRef(index); }
 
   // An object whose properties are the sections written by the fill, then the routines' sections.
@@ -74,10 +75,15 @@ class SampleWindowScene {
     return system;
   }
 
-  // A window system with the camera of its own that draws its tree.
-  int WindowSystem(const char* name, Screen screen) {
+  // Texts take the font of the window system another writer added to the scene.
+  void UseFontOf(int system) { m_font = m_scene.Find("Font", system); }
+
+  // A window system with the camera of its own that draws its tree, in the order of the priority
+  // among the render window's cameras; one that is the whole picture clears it to the colour.
+  int WindowSystem(const char* name, Screen screen, s32 priority = 0,
+                   const SampleFrontEnd::Rgb& back = {0, 0, 0}) {
     const int camera = m_scene.Add("WindowCamera", CameraTypeId);
-    m_scene[camera].properties = CameraProperties();
+    m_scene[camera].properties = CameraProperties(priority, back);
     return Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera, screen](DBLKWriter& w) {
       w.WriteGroup();
       w.WriteGeomRef(Ref(camera));
@@ -139,6 +145,22 @@ class SampleWindowScene {
       for (int c : {colour.r, colour.g, colour.b}) w.WriteFloat(float(c));
       w.WriteGroup();
     });
+  }
+
+  // A text that wraps its lines at the width (pixels; 0: no wrapping), as the windows that set its
+  // width ask for.
+  int WrappedText(const char* name, int parent, const char* source, ZVec3 at, s32 width) {
+    const int text = Text(name, parent, source, at);
+    m_scene[text].typeId = WINTYPE_ZLINEOBJ;
+    for (auto& [object, fill] : m_fills) {
+      if (object == text)
+        fill = [own = std::move(fill), width](DBLKWriter& w) {
+          own(w);
+          w.WriteLong(width);
+          w.WriteGroup();
+        };
+    }
+    return text;
   }
 
   // A picture of the loading screens, its resource written into the primitives; the scene's texture
@@ -227,6 +249,16 @@ class SampleWindowScene {
       m_neighbours.try_emplace(controls[i], std::array<int, 4>{-1, -1, -1, -1});
       m_neighbours[controls[i]][Up] = controls[(i + count - 1) % count];
       m_neighbours[controls[i]][Down] = controls[(i + 1) % count];
+    }
+  }
+
+  // Links the controls into a row: Left and Right lead from each to the next, around the ends.
+  void Row(const std::vector<int>& controls) {
+    const size_t count = controls.size();
+    for (size_t i = 0; i < count; ++i) {
+      m_neighbours.try_emplace(controls[i], std::array<int, 4>{-1, -1, -1, -1});
+      m_neighbours[controls[i]][Left] = controls[(i + count - 1) % count];
+      m_neighbours[controls[i]][Right] = controls[(i + 1) % count];
     }
   }
 
@@ -325,15 +357,19 @@ class SampleWindowScene {
       for (int neighbour : linked->second) w.WriteGeomRef(neighbour < 0 ? 0 : Ref(neighbour));
     w.WriteGroup();
   }
-  // The toolkit's camera: near enough for the texts it places 6 units in front of it.
-  static std::vector<u8> CameraProperties() {
-    return SceneWriter::Block([](DBLKWriter& w) {
+
+ public:
+  // The toolkit's camera: near enough for the texts it places 6 units in front of it. Cameras of
+  // the render window draw in the order of their priority, lowest first; the back colour is the one
+  // a camera that clears clears to.
+  static std::vector<u8> CameraProperties(s32 priority = 0, const SampleFrontEnd::Rgb& back = {0, 0, 0}) {
+    return SceneWriter::Block([priority, back](DBLKWriter& w) {
       w.WriteFloat(SampleScene::CameraNear);
       w.WriteFloat(6000);
-      for (s32 c : {0, 0, 0}) w.WriteLong(c);
+      for (s32 c : {back.r, back.g, back.b}) w.WriteLong(c);
       w.WriteFloat(100);
       w.WriteFloat(70);
-      for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
+      for (s32 window : {0, 1, priority}) w.WriteLong(window);  // drawn in render window 1
       w.WriteLong(0);
       w.WriteLong(0);  // no fog
       w.WriteFloat(900);
@@ -341,6 +377,7 @@ class SampleWindowScene {
     });
   }
 
+ private:
   SceneWriter m_ownScene;
   PrimBufferWriter m_ownPrims;
   SceneWriter& m_scene;

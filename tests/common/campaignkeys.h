@@ -1,0 +1,60 @@
+// The keys a person presses to go from the game menu to the hub's maps, as an input script that
+// waits for each window before pressing on: the game menu's "Campaign" (Left twice from "New
+// profile", around the row), the campaign menu's "Choose a zone", the zone menu's area, then in the
+// hub the camp menu's "Map" and the windows the maps lead to.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+class CampaignKeys {
+ public:
+  // Frames a window's opening slide takes at most: a key waits that long after its window opened.
+  static constexpr int Settle = 40;
+  // Frames a loading screen and the scene after it take at most.
+  static constexpr int Loading = 1500;
+
+  // From the start of the front end to the hub's zone map.
+  CampaignKeys() {
+    script = "1 wait window GameMenu within 600\n";
+    Taps({"Left", "Left", "Return"});
+    On("CampaignMenu", {"Return"});
+    On("ZoneMenu", {"Return"});
+    On("CampMenu", {"Return"}, Loading);
+  }
+  // Waits for the window (within the frames, from the frame after the last tap), then taps the keys
+  // one after another, ten frames apart ("Ctrl+F12" takes a picture).
+  CampaignKeys& On(const std::string& window, std::initializer_list<const char*> keys, int within = 400) {
+    script += "+" + std::to_string(last + 1) + " wait window " + window + " within " +
+              std::to_string(within) + "\n";
+    Taps(keys);
+    return *this;
+  }
+  // Waits for the condition of the input script, then taps the keys.
+  CampaignKeys& When(const std::string& condition, std::initializer_list<const char*> keys, int within) {
+    script +=
+        "+" + std::to_string(last + 1) + " wait " + condition + " within " + std::to_string(within) + "\n";
+    Taps(keys);
+    return *this;
+  }
+
+  // Lines of another script, played from where this one is; the next wait starts after their last.
+  CampaignKeys& Lines(const std::string& lines) {
+    script += lines;
+    last = 0;
+    return *this;
+  }
+
+  std::string script;
+
+ private:
+  void Taps(std::initializer_list<const char*> keys) {
+    last = Settle;
+    for (const char* key : keys) {
+      script += "+" + std::to_string(last) + " tap " + key + "\n";
+      last += 10;
+    }
+    last -= 10;
+  }
+  int last = 0;  // the last tap, from the last wait
+};

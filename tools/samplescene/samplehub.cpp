@@ -1,0 +1,143 @@
+#include "tools/samplescene/samplehub.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "LWGui/zwindowlinkmenu.h"
+#include "LWGui/zwindowzonemenu.h"
+#include "engine/geomsbase/zgroup.h"
+#include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplehubmap.h"
+#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplesubzoneend.h"
+#include "tools/samplescene/samplewindowscene.h"
+#include "tools/scenewriter/localewriter.h"
+
+const SampleHub::SubZone SampleHub::SubZones[2] = {
+    {SampleSubZoneEnd::Code, SampleSubZoneEnd::Scene, "The store", "Menu/GoToAnotherZone/SubZoneTitle/C02A",
+     "The enemy holds the store by the road. Get in through the hall, beat the guards and raise our "
+     "flag; the fuel depot behind it feeds their trucks."},
+    {"C02B", SampleDepot::Name, "The depot", "Menu/GoToAnotherZone/SubZoneTitle/C02B",
+     "Their convoys stop at the depot's gate at dusk. Open the gate from the pad south of the road "
+     "and keep clear of the burning barrel."},
+};
+
+namespace {
+
+// The zone menu's command of area 2.
+constexpr s32 AreaTwoCommand = s32(ZWINDOW_ZoneMenu::FirstZoneCommand);
+// The camp's sky, the colour behind its menu, drawn before the maps and the windows.
+constexpr SampleFrontEnd::Rgb CampSky = {40, 52, 70};
+constexpr s32 CampPriority = -10;
+constexpr u32 SkyColour = 0xFF000000u | u32(CampSky.r) << 16 | u32(CampSky.g) << 8 | u32(CampSky.b);
+
+// A link menu's block: its buttons and the windows of its links (up to six each, -1 for none), the
+// name it is published by, whether back leaves it and its mode. The indices are read as the blocks
+// are filled, once the scene holds every object.
+using Indices = std::shared_ptr<std::vector<int>>;
+SampleWindowScene::Fill LinkMenuBlock(SampleWindowScene& s, Indices buttons, Indices links,
+                                      const char* published, s32 canPop, s32 mode) {
+  return [&s, buttons, links, published, canPop, mode](DBLKWriter& w) {
+    for (const Indices& list : {buttons, links})
+      for (size_t i = 0; i < 6; ++i)
+        w.WriteGeomRef(i < list->size() && (*list)[i] >= 0 ? s.Ref((*list)[i]) : 0);
+    w.WriteGeomRef(0);
+    w.WriteString("");
+    w.WriteString(published);
+    for (s32 value : {canPop, 0, mode}) w.WriteLong(value);  // no help group
+  };
+}
+
+Indices NewIndices() { return std::make_shared<std::vector<int>>(); }
+
+// The camp menu: "Map" opens the zone map (the first link, as a hub's sub-zone map command does)
+// and "Back to the menu" leaves the hub. It opens itself as the hub starts and cannot be left.
+void AddCampMenu(SampleWindowScene& s, int system, int zoneMap) {
+  const Indices buttons = NewIndices(), links = std::make_shared<std::vector<int>>(1, zoneMap);
+  const int menu = s.Window("CampMenu", system, "ZWINDOW_LinkMenu",
+                            LinkMenuBlock(s, buttons, links, "", 0, s32(ZWINDOW_LinkMenu::ModeFirstWindow)));
+  const int overlay = s.scene().Find("Overlay", menu);
+  s.Text("Title", overlay, "Menu/Sample/CampTitle", {264, 120, 0});
+  buttons->push_back(s.Button("Map", overlay, s32(ZWINDOW_LinkMenu::CommandSubZoneMapFirst),
+                              "Menu/Sample/Map", {250, 200, 0}));
+  buttons->push_back(s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu),
+                              "Menu/Sample/BackToMenu", {250, 230, 0}));
+  s.Column(*buttons);
+  s.SetFocus("CampMenu", buttons->front());
+}
+
+std::vector<u8> HubLocale() {
+  LocaleNode root;
+  SampleHubMap::AddLocale(root);
+  LocaleNode& menu = root.Node("Menu");
+  menu.Node("Sample")
+      .Leaf("CampTitle", "The camp")
+      .Leaf("Map", "Map")
+      .Leaf("BackToMenu", SampleLevelEndWindow::BackTextEn);
+  // The profiles folder's name, which the level's controller asks for as it keeps the profile.
+  menu.Node("HelpText").Leaf("Profiles", "Profiles");
+  return root.Bytes();
+}
+
+}  // namespace
+
+int SampleHub::AddFrontEndMenus(SampleWindowScene& s, int system) {
+  // The zone menu: one button an area (the sample has area 2 alone); a zone starts afresh at the
+  // area's hub.
+  const int zoneMenu = s.Window("ZoneMenu", system, "ZWINDOW_ZoneMenu", [](DBLKWriter&) {});
+  const int zoneButtons = s.Group("Buttons", s.scene().Find("Overlay", zoneMenu));
+  s.Text("Title", s.scene().Find("Overlay", zoneMenu), "Menu/Sample/ChooseZone", {240, 140, 0});
+  const int areaTwo = s.Button("AreaTwo", zoneButtons, AreaTwoCommand, "Menu/Sample/AreaTwo", {250, 200, 0});
+  s.SetFocus("ZoneMenu", areaTwo);
+  // The campaign menu: "Choose a zone" leads to the zone menu.
+  const Indices buttons = NewIndices(), links = std::make_shared<std::vector<int>>(1, zoneMenu);
+  const int campaign = s.Window("CampaignMenu", system, "ZWINDOW_LinkMenu",
+                                LinkMenuBlock(s, buttons, links, "", 1, s32(ZWINDOW_LinkMenu::ModePlain)));
+  const int overlay = s.scene().Find("Overlay", campaign);
+  s.Text("Title", overlay, "Menu/Sample/Campaign", {280, 140, 0});
+  buttons->push_back(s.Button("ChooseZone", overlay, 0, "Menu/Sample/ChooseZone", {250, 200, 0}));
+  s.SetFocus("CampaignMenu", buttons->front());
+  return campaign;
+}
+
+void SampleHub::AddFrontEndLocale(LocaleNode& menu) {
+  menu.Node("Sample")
+      .Leaf("Campaign", "Campaign")
+      .Leaf("ChooseZone", "Choose a zone")
+      .Leaf("AreaTwo", "Area 2: the valley");
+}
+
+bool SampleHub::Write(const std::string& projectFolder) {
+  const std::string scenes = (std::filesystem::path(projectFolder) / "SCENES").string();
+  if (!SampleFrontEnd::WriteSceneLoader(scenes, HubLoader, HubScene)) return false;
+  for (const SubZone& zone : SubZones) {
+    const std::string loader = std::string("Singleplayer\\") + zone.code + "\\Loader";
+    if (!SampleFrontEnd::WriteSceneLoader(scenes, loader.c_str(), zone.scene)) return false;
+  }
+  if (!SampleLevel::WriteSubZone(projectFolder)) return false;
+  SampleWindowScene s;
+  // The level controller knows the hub by its scene's name and keeps the profile.
+  s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
+  const int system = s.AddWindowSystem("HubZWindows", SampleWindowScene::Screen::OverLevel);
+  s.Pointer(system);
+  // The camp's view: a window system of no windows drawn first, which clears the picture under the
+  // maps' cameras and the windows. A camera clears as it first draws in a frame, and a text would be
+  // drawn with the sprites, after the maps: the view draws the sky, a wall of its colour before it.
+  const int view = s.WindowSystem("CampView", SampleWindowScene::Screen::Whole, CampPriority, CampSky);
+  SampleMesh sky;
+  sky.Quad({100, -1000, 1000}, {0, 0, -2000}, {0, 2000, 0}, SkyColour);
+  const int wall = s.scene().Add("Sky", GEOMTYPE_ZSTDOBJ, view);
+  s.scene()[wall].primitive = sky.Write(s.prims(), 0);
+  const SampleHubMap map(s, system);
+  AddCampMenu(s, system, map.ZoneMap());
+  s.Finish();
+  map.SetDefines(s);
+  std::string hub = HubScene;
+  for (char& c : hub)
+    if (c == '\\') c = '/';
+  const std::filesystem::path path = std::filesystem::path(scenes) / hub;
+  return s.Write(path.parent_path(), path.filename().string(), HubLocale());
+}

@@ -1,0 +1,39 @@
+// The end of the sample level played as a sub-zone of the hub: the level known by the sub-zone's
+// code ("C02A", from its scene's name), whose met objective sets the sub-zone's flag, its mission
+// variable, and opens the sub-zone completed screen in place of the plain end window. The screen
+// shows the level's statistics for the hero and his squad; its "Continue" keeps them in the
+// profile with the charisma and leaves for the area's hub, where the sub-zone's map shows it done.
+#pragma once
+
+#include <memory>
+
+#include "engine/zstdlib/ztypes.h"
+
+class LocaleNode;
+class PrimBufferWriter;
+class SampleWindowScene;
+class SceneWriter;
+
+class SampleSubZoneEnd {
+ public:
+  // The sub-zone the sample level stands for, its flag and the scene the sub-zone's loader loads.
+  static constexpr const char* Code = "C02A";
+  static constexpr const char* Flag = "C02A_Flag";
+  static constexpr const char* Scene = "Singleplayer\\C02A\\C02A-Store";
+  static constexpr const char* WindowName = "SubzoneCompleted";
+
+  // Adds the screen to the level's window system (its font drawn with the texture id).
+  SampleSubZoneEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int system);
+  ~SampleSubZoneEnd();
+  // The window the level's script opens once the objective is met.
+  int Window() const { return m_window; }
+  // Fills the objects' properties: call once the scene holds every object.
+  void Finish();
+  // The screen's texts, below the level locale's root.
+  static void AddLocale(LocaleNode& root);
+
+ private:
+  std::unique_ptr<SampleWindowScene> m_windows;
+  int m_window = -1;
+  int m_continue = -1;
+};
