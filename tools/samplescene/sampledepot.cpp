@@ -193,6 +193,7 @@ bool SampleDepot::Write(const std::string& projectFolder) {
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   depot.AddHeroAndVehicles(animDirectory);
+  SampleDepotCut cut(depot.scene, depot.prims, depot.hero, depot.sounds);
   SceneWriter& scene = depot.scene;
   scene.SetPart("prm", depot.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
@@ -205,7 +206,7 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   scene.SetPart("anm", animDirectory);
   depot.Finish();
   hud.Finish(scene);
-  SampleDepotCut::Add(scene, depot.prims, depot.hero, depot.sounds);
+  cut.Finish();
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
          SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder);
 }

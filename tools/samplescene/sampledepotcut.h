@@ -1,8 +1,9 @@
 // The depot's opening cut sequence, which starts by itself as the level starts. The screen opens on
 // black and fades in on a camera gliding along the road (the first shot), while a horn sounds at the
-// gate; then a second camera moves in toward the hero, who says his line, its subtitle taken from the
-// locale file; the screen fades to black and the game camera comes back with the player's control.
-// Escape, pressed and released, skips it: the screen clears at once and play goes on.
+// gate; then a second camera moves in over the hero's shoulder as he says his line, its subtitle
+// taken from the locale file; the screen fades to black and the game camera comes back with the
+// player's control. Escape, pressed and released, skips it: the screen clears at once and play goes
+// on.
 //
 // Each camera rides a group that follows a spline of its own; a shot is a member of the sequence
 // whose one object is that group (a "CameraContainer": the sequence shows its camera). The horn, the
@@ -11,16 +12,20 @@
 // itself as the display the sequence writes subtitles to ("rOSD").
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
 #include "tools/samplescene/samplelevelsound.h"
 
+class DBLKWriter;
 class LocaleNode;
 class PrimBufferWriter;
+class SampleWindowScene;
 class SceneWriter;
 
-struct SampleDepotCut {
+class SampleDepotCut {
+ public:
   // Objects the tests look for.
   static constexpr const char* ListName = "DepotArrival";
   static constexpr const char* SubtitleName = "CutSubtitle";
@@ -46,10 +51,35 @@ struct SampleDepotCut {
   static std::vector<SampleLevelSound::Extra> Sounds();
   // The subtitle's text, into the depot's section of the locale file.
   static void AddLocale(LocaleNode& depot);
+
   // Adds the sequence, its cameras and splines, the horn's place and the window objects, all at the
-  // scene's root, and writes their blocks: call it once every other object is in place (the blocks
-  // name the hero by GeomRef) and with the sounds Describe gave. It writes the primitives part again,
-  // with the splines and pictures added to it.
-  static void Add(SceneWriter& scene, PrimBufferWriter& prims, int hero,
-                  const SampleLevelSound::Given& sounds);
+  // scene's root, with the splines and pictures in the primitives; the hero speaks the line, and the
+  // sounds are those Describe gave.
+  SampleDepotCut(SceneWriter& scene, PrimBufferWriter& prims, int hero,
+                 const SampleLevelSound::Given& sounds);
+  ~SampleDepotCut();
+  // Writes the blocks, which name objects by GeomRef: call it once every object is in place.
+  void Finish();
+
+  // A camera's ride along its spline (the .cpp holds the two).
+  struct Ride;
+
+ private:
+  void AddWindows();
+  int AddCamera(const Ride& ride);
+  void AddSequence();
+  void WriteEvents(DBLKWriter& w);
+
+  std::unique_ptr<SampleWindowScene> m_windows;
+  SceneWriter& m_scene;
+  PrimBufferWriter& m_prims;
+  int m_hero;
+  u32 m_horn, m_speech, m_fadeIn, m_fadeOut, m_end;
+  int m_fader = -1, m_hornPlace = -1;
+  // Each shot's ride: the group on the spline, and the spline.
+  struct Shot {
+    int group, spline;
+  };
+  std::vector<Shot> m_shots;
+  int m_members[2] = {-1, -1};
 };
