@@ -10,6 +10,8 @@
 //                                      weapon in hand (the first number of "loaded / carried")
 //   shown <name>                       the object of that name is in the scene and not hidden (a
 //                                      film's title while its cut plays)
+//   sound <name>                       a sound of that name in the scene's sound bank plays (a cut
+//                                      sequence's speech while it is said)
 // What a condition names and cannot be found makes it not hold.
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "LWBackground/zonscreendisplay.h"
 #include "LWBackground/zosdtextbox.h"
 #include "LWGui/cbasewindow.h"
+#include "engine/audio/soundengine/zdllsound.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgroup.h"
@@ -177,10 +180,23 @@ class ShownCondition : public ZInputScriptCondition {
   }
 };
 
+class SoundCondition : public ZInputScriptCondition {
+ public:
+  SoundCondition() : ZInputScriptCondition("sound", "<name>") {}
+  bool Reads(const std::string& argument) const override {
+    return !argument.empty() && argument.find_first_of(" \t") == std::string::npos;
+  }
+  bool Holds(const std::string& argument) const override {
+    auto* module = dynamic_cast<ZDllSound*>(EngineSoundModule());
+    return module && module->IsPlaying(argument.c_str());
+  }
+};
+
 const HealthCondition Health;
 const NoticeCondition Notice;
 const WindowCondition Window;
 const RoundsCondition Rounds;
 const ShownCondition Shown;
+const SoundCondition Sound;
 
 }  // namespace

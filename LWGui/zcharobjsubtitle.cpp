@@ -6,6 +6,8 @@
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zsaydialogrecord.h"
 #include "engine/eventsbase/zsndobjsoundsegment.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -126,6 +128,56 @@ int ZCHAROBJ_Subtitle::OnMessage(u16 message, uword data) {
     }
   }
   return 0;
+}
+
+// Saved state -------------------------------------------------------------------------------------------
+
+bool ZCHAROBJ_Subtitle::SaveState(ZSaveGame* writer) {
+  ZRoutineBase::SaveState(writer);
+  writer->Write(u8(m_showing ? 1 : 0))->Write(m_nextPageTime)->Write(m_pageDuration)->Write(m_endTime);
+  writer->Write(s32(m_length))->Write(s32(m_readPos))->Write(s32(m_pages))->Write(m_margin);
+  writer->Write(m_targetRef)->Write(m_requesterRef);
+  // The pages with the ends between them, and the terminator.
+  writer->WriteBytes(m_text, u32(m_length) + 1);
+  return true;
+}
+
+bool ZCHAROBJ_Subtitle::LoadState(ZLoadGame* reader) {
+  ZRoutineBase::LoadState(reader);
+  u8 showing = 0;
+  s32 length = 0, readPos = 0, pages = 0;
+  reader->Read(&showing);
+  reader->Read(&m_nextPageTime);
+  reader->Read(&m_pageDuration);
+  reader->Read(&m_endTime);
+  reader->Read(&length);
+  reader->Read(&readPos);
+  reader->Read(&pages);
+  reader->Read(&m_margin);
+  reader->Read(&m_targetRef);
+  reader->Read(&m_requesterRef);
+  const bool fits = length >= 0 && length <= MaxTextBytes && readPos >= 0 && readPos <= length && pages >= 0;
+  if (fits) reader->ReadBytes(m_text, u32(length) + 1);
+  if (!fits || reader->HasFailed()) {
+    ZGEOM* owner = GetOwner();
+    SysCom->SetSource(ZSRC)->Printf("ERROR: the saved subtitle of %s is damaged",
+                                    owner ? owner->GetShownName() : "NULL");
+    reader->SetFailed();
+    m_showing = false;
+    m_length = m_readPos = m_pages = 0;
+    m_text[0] = '\0';
+    return false;
+  }
+  m_text[length] = '\0';
+  m_length = length;
+  m_readPos = readPos;
+  m_pages = pages;
+  m_showing = showing != 0;
+  return true;
+}
+
+void ZCHAROBJ_Subtitle::PostLoad(int pass) {
+  if (pass == 1 && m_showing) ShowPage(m_text + m_readPos);
 }
 
 // Pages -------------------------------------------------------------------------------------------------

@@ -55,6 +55,13 @@ class ZCHAROBJ_Subtitle : public ZRoutineBase {
   void OnTimer() override;
   // MSG_WRITESUBTITLE, MSG_SayDialog, MSG_HideSubTitle and MSG_ExternalSubTitle; 1 for a write.
   int OnMessage(u16 message, uword data) override;
+  // The text being shown and its pages' times, so that a game saved while a line shows loads with
+  // the line going on to its end (the times are engine times, which the load brings back).
+  bool SaveState(ZSaveGame* writer) override;
+  // A damaged record (a length or place outside the buffer) shows nothing.
+  bool LoadState(ZLoadGame* reader) override;
+  // Pass 1: the page being shown shows again on the target and its shadow.
+  void PostLoad(int pass) override;
 
   // Shows the text on the target for the duration in seconds, page by page, from now.
   virtual void Write(const char* text, float duration);

@@ -7,9 +7,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/enginedata/localetree.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zsaydialogrecord.h"
 #include "engine/eventsbase/zsndobjsoundsegment.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -266,6 +269,58 @@ TEST_F(SubtitleTest, ATextLongerThanTheBufferIsCutAtAWholeCharacterAndLogged) {
   EXPECT_TRUE(log.Contains("Subtitle of 3000 bytes cut to 2050 bytes")) << log.text();
   EXPECT_EQ(subtitle->GetLength(), 2050);
   EXPECT_EQ(std::string(subtitle->GetPage()), std::string(2050, 'A'));
+}
+
+// Saved while the second page of a line shows; the line the load makes knows nothing of it until its
+// record is read back. The bytes of the record, and the line after it is loaded from them.
+class SubtitleSaveTest : public SubtitleTest {
+ protected:
+  std::vector<u8> SaveSecondPage() {
+    AddLine(WrapMargin, 64.0f);
+    const std::string text = Line44 + " " + Line44 + " " + Word10;
+    Write(text.c_str(), 9.0f);
+    At(8.2f);
+    ZSaveGame writer;
+    writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+    EXPECT_TRUE(subtitle->SaveState(&writer));
+    line->ReceiveMessage(msgHide, 0, nullptr);
+    return writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  }
+  bool Load(const std::vector<u8>& bytes) {
+    ZLoadGame reader;
+    reader.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
+    reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+    const bool loaded = subtitle->LoadState(&reader);
+    subtitle->PostLoad(0);
+    subtitle->PostLoad(1);
+    return loaded;
+  }
+};
+
+TEST_F(SubtitleSaveTest, ALineSavedWhileItShowsGoesOnToItsEndOnceLoaded) {
+  ASSERT_TRUE(Load(SaveSecondPage()));
+  EXPECT_TRUE(subtitle->IsShowing());
+  EXPECT_EQ(Shows(), Word10);
+  EXPECT_TRUE(Shown(shadow));
+  At(10.0f);
+  EXPECT_EQ(Shows(), Word10);
+  At(10.2f);
+  EXPECT_EQ(Shows(), "");
+  EXPECT_FALSE(Shown(shadow));
+}
+
+// The record's length (after the shown flag and three times) names more than the buffer holds.
+TEST_F(SubtitleSaveTest, ARecordWhoseTextDoesNotFitTheBufferShowsNothing) {
+  std::vector<u8> bytes = SaveSecondPage();
+  constexpr size_t LengthAt = 1 + 3 * 4;
+  ASSERT_GT(bytes.size(), LengthAt + 4);
+  const s32 tooLong = ZCHAROBJ_Subtitle::TextCapacity;
+  std::memcpy(bytes.data() + LengthAt, &tooLong, sizeof tooLong);
+  LogCapture log;
+  EXPECT_FALSE(Load(bytes));
+  EXPECT_TRUE(log.Contains("ERROR: the saved subtitle of Line is damaged")) << log.text();
+  EXPECT_FALSE(subtitle->IsShowing());
+  EXPECT_EQ(Shows(), "");
 }
 
 }  // namespace

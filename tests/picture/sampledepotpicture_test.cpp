@@ -6,6 +6,9 @@
 // and the fog fades the yard's far wall into the violet sky.
 // The fog takes the colour of the camera's background, the sky's.
 //
+// The level opens with its cut sequence: the run skips it with Escape at its first frames, as a player
+// would, and the game camera shows the yard from then on.
+//
 // Frames are one fixed step long, so the picture after frame 250 is the same on any machine.
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@ constexpr int Width = 640, Height = 480;
 TEST(SampleDepotPicture, TheVehiclesOnTheRoadInTheFogMatchTheReference) {
   ProgramRun run;
   run.Scene(SampleDepot::Name)
+      .Script(ProgramRun::Step(3, "tap Escape"))
       .Option("Resolution " + std::to_string(Width) + "x" + std::to_string(Height))
       .Option("ScreenshotAtFrame 250 " + run.File("depot.tga"))
       .Option("AutoExit 5.1");

@@ -4,6 +4,9 @@
 // hero steps on the pad south of the road the gate slides up and both drive on through it; the hero
 // who walks into the burning barrel's fire catches fire and loses health.
 //
+// The level opens with its cut sequence, which holds the hero: each run skips it with Escape at its
+// first frames, as a player would, and plays on from there.
+//
 // Where things are, is read from what the console's "Dir" prints (places in the yard, whose origin is
 // the world's); each vehicle's script logs its line once it stands at the gate and as it drives on.
 #include "tools/samplescene/sampledepot.h"
@@ -29,6 +32,8 @@ using Gate = SampleDepotGate;
 // once the vehicles stand at the gate (they take about nine seconds), again while the second walk has
 // not reached the pad yet, once it has, and once the vehicles have driven on.
 constexpr int Start = 20, Walked = 120, Stopped = 520, StillStopped = 540, OnThePad = 621, DrivenOn = 900;
+// The frame Escape skips the opening cut sequence at.
+constexpr int SkipCut = 3;
 
 struct Lane {
   const char* vehicle;  // as Dir names it
@@ -41,11 +46,11 @@ const Lane Lanes[] = {{"ZCar::Car", Vehicles::CarAtGateText, Vehicles::CarDrives
                        Vehicles::ArmouredCarDrivesOnText, Vehicles::FarLaneZ}};
 
 TEST(SampleDepotProgram, BothVehiclesStopAtTheGateAndDriveOnOnceTheHeroStepsOnThePad) {
-  const std::string script = Step(Start, "console Dir 2") + Step(Start + 10, "down W") +
-                             Step(Walked, "up W") + Step(Walked + 1, "console Dir 2") +
-                             Step(Stopped, "console Dir 2") + Step(Stopped + 1, "down W") +
-                             Step(StillStopped, "console Dir 2") + Step(OnThePad - 1, "up W") +
-                             Step(OnThePad, "console Dir 2") + Step(DrivenOn, "console Dir 2");
+  const std::string script =
+      Step(SkipCut, "tap Escape") + Step(Start, "console Dir 2") + Step(Start + 10, "down W") +
+      Step(Walked, "up W") + Step(Walked + 1, "console Dir 2") + Step(Stopped, "console Dir 2") +
+      Step(Stopped + 1, "down W") + Step(StillStopped, "console Dir 2") + Step(OnThePad - 1, "up W") +
+      Step(OnThePad, "console Dir 2") + Step(DrivenOn, "console Dir 2");
   ProgramRun run;
   run.Scene(SampleDepot::Name)
       .Script(script)
@@ -90,9 +95,10 @@ TEST(SampleDepotProgram, BothVehiclesStopAtTheGateAndDriveOnOnceTheHeroStepsOnTh
 // the barrel's line and W into its fire, where he burns: the run waits for his health to drop, and a
 // wait that never holds ends it with exit code 1.
 TEST(SampleDepotProgram, TheHeroWhoWalksIntoTheBurningBarrelLosesHealth) {
-  const std::string script = Step(5, "wait health Hero = 300 within 10") + Step(20, "down A") +
-                             Step(200, "up A") + Step(202, "down W") + Step(300, "up W") +
-                             Step(301, "console Dir 2") + Step(302, "wait health Hero < 300 within 300");
+  const std::string script = Step(SkipCut, "tap Escape") + Step(5, "wait health Hero = 300 within 10") +
+                             Step(20, "down A") + Step(200, "up A") + Step(202, "down W") +
+                             Step(300, "up W") + Step(301, "console Dir 2") +
+                             Step(302, "wait health Hero < 300 within 300");
   ProgramRun run;
   run.Scene(SampleDepot::Name).Script(script).Option("EnableConsole").Option("AutoExit 12");
   ASSERT_EQ(run.Run(), 0) << run.Output();

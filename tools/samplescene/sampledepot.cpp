@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/sampledepotcut.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotvehicles.h"
@@ -68,6 +69,7 @@ std::vector<u8> LocalePart() {
   root.Node("Menu").Node("HelpText").Leaf("Profiles", "Profiles");
   root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
   root.Node(SampleDepot::Name).Leaf(SampleDepot::YardPath, "The depot");
+  SampleDepotCut::AddLocale(root.Node(SampleDepot::Name));
   root.Node("Hints").Node("PC").Leaf(SampleSceneHud::HintKey, "Welcome to the depot");
   return root.Bytes();
 }
@@ -110,7 +112,7 @@ struct Depot {
     const int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
     scene[environment].primitive = WriteDuskLight(prims);
     scene[environment].properties = LightProperties(true);
-    sounds = SampleLevelSound::Describe(scene, yard);
+    sounds = SampleLevelSound::Describe(scene, yard, SampleDepotCut::Sounds());
     // The level controller keeps the profile and leads back to the menu when the level ends.
     const int controller = scene.Add("Level", GEOMTYPE_ZGROUP);
     scene[controller].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
@@ -191,6 +193,7 @@ bool SampleDepot::Write(const std::string& projectFolder) {
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   depot.AddHeroAndVehicles(animDirectory);
+  SampleDepotCut cut(depot.scene, depot.prims, depot.hero, depot.sounds);
   SceneWriter& scene = depot.scene;
   scene.SetPart("prm", depot.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
@@ -203,6 +206,7 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   scene.SetPart("anm", animDirectory);
   depot.Finish();
   hud.Finish(scene);
+  cut.Finish();
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
          SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder);
 }

@@ -189,9 +189,12 @@ std::map<std::string, u32> AddSounds(SoundBankWriter& bank, const std::vector<So
 
 }  // namespace
 
-SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard) {
+SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard,
+                                                   const std::vector<Extra>& extra) {
   std::vector<SoundRow> rows = GameRows();
   for (SoundRow& row : MenuRows()) rows.push_back(std::move(row));
+  for (const Extra& sound : extra)
+    rows.push_back({sound.name.c_str(), sound.wave, sound.metres, sound.volume});
   WaveFileWriter files;
   const SampleSceneSound::Waves humAndBuzz = SampleSceneSound::AddWaves(files);
   const std::vector<int> waves = AddWaves(files, rows);
@@ -223,6 +226,7 @@ SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard)
   given.hud = u16(bank.AddSet(HudSet, SOUNDSET_RANDOM,
                               entries({"Hud_Attention", "Hud_Charisma", "Hud_TargetCompleted"})));
   given.door = sounds.at(DoorSound);
+  for (const Extra& sound : extra) given.extra[sound.name] = sounds.at(sound.name);
   scene.SetPart("snd", bank.Bytes());
   return given;
 }

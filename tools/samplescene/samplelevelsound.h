@@ -14,6 +14,10 @@
 // No sound carries an AI sound-event type: the guards hear none of them.
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "engine/zstdlib/ztypes.h"
 
 class DBLKWriter;
@@ -39,9 +43,19 @@ struct SampleLevelSound {
   struct Given {
     u32 characters = 0, hero = 0, rifle = 0, door = 0;
     u16 hud = 0;
+    // The level's own sounds (Describe's extra), by name.
+    std::map<std::string, u32> extra;
   };
-  // Adds the hum and buzz sources (the buzz below the yard) and the scene's three sound parts.
-  static Given Describe(SceneWriter& scene, int yard);
+  // A sound a level adds of its own: its name in the bank, its wave's samples at the bank's rate, how
+  // far (metres) it is heard at full volume and its volume (percent).
+  struct Extra {
+    std::string name;
+    std::vector<s16> wave;
+    float metres, volume;
+  };
+  // Adds the hum and buzz sources (the buzz below the yard) and the scene's three sound parts, whose
+  // bank holds the level's own sounds too.
+  static Given Describe(SceneWriter& scene, int yard, const std::vector<Extra>& extra = {});
   // The sound parts of a menu scene: the window toolkit's four sounds alone.
   static void DescribeMenu(SceneWriter& scene);
   // The section of a door's PlaySound routine: the sound, played where the door is whenever the

@@ -29,7 +29,7 @@ namespace {
 
 // Texture ids after the rooms' (samplescenetextures.h).
 enum : u32 {
-  TextureBar = 5,
+  TextureBar = SampleSceneHud::BarTexture,
   TextureBorders = 6,
   TextureHands = 7,
   TextureFont = SampleSceneHud::FontTexture,

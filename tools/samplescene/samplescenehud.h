@@ -38,6 +38,8 @@ class SampleSceneHud {
   static constexpr const char* HintText = "Welcome to the sample scene";
   // The texture of the small bitmap font the display's texts use.
   static constexpr u32 FontTexture = 8;
+  // The white square the health bar is drawn with; other pictures take their colour on it.
+  static constexpr u32 BarTexture = 5;
   // The windows over the level (SampleLevelEndWindow) draw their pointer with this texture.
   static constexpr u32 PointerTexture = 11;
 

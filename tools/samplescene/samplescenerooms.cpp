@@ -63,15 +63,15 @@ u32 WriteAmbientLight(PrimBufferWriter& prims) {
   return prims.Light(LIGHTKIND_CONSTANT, ambient);
 }
 
-void WriteCameraSection(DBLKWriter& w, float nearPlane, const CameraSky& sky) {
+void WriteCameraSection(DBLKWriter& w, float nearPlane, const CameraSky& sky, s32 window) {
   w.WriteFloat(nearPlane);
   w.WriteFloat(6000);  // far
   for (s32 c : sky.back) w.WriteLong(c);
-  w.WriteFloat(100);                                 // target length
-  w.WriteFloat(70);                                  // field of view, degrees
-  for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
-  w.WriteLong(0);                                    // aspect
-  w.WriteLong(1);                                    // fog on
+  w.WriteFloat(100);                                    // target length
+  w.WriteFloat(70);                                     // field of view, degrees
+  for (s32 value : {0, window, 0}) w.WriteLong(value);  // the render window it draws in
+  w.WriteLong(0);                                       // aspect
+  w.WriteLong(1);                                       // fog on
   w.WriteFloat(sky.fogBegin);
   w.WriteFloat(sky.fogFull);
 }

@@ -53,8 +53,9 @@ struct CameraSky {
 
 // Property blocks, in the order the classes read them.
 std::vector<u8> CameraProperties(float nearPlane);
-// The camera's own section, for a block that goes on with its routines' sections.
-void WriteCameraSection(DBLKWriter& w, float nearPlane, const CameraSky& sky = {});
+// The camera's own section, for a block that goes on with its routines' sections; the camera draws
+// in the render window of the number (0: in none, until something shows it).
+void WriteCameraSection(DBLKWriter& w, float nearPlane, const CameraSky& sky = {}, s32 window = 1);
 // inBounds: the light's box counts in its room's, so that the room's volume reaches as far as the
 // light does.
 std::vector<u8> LightProperties(bool environment, bool inBounds = true);

@@ -246,6 +246,9 @@ class ZDllSound : public ZSoundDllBase {
   // Debug displays into the text grid.
   void DisplayStatus();
   void DisplaySourceLabels();
+  // Whether a playing object plays the sound of the bank name (case ignored), as the status display
+  // would list it.
+  bool IsPlaying(const char* name);
 
   // Millibel and distance helpers other subsystems use.
   // Seconds sound takes over the distance: 0 below 1,000 units.

@@ -20,6 +20,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zstring.h"
 
 namespace {
 
@@ -425,6 +426,15 @@ void ZDllSound::DisplayStatus() {
              double(record->worldPosition.z), record->state, parent ? nameOf(parent) : "no parent");
     window->PrintAt(0, row++, line);
   }
+}
+
+bool ZDllSound::IsPlaying(const char* name) {
+  bool playing = false;
+  ForEachPlayingRecord([&](REF, ZSoundObject* record) {
+    const char* own = m_bank.GetNameByOffset(record->sound);
+    playing = playing || (name && own && StrCmpNoCase(own, name) == 0);
+  });
+  return playing;
 }
 
 void ZDllSound::DisplaySourceLabels() {

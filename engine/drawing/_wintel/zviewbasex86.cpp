@@ -113,9 +113,11 @@ void ZViewBaseX86::PrepareCamera(ZViewCamera* camera) {
   const float width = ViewWidth(), height = ViewHeight();
   window->SetViewport(float(GetViewport().left) + width * rect.x, float(GetViewport().top) + height * rect.y,
                       width * rect.w, height * rect.h);
-  // Fog is only ever switched off here; the materials switch it on.
+  // A camera without fog holds it off for what it draws; the next camera with fog lets the materials
+  // switch it on again (else one overlay camera without fog would take the fog from every camera
+  // drawn after it, for good).
   const bool fogOff = ZRenderX86::GetFogSwitch() == 0.0f || (geom->GetCameraFlags() & FogOffFlag);
-  if (fogOff && m_wintel) m_wintel->SetFog(false);
+  if (m_wintel) m_wintel->SetFog(!fogOff);
   const float farDistance = geom->GetFar();
   const float start = geom->GetFogNear() * farDistance;
   const float end = geom->GetFogFar() * farDistance;

@@ -1,0 +1,193 @@
+// The depot's opening cut sequence in the built program, as a person meets it starting the depot with
+// -o "DefaultScene SampleDepot": it opens on black, the horn sounds at its time, the hero says his line
+// at its time with its subtitle on the screen, the player's keys do not move the hero meanwhile, and
+// once the sequence has played out (or Escape skipped it) the black is gone and W walks the hero.
+// A quick save taken while the hero speaks loads into the sequence where it was: the same line goes on,
+// the same pictures follow at the same game times, and the sequence ends and hands the control back at
+// the same time as in the run that was never broken.
+//
+// Times are read from the log: a wait of the input script logs the frame before which it held. The
+// sequence counts 25 frames a second from the level's start; a program frame is 1/50 s.
+#include "tools/samplescene/sampledepotcut.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/sampledepot.h"
+
+// A namespace of its own: the suite compiles its files in batches, whose names must not meet.
+namespace depotcutprogram {
+
+constexpr auto Step = &ProgramRun::Step;
+using Cut = SampleDepotCut;
+
+// The program frame at which a frame of the sequence has passed.
+constexpr int ProgramFrame(int cutFrame) { return cutFrame * 2; }
+// The sequence ends a frame of its own after its last (it finishes, then ends on the next update).
+constexpr int Ended = ProgramFrame(Cut::Frames) + 4;
+
+// The frame before which the wait of the line (its text in the script) held; -1 when it did not.
+int HeldBefore(const std::string& output, const std::string& wait) {
+  const std::regex held("'" + std::regex_replace(wait, std::regex(R"([.*+?^${}()|\[\]\\/])"), R"(\$&)") +
+                        "' held before frame ([0-9]+)");
+  std::smatch match;
+  return std::regex_search(output, match, held) ? std::stoi(match[1]) : -1;
+}
+
+std::string WaitSound(const char* sound) { return std::string("sound ") + sound; }
+
+void ExpectCleanRun(const ProgramRun& run) {
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
+}
+
+TEST(SampleDepotCutProgram, TheHornAndTheLineWithItsSubtitleComeAtTheirTimesAndTheKeysWaitForTheEnd) {
+  const std::string hornWait = WaitSound(Cut::HornSound), speechWait = WaitSound(Cut::SpeechSound);
+  const std::string subtitleWait = std::string("shown ") + Cut::SubtitleName;
+  const std::string faderWait = std::string("shown ") + Cut::FaderName;
+  // W is held through the first shot, then again once the sequence has ended; "Dir" prints before
+  // and after each, and once while the screen has faded out at the end.
+  const std::string script =
+      Step(1, "wait " + faderWait + " within 5") + Step(2, "wait " + hornWait + " within 200") +
+      Step(3, "wait " + speechWait + " within 400") + Step(4, "wait " + subtitleWait + " within 400") +
+      Step(100, "console Dir 2") + Step(101, "down W") + Step(180, "up W") + Step(181, "console Dir 2") +
+      Step(Ended - 8, "console Dir 2") + Step(Ended + 10, "console Dir 2") + Step(Ended + 11, "down W") +
+      Step(Ended + 60, "up W") + Step(Ended + 61, "console Dir 2");
+  ProgramRun run;
+  run.Scene(SampleDepot::Name)
+      .Script(script)
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (Ended + 65)));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ExpectCleanRun(run);
+  EXPECT_TRUE(run.OutputContains(std::string("Autostarting cutscene ") + Cut::ListName)) << run.Output();
+
+  EXPECT_LE(HeldBefore(run.Output(), faderWait), 2) << "the level opens on black";
+  const int horn = HeldBefore(run.Output(), hornWait);
+  EXPECT_GE(horn, ProgramFrame(Cut::HornFrame)) << run.Output();
+  EXPECT_LE(horn, ProgramFrame(Cut::HornFrame) + 4) << run.Output();
+  const int speech = HeldBefore(run.Output(), speechWait);
+  EXPECT_GE(speech, ProgramFrame(Cut::SpeechFrame)) << run.Output();
+  EXPECT_LE(speech, ProgramFrame(Cut::SpeechFrame) + 4) << run.Output();
+  EXPECT_EQ(HeldBefore(run.Output(), subtitleWait), speech) << "the subtitle comes with the line";
+
+  // The road's camera glides east along its spline, over the road north of the hero, while W is held.
+  const std::vector<ZVec3> camera = PrintedPlaces(run.Output(), "ZCAMERA::Camera");
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(camera.size(), 5u) << run.Output();
+  ASSERT_EQ(hero.size(), 5u) << run.Output();
+  EXPECT_GT(camera[1].x - camera[0].x, 200.0f);
+  EXPECT_GT(camera[0].z, hero[0].z);
+  EXPECT_NEAR(hero[1].z, hero[0].z, 1.0f) << "W does not walk the hero while the sequence plays";
+  EXPECT_LT(camera[3].z, hero[3].z) << "the game camera behind the hero is back";
+  EXPECT_GT(hero[4].z - hero[3].z, 50.0f) << "W walks the hero once the sequence has ended";
+  // The black covers the screen at the end of the sequence, and is gone once it has ended.
+  const std::vector<std::string> fader =
+      PrintedFlags(run.Output(), std::string("ZWINPIC::") + Cut::FaderName);
+  ASSERT_EQ(fader.size(), 5u) << run.Output();
+  EXPECT_EQ(fader[2].find("Hidden"), std::string::npos) << fader[2];
+  EXPECT_NE(fader[3].find("Hidden"), std::string::npos) << fader[3];
+}
+
+// Escape pressed and released while the road's camera glides skips the rest: the game camera behind
+// the hero is back, the black is gone, and W walks the hero at once.
+TEST(SampleDepotCutProgram, EscapeSkipsTheSequenceAndTheHeroAnswersTheKeysAtOnce) {
+  constexpr int SkipAt = 60;
+  const std::string script = Step(SkipAt - 10, "console Dir 2") + Step(SkipAt, "tap Escape") +
+                             Step(SkipAt + 5, "console Dir 2") + Step(SkipAt + 6, "down W") +
+                             Step(SkipAt + 56, "up W") + Step(SkipAt + 57, "console Dir 2");
+  ProgramRun run;
+  run.Scene(SampleDepot::Name)
+      .Script(script)
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (SkipAt + 60)));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ExpectCleanRun(run);
+
+  const std::vector<ZVec3> camera = PrintedPlaces(run.Output(), "ZCAMERA::Camera");
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  const std::vector<std::string> fader =
+      PrintedFlags(run.Output(), std::string("ZWINPIC::") + Cut::FaderName);
+  ASSERT_EQ(camera.size(), 3u) << run.Output();
+  ASSERT_EQ(hero.size(), 3u) << run.Output();
+  ASSERT_EQ(fader.size(), 3u) << run.Output();
+  EXPECT_GT(camera[0].z, hero[0].z) << "the road's camera, north of the hero, shows";
+  EXPECT_LT(camera[1].z, hero[1].z) << "the game camera behind the hero is back";
+  EXPECT_NE(fader[1].find("Hidden"), std::string::npos) << fader[1];
+  EXPECT_GT(hero[2].z - hero[1].z, 50.0f) << "W walks the hero";
+}
+
+// The first run saves while the hero speaks and plays on; the second loads that save and plays on
+// from it. Frame LoadAt + k of the second run is frame SaveAt + k of the first: what each prints and
+// shows then must be the same.
+TEST(SampleDepotCutProgram, AQuickSaveWhileTheHeroSpeaksLoadsIntoTheSequenceWhereItWas) {
+  constexpr int SaveAt = ProgramFrame(Cut::SpeechFrame) + 20, LoadAt = 20;
+  constexpr int Shot = 40, Over = Ended + 10 - SaveAt, Walked = Over + 50;
+  const std::string speechWait = WaitSound(Cut::SpeechSound);
+  // The steps after the save (or the load), from the frame given.
+  const auto after = [&](int from) {
+    return Step(from + 2, "wait " + speechWait + " within 3") + Step(from + Shot, "console Dir 2") +
+           Step(from + Over, "console Dir 2") + Step(from + Over + 1, "down W") +
+           Step(from + Walked, "up W") + Step(from + Walked + 1, "console Dir 2");
+  };
+  // The game's clock goes on from the save's time after the load: both runs end at the same time.
+  const auto options = [](ProgramRun& run, int from, const std::string& shot) {
+    run.Option("EnableConsole")
+        .Option("Resolution 640x480")
+        .Option("ScreenshotAtFrame " + std::to_string(from + Shot) + " " + run.File(shot))
+        .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (SaveAt + Walked + 4)));
+  };
+  ProgramRun run;
+  run.Scene(SampleDepot::Name).Script(Step(SaveAt, "tap Ctrl+S") + after(SaveAt));
+  options(run, SaveAt, "unbroken.tga");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ExpectCleanRun(run);
+  const std::string unbroken = run.Output();
+
+  run.Script(Step(LoadAt, "tap Ctrl+L") + after(LoadAt));
+  options(run, LoadAt, "loaded.tga");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ExpectCleanRun(run);
+  const std::string loaded = run.Output();
+  EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
+  EXPECT_NE(HeldBefore(loaded, speechWait), -1) << "the line goes on after the load";
+
+  // Print by print: the hero's places, the window objects' flags, and the camera's place while the
+  // sequence shows its own, then its distance from the hero once the game camera is back.
+  const auto near = [](const ZVec3& a, const ZVec3& b) { return (a - b).Length() < 2.0f; };
+  const std::vector<ZVec3> heroA = PrintedPlaces(unbroken, "ZGROUP::HeroPlace");
+  const std::vector<ZVec3> heroB = PrintedPlaces(loaded, "ZGROUP::HeroPlace");
+  const std::vector<ZVec3> cameraA = PrintedPlaces(unbroken, "ZCAMERA::Camera");
+  const std::vector<ZVec3> cameraB = PrintedPlaces(loaded, "ZCAMERA::Camera");
+  ASSERT_EQ(heroA.size(), 3u) << unbroken;
+  ASSERT_EQ(heroB.size(), 3u) << loaded;
+  ASSERT_EQ(cameraA.size(), 3u) << unbroken;
+  ASSERT_EQ(cameraB.size(), 3u) << loaded;
+  EXPECT_TRUE(near(cameraA[0], cameraB[0])) << "the hero's shot's camera";
+  EXPECT_TRUE(near(heroA[0], heroB[0]));
+  EXPECT_TRUE(near(heroA[1], heroB[1])) << "the hero waited for the sequence's end";
+  EXPECT_NEAR((cameraA[1] - heroA[1]).Length(), (cameraB[1] - heroB[1]).Length(), 2.0f) << "the game camera";
+  EXPECT_GT((heroB[2] - heroB[1]).Length(), 50.0f) << "W walks the hero once the loaded sequence has ended";
+  for (const std::string& object :
+       {std::string("ZWINPIC::") + Cut::FaderName, std::string("ZCHAROBJ::") + Cut::SubtitleName})
+    EXPECT_EQ(PrintedFlags(unbroken, object), PrintedFlags(loaded, object)) << object;
+
+  // The same picture at the same game time: the hero's shot, the hero, the barrel, the pad, the
+  // display and the subtitle. The band the vehicles drive through is left out: they stand a few
+  // units behind after any load of the depot, a matter of their own saved record.
+  const TgaPicture a = run.Screenshot("unbroken.tga"), b = run.Screenshot("loaded.tga");
+  ASSERT_EQ(a.width, 640);
+  ASSERT_EQ(b.width, 640);
+  constexpr int RoadTop = 210, RoadBottom = 315, RoadLeft = 170, RoadRight = 530;
+  const int differing = a.DifferingPixelsIn(b, 0, 0, 640, RoadTop, 8) +
+                        a.DifferingPixelsIn(b, 0, RoadBottom, 640, 480 - RoadBottom, 8) +
+                        a.DifferingPixelsIn(b, 0, RoadTop, RoadLeft, RoadBottom - RoadTop, 8) +
+                        a.DifferingPixelsIn(b, RoadRight, RoadTop, 640 - RoadRight, RoadBottom - RoadTop, 8);
+  EXPECT_LT(differing, 50) << "the hero's shot shows the same picture";
+}
+
+}  // namespace depotcutprogram
