@@ -26,3 +26,6 @@ void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys);
 // The section of the key-framed animation routine that plays an object's keys once, relative to its
 // placement and off screen too, when the start message comes (a door's or a gate's lift).
 void WriteOneShotKeysSection(DBLKWriter& w, u32 startMessage);
+// The same section for keys that play in a loop, from the start or, with a start message, from when
+// it comes (a search light's sweep).
+void WriteLoopingKeysSection(DBLKWriter& w, u32 startMessage = 0);
