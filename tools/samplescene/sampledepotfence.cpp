@@ -31,26 +31,18 @@ u32 WriteLeaf(PrimBufferWriter& prims) {
 // The pen's fence: its west side leaves the way the leaf closes, the other three are whole.
 u32 WriteFence(PrimBufferWriter& prims) {
   const ZVec3 at = SampleDepotFence::PenAt, half = SampleDepotFence::PenHalf;
-  const float gapFrom = SampleDepotFence::HandleAt.z - LeafHalfWidth, gapTo = SampleDepotFence::HandleAt.z + LeafHalfWidth;
+  const float gapFrom = SampleDepotFence::HandleAt.z - LeafHalfWidth,
+              gapTo = SampleDepotFence::HandleAt.z + LeafHalfWidth;
   const float west = at.x - half.x;
   SampleMesh fence;
   fence.Box({at.x + half.x, 0, at.z}, {Post, FenceHeight / 2, half.z}, FenceColour);
   fence.Box({at.x, 0, at.z - half.z}, {half.x, FenceHeight / 2, Post}, FenceColour);
   fence.Box({at.x, 0, at.z + half.z}, {half.x, FenceHeight / 2, Post}, FenceColour);
   const float southEnd = at.z - half.z, northEnd = at.z + half.z;
-  fence.Box({west, 0, (southEnd + gapFrom) / 2}, {Post, FenceHeight / 2, (gapFrom - southEnd) / 2}, FenceColour);
+  fence.Box({west, 0, (southEnd + gapFrom) / 2}, {Post, FenceHeight / 2, (gapFrom - southEnd) / 2},
+            FenceColour);
   fence.Box({west, 0, (gapTo + northEnd) / 2}, {Post, FenceHeight / 2, (northEnd - gapTo) / 2}, FenceColour);
   return fence.Write(prims, 0);
-}
-
-MatPosKeys SlideKeys() {
-  MatPosKeys keys{{}, {}, {}, 0, s32(SlideFrames)};
-  for (u32 frame = 0; frame <= SlideFrames; ++frame) {
-    keys.frames.push_back(frame);
-    keys.positions.push_back({0, 0, SampleDepotFence::Slide * float(frame) / float(SlideFrames)});
-    keys.rotations.push_back({0, 0, 0, 1});
-  }
-  return keys;
 }
 
 }  // namespace
@@ -77,8 +69,9 @@ void SampleDepotFence::WhenOpened(SceneWriter& scene, int target, const char* me
 }
 
 void SampleDepotFence::Finish(SceneWriter& scene) const {
-  scene[m_leaf].properties = SceneWriter::Block([&](DBLKWriter& w) { WriteOneShotKeysSection(w, m_activate); });
-  GiveKeys(scene, m_leaf, SlideKeys());
+  scene[m_leaf].properties =
+      SceneWriter::Block([&](DBLKWriter& w) { WriteOneShotKeysSection(w, m_activate); });
+  GiveKeys(scene, m_leaf, StraightKeys({0, 0, Slide}, SlideFrames));
   scene[m_cage].properties = SceneWriter::Block([](DBLKWriter& w) {
     for (float value : {PenHalf.x, PenHalf.y, PenHalf.z}) w.WriteFloat(value);
     w.WriteGroup();

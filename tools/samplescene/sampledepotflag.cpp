@@ -38,7 +38,8 @@ SampleDepotFlag::SampleDepotFlag(SceneWriter& scene, PrimBufferWriter& prims, in
     const char* name;
     u32 colour;
   };
-  for (const Cloth& cloth : {Cloth{HeroSideFlag, 0xFF3050E0}, {EnemySideFlag, 0xFFD02020}, {NeutralFlag, 0xFFE0E0E0}}) {
+  for (const Cloth& cloth :
+       {Cloth{HeroSideFlag, 0xFF3050E0}, {EnemySideFlag, 0xFFD02020}, {NeutralFlag, 0xFFE0E0E0}}) {
     const int flag = scene.Add(cloth.name, GEOMTYPE_ZSTDOBJ, m_group);
     scene[flag].primitive = WriteCloth(prims, cloth.colour);
     if (m_heroSide < 0) m_heroSide = flag;  // the first

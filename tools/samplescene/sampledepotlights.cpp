@@ -39,7 +39,8 @@ u32 WriteGantry(PrimBufferWriter& prims) {
   const ZVec3 at = SampleDepotLights::At;
   const float reach = SampleDepotLights::Sweep + 40;
   SampleMesh gantry;
-  for (float z : {at.z - reach, at.z + reach}) gantry.Box({at.x + 60, 0, z}, {8, at.y / 2 + 30, 8}, 0xFF303030);
+  for (float z : {at.z - reach, at.z + reach})
+    gantry.Box({at.x + 60, 0, z}, {8, at.y / 2 + 30, 8}, 0xFF303030);
   gantry.Box({at.x + 30, at.y + 40, at.z}, {38, 6, reach}, 0xFF303030);
   return gantry.Write(prims, 0);
 }

@@ -8,6 +8,7 @@
 #include "tools/samplescene/sampledepotfence.h"
 #include "tools/samplescene/sampledepotflag.h"
 #include "tools/samplescene/sampledepotlights.h"
+#include "tools/samplescene/sampledepotsewer.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
@@ -41,7 +42,8 @@ std::vector<u8> NoticeProperties(SceneWriter& scene, const char* key, const char
 SampleDepotWorld::SampleDepotWorld(SceneWriter& scene, PrimBufferWriter& prims, int parent)
     : m_flag(std::make_unique<SampleDepotFlag>(scene, prims, parent)),
       m_fence(std::make_unique<SampleDepotFence>(scene, prims, parent)),
-      m_lights(std::make_unique<SampleDepotLights>(scene, prims, parent)) {
+      m_lights(std::make_unique<SampleDepotLights>(scene, prims, parent)),
+      m_sewer(std::make_unique<SampleDepotSewer>(scene, prims, parent)) {
   m_currentOffNotice = AddNotice(scene, parent, "CurrentOffNotice");
   m_gateOpenNotice = AddNotice(scene, parent, "GateOpenNotice");
   m_currentOffList = scene.Add("CurrentOffTargets", ZLIST::TypeId);
@@ -55,6 +57,7 @@ void SampleDepotWorld::Finish(SceneWriter& scene) const {
   m_flag->Finish(scene);
   m_fence->Finish(scene);
   m_lights->Finish(scene);
+  m_sewer->Finish(scene);
   const std::vector<u32> told = {scene.GeomRef(m_fence->Gate()), scene.GeomRef(m_currentOffNotice)};
   scene[m_currentOffList].properties = SceneWriter::Block([&](DBLKWriter& w) {
     WeaponWriter::WriteRefTab(w, told);

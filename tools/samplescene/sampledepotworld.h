@@ -3,8 +3,8 @@
 // fence gate, which until then shocks whoever tries it, and a notice says so; the hero opens the gate
 // (SampleDepotFence), and a notice says the way is open. The messages go from object to object:
 // the raised flag's logic operator tells a list (the gate and the first notice), the gate tells the
-// second notice. A search light sweeps over the way to the gate and holds on the hero once he stands
-// in its beam (SampleDepotLights).
+// second notice, which sends him on to the sewer in the pen (SampleDepotSewer). A search light sweeps over
+// the way to the gate and holds on the hero once he stands in its beam (SampleDepotLights).
 #pragma once
 
 #include <memory>
@@ -14,6 +14,7 @@ class PrimBufferWriter;
 class SampleDepotFence;
 class SampleDepotFlag;
 class SampleDepotLights;
+class SampleDepotSewer;
 class SceneWriter;
 
 class SampleDepotWorld {
@@ -22,7 +23,7 @@ class SampleDepotWorld {
   static constexpr const char* CurrentOffKey = "FlagRaised";
   static constexpr const char* CurrentOffText = "The flag is ours: the current is off the pen's gate";
   static constexpr const char* GateOpenKey = "PenGateOpen";
-  static constexpr const char* GateOpenText = "The pen's gate is open";
+  static constexpr const char* GateOpenText = "The pen's gate is open: leave through the sewer";
 
   // Writes the meshes into prims and adds the objectives below the parent (the depot's room).
   SampleDepotWorld(SceneWriter& scene, PrimBufferWriter& prims, int parent);
@@ -38,5 +39,6 @@ class SampleDepotWorld {
   std::unique_ptr<SampleDepotFlag> m_flag;
   std::unique_ptr<SampleDepotFence> m_fence;
   std::unique_ptr<SampleDepotLights> m_lights;
+  std::unique_ptr<SampleDepotSewer> m_sewer;
   int m_currentOffList = -1, m_currentOffNotice = -1, m_gateOpenNotice = -1;
 };

@@ -33,6 +33,16 @@ std::vector<u8> PropertyList(const std::vector<u8>& item, const std::vector<u8>&
   return list;
 }
 
+MatPosKeys StraightKeys(ZVec3 offset, u32 frames) {
+  MatPosKeys keys{{}, {}, {}, 0, s32(frames)};
+  for (u32 frame = 0; frame <= frames; ++frame) {
+    keys.frames.push_back(frame);
+    keys.positions.push_back(offset * (float(frame) / float(frames)));
+    keys.rotations.push_back({0, 0, 0, 1});
+  }
+  return keys;
+}
+
 void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys) {
   KeyTables tables = TablesForKeyFrames(keys.frames);
   std::vector<u8> rotKeys, posKeys;

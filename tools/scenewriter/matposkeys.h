@@ -19,6 +19,8 @@ struct MatPosKeys {
 
 // A property list whose only item is the chunk image; further bytes may follow the item.
 std::vector<u8> PropertyList(const std::vector<u8>& item, const std::vector<u8>& behind = {});
+// Keys that move an object evenly by the offset over the frames, without turning it (a gate's slide).
+MatPosKeys StraightKeys(ZVec3 offset, u32 frames);
 // Gives the object a property list holding a 'KEYS' chunk of the keys, its tables behind it. The
 // tables are named by their place in the buf data, which every object's name comes before: give
 // the keys once the scene has all its objects.
