@@ -886,10 +886,10 @@ void ZLWHERO::RestoreHandItem() {
   if (auto* item = dynamic_cast<ZItem*>(GeomOf(m_lastHandItem))) SetHandItem(item, false);
 }
 
+// The movement states offered their actions earlier in the frame: the offers stand until the frame's
+// prompt is resolved, which clears them.
 void ZLWHERO::SearchContextAction() {
   if (IsDead() && !GetCutSequenceCount()) return;
-  m_candidateKind = 0;
-  m_candidateValue = 1e38f;
   SetCurrentAction(FindActionTarget());
 }
 

@@ -332,6 +332,17 @@ TEST_F(HeroContextTest, OfTwoEqualOffersTheFirstIsShownAndAnUnchangedKindIsNotNe
   EXPECT_EQ(hero->GetContextKind(), ZLWHERO::ContextNone);
 }
 
+// The movement states offer their actions (a ladder, a flag, a gate) as the frame moves the hero,
+// before it searches the objects' actions: that search leaves their offers to the frame's prompt.
+TEST_F(HeroContextTest, AMovementStatesOfferOutlastsTheFramesActionSearch) {
+  ASSERT_NE(StartFacingHero(), nullptr);
+  hero->OfferContextAction(ZLWHERO::ContextClimbLadder, 40.0f);
+  hero->SearchContextAction();
+  hero->ResolveContextAction();
+  EXPECT_EQ(hero->GetContextKind(), ZLWHERO::ContextClimbLadder);
+  EXPECT_EQ(actionHud.prompts, std::vector<std::string>{"Climb!"});
+}
+
 struct PromptCase {
   s32 kind;
   const char* offered;

@@ -11,6 +11,7 @@
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotvehicles.h"
+#include "tools/samplescene/sampledepotworld.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplelevelcamera.h"
@@ -71,6 +72,7 @@ std::vector<u8> LocalePart() {
   root.Node(SampleDepot::Name).Leaf(SampleDepot::YardPath, "The depot");
   SampleDepotCut::AddLocale(root.Node(SampleDepot::Name));
   root.Node("Hints").Node("PC").Leaf(SampleSceneHud::HintKey, "Welcome to the depot");
+  SampleDepotWorld::AddLocale(root);
   return root.Bytes();
 }
 
@@ -96,6 +98,7 @@ struct Depot {
   std::unique_ptr<SampleLevelCamera> gameCamera;
   std::unique_ptr<SampleDepotVehicles> vehicles;
   std::unique_ptr<SampleDepotGate> gate;
+  std::unique_ptr<SampleDepotWorld> world;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -157,6 +160,8 @@ struct Depot {
     gate = std::make_unique<SampleDepotGate>(scene, prims, yard);
     gate->AddTrigger(scene, yard, hero, vehicles->Objects());
     lamps.push_back(SampleDepotFire::Add(scene, prims, yard));
+    world = std::make_unique<SampleDepotWorld>(scene, prims, yard);
+    lamps.push_back(world->SearchLight());
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -175,6 +180,7 @@ struct Depot {
         HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
     vehicles->Finish(scene);
     gate->Finish(scene);
+    world->Finish(scene);
   }
 };
 

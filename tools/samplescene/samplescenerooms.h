@@ -45,10 +45,11 @@ u32 WriteAmbientLight(PrimBufferWriter& prims);
 
 // What a camera shows beyond its objects: the background's colour (red, green, blue) and where the
 // fog begins and where it hides everything, as fractions of the camera's far distance (6000). The
-// sample scene's and the sample level's values lie beyond the far plane: they show no fog.
+// defaults are the engine's own for a scene that names no fog: it begins 3900 units away, farther
+// than any room of the sample scene and level lets the camera see.
 struct CameraSky {
   s32 back[3] = {24, 28, 40};
-  float fogBegin = 900, fogFull = 2400;
+  float fogBegin = 0.65f, fogFull = 0.95f;
 };
 
 // Property blocks, in the order the classes read them.

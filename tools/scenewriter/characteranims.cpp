@@ -49,6 +49,7 @@ enum class Motion {
   Point,
   Nod,
   Throw,
+  Hoist,  // hauling a line down hand over hand, the arms raised
   Punch,
   Kick,
   TurnLeft,   // a step on the spot, the left foot first
@@ -197,6 +198,16 @@ std::vector<Key> KeysOf(Motion motion) {
       out.rightArm = -120;
       out.spine = -15;
       return {{0, {}}, {0.4f, back}, {0.7f, out}, {1, {}}};
+    }
+    case Motion::Hoist: {
+      Pose left, right;
+      left.leftArm = -160;
+      left.rightArm = -110;
+      left.rightForearm = -40;
+      right.leftArm = -110;
+      right.leftForearm = -40;
+      right.rightArm = -160;
+      return {{0, {}}, {0.15f, left}, {0.35f, right}, {0.55f, left}, {0.75f, right}, {1, {}}};
     }
     case Motion::Punch: {
       Pose punch;
@@ -404,6 +415,13 @@ const std::vector<Row>& Rows() {
         {"Slash_Knife_Forward", Motion::Punch, 0, 15},
         {"Place_C4", Motion::PickUp, 0, 30},
         {"Climb_Up_Sewer", Motion::PickUp, 0, 30},
+        // Working the level's objects: the flag is taken at frame 45 and raised at the last, a fence
+        // gate opens past frame 140 (one under current shocks past frame 36) and a manhole past
+        // frame 139.
+        {"Raise_Flag", Motion::Hoist, 0, 60},
+        {"Open_Fence", Motion::Reach, 0, 150},
+        {"Open_Fence_Eletricity", Motion::HitBack, 0, 50},
+        {"Open_Sewer", Motion::PickUp, 0, 150},
         // Turning on the spot, the move records' turn columns.
         {"TurnLeft45", Motion::TurnLeft, 0, 10},
         {"TurnLeft90", Motion::TurnLeft, 0, 15},

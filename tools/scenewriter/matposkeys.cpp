@@ -33,6 +33,16 @@ std::vector<u8> PropertyList(const std::vector<u8>& item, const std::vector<u8>&
   return list;
 }
 
+MatPosKeys StraightKeys(ZVec3 offset, u32 frames) {
+  MatPosKeys keys{{}, {}, {}, 0, s32(frames)};
+  for (u32 frame = 0; frame <= frames; ++frame) {
+    keys.frames.push_back(frame);
+    keys.positions.push_back(offset * (float(frame) / float(frames)));
+    keys.rotations.push_back({0, 0, 0, 1});
+  }
+  return keys;
+}
+
 void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys) {
   KeyTables tables = TablesForKeyFrames(keys.frames);
   std::vector<u8> rotKeys, posKeys;
@@ -57,21 +67,31 @@ void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys) {
   scene[object].propertyList = PropertyList(item, behind);
 }
 
-void WriteOneShotKeysSection(DBLKWriter& w, u32 startMessage) {
-  w.WriteBool(true);   // run off screen
-  w.WriteBool(false);  // once
-  w.WriteFloat(30);    // keys a second
+namespace {
+
+// The routine's section: the keys played relative to the placement, off screen too, once or in a
+// loop; with a start message the animation waits for it, without one it starts at once.
+void WriteKeysSection(DBLKWriter& w, bool loop, u32 startMessage) {
+  w.WriteBool(true);  // run off screen
+  w.WriteBool(loop);
+  w.WriteFloat(30);  // keys a second
   for (int axis = 0; axis < 3; ++axis) w.WriteDouble(0);
   w.WriteBool(false);  // delete at the end
   w.WriteBool(false);  // delete an empty parent
   w.WriteBool(false);  // placed at the first key at init
   w.WriteBool(true);   // relative to its placement
   w.WriteMsg(startMessage);
-  w.WriteBool(false);  // deactivate at the end
-  w.WriteBool(false);  // waits for the message
-  w.WriteLong(0);      // first and last frame: the keys'
+  w.WriteBool(false);              // deactivate at the end
+  w.WriteBool(startMessage == 0);  // starts at once
+  w.WriteLong(0);                  // first and last frame: the keys'
   w.WriteLong(0);
   w.WriteFloat(50);  // key distance, for cameras only
   w.WriteLong(0);    // bounds as the mesh's
   w.WriteGroup();
 }
+
+}  // namespace
+
+void WriteOneShotKeysSection(DBLKWriter& w, u32 startMessage) { WriteKeysSection(w, false, startMessage); }
+
+void WriteLoopingKeysSection(DBLKWriter& w, u32 startMessage) { WriteKeysSection(w, true, startMessage); }

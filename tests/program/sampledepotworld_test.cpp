@@ -1,0 +1,118 @@
+// The depot's objectives played through the built program with the player's keys, without cheats:
+// the hero walks to the flagpole ahead of his start and raises his side's flag with the use key,
+// which takes the current off the pen's fence gate (a notice says so); he steps east to the gate and
+// opens it with the use key (a notice says the way is open); the search light over the way to the
+// gate, which sweeps while he is away, holds on him there; he steps into the pen and opens the manhole
+// there with the use key. Tried before the flag is raised, the
+// gate shocks him and stays shut.
+//
+// Where things are, is read from what the console's "Dir" prints.
+#include "tools/samplescene/sampledepotworld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/sampledepotfence.h"
+#include "tools/samplescene/sampledepotflag.h"
+#include "tools/samplescene/sampledepotlights.h"
+#include "tools/samplescene/sampledepotsewer.h"
+
+// A namespace of its own: the suite compiles its files in batches, whose names must not meet.
+namespace depotworld {
+
+using Flag = SampleDepotFlag;
+using Fence = SampleDepotFence;
+using World = SampleDepotWorld;
+using Lights = SampleDepotLights;
+using Sewer = SampleDepotSewer;
+
+const std::string HeroPlace = "ZGROUP::HeroPlace";
+const std::string Leaf = std::string("ZSTDOBJ::") + Fence::LeafName;
+const std::string Housing = std::string("ZSTDOBJ::") + Lights::HousingName;
+const std::string Lid = std::string("ZSTDOBJ::") + Sewer::LidName;
+
+// W walks the hero north from his start to the flagpole, which he passes by less than a step; a
+// line's "+" counts from the frame the script's last wait held.
+std::string ToThePole() { return ProgramRun::Step(20, "down W") + ProgramRun::Step(100, "up W"); }
+// D steps him east from the pole to the gate's handle in 150 frames from the frame given (with "+",
+// counted from the last wait).
+std::string ToTheGate(const std::string& plus, int from) {
+  return plus + std::to_string(from) + " down D\n" + plus + std::to_string(from + 150) + " up D\n";
+}
+
+// From the gate D steps him on east into the pen to the manhole, where he opens it with the use key;
+// the lid has slid aside once the opening has run (150 frames of the animation at 25 a second) and
+// he has climbed in.
+const std::string ToTheManhole = "+30 down D\n+150 up D\n+155 tap E\n+520 console Dir 2\n";
+
+ProgramRun& Depot(ProgramRun& run, const std::string& script, double seconds) {
+  return run.Scene(SampleDepot::Name)
+      .Script(script)
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string(seconds));
+}
+
+TEST(SampleDepotWorldProgram, TheRaisedFlagTakesTheCurrentOffTheGateTheHeroOpensToReachTheManhole) {
+  const std::string script =
+      ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() +
+      ProgramRun::Step(105, "console Dir 2") + ProgramRun::Step(106, "tap E") +
+      ProgramRun::Step(115, "console Dir 2") +
+      ProgramRun::Step(107, std::string("wait shown ") + Flag::HeroSideFlag + " within 300") +
+      "+1 wait notice " + World::CurrentOffText + " within 100\n" + ToTheGate("+", 5) +
+      "+165 console Dir 2\n+166 tap E\n+167 wait notice " + World::GateOpenText +
+      " within 500\n+5 console Dir 2\n+25 console Dir 2\n" + ToTheManhole;
+  ProgramRun run;
+  ASSERT_EQ(Depot(run, script, 30).Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+
+  // Printed at the pole as the raise begins and a moment later, as the hero reaches the gate, twice
+  // while he opens it, and once he has opened the manhole.
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), HeroPlace);
+  const std::vector<ZVec3> leaf = PrintedPlaces(run.Output(), Leaf);
+  const std::vector<ZVec3> light = PrintedPlaces(run.Output(), Housing);
+  const std::vector<ZVec3> lid = PrintedPlaces(run.Output(), Lid);
+  ASSERT_EQ(hero.size(), 6u) << run.Output();
+  ASSERT_EQ(leaf.size(), 6u) << run.Output();
+  ASSERT_EQ(light.size(), 6u) << run.Output();
+  ASSERT_EQ(lid.size(), 6u) << run.Output();
+  EXPECT_NEAR(hero[0].x, Flag::PoleAt.x, 100.0f) << "at the pole";
+  EXPECT_NEAR(hero[0].z, Flag::PoleAt.z, 100.0f) << "at the pole";
+  EXPECT_NEAR(hero[2].x, Fence::HandleAt.x, 100.0f) << "at the gate";
+  EXPECT_NEAR(hero[2].z, Fence::HandleAt.z, 100.0f) << "at the gate";
+  EXPECT_EQ(leaf[2].z, leaf[0].z) << "the gate stays shut while the hero raises the flag";
+  EXPECT_NEAR(leaf[3].z - leaf[2].z, Fence::Slide, 1.0f) << "the gate's leaf has slid aside";
+  EXPECT_EQ(leaf[3].x, leaf[2].x);
+
+  // The search light sweeps along the fence while the hero is away at the pole, and holds on him
+  // while he stands at the gate in its beam.
+  EXPECT_NE(light[0].z, light[1].z) << "sweeps" << run.Output();
+  EXPECT_EQ(light[3].z, light[4].z) << "holds on the hero";
+  EXPECT_NEAR(light[3].z, hero[3].z, Lights::Sweep / 2) << "over the hero" << run.Output();
+
+  // He opened the manhole in the pen: he stands at it and its lid has slid aside.
+  EXPECT_NEAR(hero[5].x, Sewer::At.x, 200.0f) << "at the manhole";
+  EXPECT_NEAR(hero[5].z, Sewer::At.z, 200.0f) << "at the manhole";
+  const ZVec3 moved = lid[5] - lid[4];
+  EXPECT_EQ(lid[4].x, lid[0].x) << "the lid stays shut until he opens it";
+  EXPECT_NEAR(std::sqrt(moved.x * moved.x + moved.z * moved.z), Sewer::Slide, 1.0f) << "the lid slid aside";
+}
+
+TEST(SampleDepotWorldProgram, TheGateTriedBeforeTheFlagIsRaisedShocksTheHeroAndStaysShut) {
+  const std::string script =
+      ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() + ToTheGate("", 105) +
+      "260 console Dir 2\n261 tap E\n262 wait health Hero < 300 within 200\n" + "+100 console Dir 2\n";
+  ProgramRun run;
+  ASSERT_EQ(Depot(run, script, 12).Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains(World::GateOpenText)) << run.Output();
+  const std::vector<ZVec3> leaf = PrintedPlaces(run.Output(), Leaf);
+  ASSERT_EQ(leaf.size(), 2u) << run.Output();
+  EXPECT_EQ(leaf[1].z, leaf[0].z) << "the gate stays shut";
+}
+
+}  // namespace depotworld
