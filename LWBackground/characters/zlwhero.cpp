@@ -886,10 +886,10 @@ void ZLWHERO::RestoreHandItem() {
   if (auto* item = dynamic_cast<ZItem*>(GeomOf(m_lastHandItem))) SetHandItem(item, false);
 }
 
+// The candidate is not cleared here: the movement states have made their offers for this frame
+// already (the movement step runs first), and the resolve at the frame's end clears it.
 void ZLWHERO::SearchContextAction() {
   if (IsDead() && !GetCutSequenceCount()) return;
-  m_candidateKind = 0;
-  m_candidateValue = 1e38f;
   SetCurrentAction(FindActionTarget());
 }
 

@@ -17,6 +17,7 @@ class ActionHero : public ZLWHERO {
  public:
   static constexpr u32 TypeId = 0x2F0EC0;
   using ZLWHERO::ResolveContextAction;
+  using ZLWHERO::SearchContextAction;
   using ZLWHERO::TalkAndGiveHealthStep;
   using ZLWHERO::ZLWHERO;
   void SendPickupItem(ZGEOM* item) override { requests.push_back(std::string("pickup ") + item->GetName()); }

@@ -332,6 +332,17 @@ TEST_F(HeroContextTest, OfTwoEqualOffersTheFirstIsShownAndAnUnchangedKindIsNotNe
   EXPECT_EQ(hero->GetContextKind(), ZLWHERO::ContextNone);
 }
 
+// The movement states offer their actions (a machine gun, a flag, a ladder) in the frame's movement
+// step, before the hero searches the objects in its item range: the search leaves their offers to
+// the frame's prompt.
+TEST_F(HeroContextTest, AnOfferMadeBeforeTheFramesActionSearchIsTheFramesContextAction) {
+  ASSERT_NE(StartFacingHero(), nullptr);
+  hero->OfferContextAction(ZLWHERO::ContextUseMachineGun, 20.0f);
+  hero->SearchContextAction();
+  hero->ResolveContextAction();
+  EXPECT_EQ(hero->GetContextKind(), ZLWHERO::ContextUseMachineGun);
+}
+
 struct PromptCase {
   s32 kind;
   const char* offered;
