@@ -78,6 +78,12 @@ void ZLWHeroMovementMachinegun::SetFiring(bool on) {
   if (on) {
     const ZTime now = Now();
     if (weapon && (!m_firing || ZTimeSub(now, m_trigger) >= TriggerRenewal)) {
+      // A gun fresh from its template has no round chambered, and a weapon fires only once one is:
+      // the first pull readies it as a finished chambering would.
+      if (!weapon->IsChambered()) {
+        weapon->SetChambered(true);
+        weapon->SetTriggerHeld(true);
+      }
       weapon->SetFireMode(FireMode);
       weapon->SetState(IS_ACTIVATE, nullptr);
       m_trigger = now;

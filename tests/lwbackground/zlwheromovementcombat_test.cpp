@@ -590,6 +590,22 @@ TEST_F(HeroMachinegunTest, TheGunFiresWhileTheFireInputIsHeld) {
   EXPECT_EQ(item->states.back(), IS_NORMAL);
 }
 
+// The gun's item is made from its template as the level starts, without a round chambered: a
+// weapon in that state pulls its trigger in vain.
+TEST_F(HeroMachinegunTest, TheFirstPullReadiesAGunFreshFromItsTemplate) {
+  ASSERT_TRUE(Ready());
+  item->SetAmmoLeft(30);
+  ASSERT_FALSE(item->IsChambered());
+  ASSERT_TRUE(Mount());
+  MoveOnce();
+  EXPECT_FALSE(item->IsTriggerHeld()) << "not before the fire input";
+  hero->SetFirePressed(true);
+  system->SetEngineTime(Start + 40);
+  MoveOnce();
+  EXPECT_TRUE(item->IsChambered());
+  EXPECT_TRUE(item->IsTriggerHeld());
+}
+
 TEST_F(HeroMachinegunTest, LeavingTheGunClearsItsOwner) {
   ASSERT_TRUE(Ready());
   ASSERT_TRUE(Mount());
