@@ -85,6 +85,9 @@ void ZLWHeroMovementMachinegun::SetFiring(bool on) {
         weapon->SetTriggerHeld(true);
       }
       weapon->SetFireMode(FireMode);
+      // A weapon takes a pull only when its state changes, and a pull fires one burst: each renewal
+      // releases the trigger and pulls it again, so that the gun fires on while the input is held.
+      if (m_firing) weapon->SetState(IS_NORMAL, nullptr);
       weapon->SetState(IS_ACTIVATE, nullptr);
       m_trigger = now;
     }

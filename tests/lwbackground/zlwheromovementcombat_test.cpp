@@ -584,7 +584,9 @@ TEST_F(HeroMachinegunTest, TheGunFiresWhileTheFireInputIsHeld) {
   EXPECT_EQ(item->states.size(), 1u) << "the trigger is pulled again only after 153 ticks";
   system->SetEngineTime(pulled + 153);
   MoveOnce();
-  EXPECT_EQ(item->states, (std::vector<s32>{IS_ACTIVATE, IS_ACTIVATE}));
+  // The weapon takes a pull only from another state, and one pull fires one burst: the renewal
+  // releases the trigger first.
+  EXPECT_EQ(item->states, (std::vector<s32>{IS_ACTIVATE, IS_NORMAL, IS_ACTIVATE}));
   hero->SetFirePressed(false);
   MoveOnce();
   EXPECT_EQ(item->states.back(), IS_NORMAL);
