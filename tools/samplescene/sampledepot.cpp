@@ -9,6 +9,7 @@
 #include "engine/geomsbase/zlight.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
+#include "tools/samplescene/sampledepotmgposts.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/samplescene/samplelevel.h"
@@ -94,6 +95,7 @@ struct Depot {
   std::unique_ptr<SampleLevelCamera> gameCamera;
   std::unique_ptr<SampleDepotVehicles> vehicles;
   std::unique_ptr<SampleDepotGate> gate;
+  std::unique_ptr<SampleDepotMgPosts> guns;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -155,6 +157,7 @@ struct Depot {
     gate = std::make_unique<SampleDepotGate>(scene, prims, yard);
     gate->AddTrigger(scene, yard, hero, vehicles->Objects());
     lamps.push_back(SampleDepotFire::Add(scene, prims, yard));
+    guns = std::make_unique<SampleDepotMgPosts>(scene, prims, yard, kit);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -167,12 +170,14 @@ struct Depot {
     gameCamera->Finish(scene, dusk);
     std::vector<int> lit = lamps;
     lit.push_back(hero);
+    for (const ActorWriter::Kit::Placed& character : kit.characters) lit.push_back(character.index);
     GiveLightLists(scene, lit);
     ActorWriter::Finish(scene, kit);
     scene[hero].properties =
         HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
     vehicles->Finish(scene);
     gate->Finish(scene);
+    guns->Finish(scene);
   }
 };
 
@@ -204,5 +209,6 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   depot.Finish();
   hud.Finish(scene);
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
-         SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder);
+         SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder) &&
+         SampleDepotMgPosts::WriteScripts(projectFolder);
 }
