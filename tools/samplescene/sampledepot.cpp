@@ -10,6 +10,7 @@
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotmgposts.h"
+#include "tools/samplescene/sampledepottank.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/samplescene/samplelevel.h"
@@ -96,6 +97,7 @@ struct Depot {
   std::unique_ptr<SampleDepotVehicles> vehicles;
   std::unique_ptr<SampleDepotGate> gate;
   std::unique_ptr<SampleDepotMgPosts> guns;
+  std::unique_ptr<SampleDepotTank> tank;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -158,6 +160,7 @@ struct Depot {
     gate->AddTrigger(scene, yard, hero, vehicles->Objects());
     lamps.push_back(SampleDepotFire::Add(scene, prims, yard));
     guns = std::make_unique<SampleDepotMgPosts>(scene, prims, yard, kit);
+    tank = std::make_unique<SampleDepotTank>(scene, prims, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -178,6 +181,7 @@ struct Depot {
     vehicles->Finish(scene);
     gate->Finish(scene);
     guns->Finish(scene);
+    tank->Finish(scene);
   }
 };
 
@@ -210,5 +214,5 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   hud.Finish(scene);
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
          SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder) &&
-         SampleDepotMgPosts::WriteScripts(projectFolder);
+         SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder);
 }

@@ -108,16 +108,16 @@ std::vector<u8> WeaponWriter::BindingBlock(u32 templateRef, s32 kind, s32 pickup
   });
 }
 
-std::vector<u8> WeaponWriter::RoundBlock() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    w.WriteGroup();
-    w.WriteGeomRef(0);   // no material descriptions of its own
-    w.WriteFloat(2.0f);  // seconds in flight at most
-    w.WriteBool(true);   // put away when it ends
-    w.WriteSndRef(0);    // no explosion
-    w.WriteBool(false);  // stops in what it hits
-    w.WriteGroup();
-  });
+std::vector<u8> WeaponWriter::RoundBlock() { return SceneWriter::Block(WriteRoundSections); }
+
+void WeaponWriter::WriteRoundSections(DBLKWriter& w) {
+  w.WriteGroup();
+  w.WriteGeomRef(0);   // no material descriptions of its own
+  w.WriteFloat(2.0f);  // seconds in flight at most
+  w.WriteBool(true);   // put away when it ends
+  w.WriteSndRef(0);    // no explosion
+  w.WriteBool(false);  // stops in what it hits
+  w.WriteGroup();
 }
 
 std::vector<u8> WeaponWriter::AmmoBlock(u32 roundRef, const Firing& firing) {

@@ -90,6 +90,9 @@ struct WeaponWriter {
     float shotsPerMinute = ShotsPerMinute;
   };
   static std::vector<u8> RoundBlock();
+  // The round's sections (the group's and its projectile routine's), for a round whose further
+  // routines' sections follow.
+  static void WriteRoundSections(DBLKWriter& w);
   static std::vector<u8> AmmoBlock(u32 roundRef) { return AmmoBlock(roundRef, Firing()); }
   static std::vector<u8> AmmoBlock(u32 roundRef, const Firing& firing);
   static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet = 0, u32 flashRef = 0) {
