@@ -78,7 +78,16 @@ void ZLWHeroMovementMachinegun::SetFiring(bool on) {
   if (on) {
     const ZTime now = Now();
     if (weapon && (!m_firing || ZTimeSub(now, m_trigger) >= TriggerRenewal)) {
+      // A gun fresh from its template has no round chambered, and a weapon fires only once one is:
+      // the first pull readies it as a finished chambering would.
+      if (!weapon->IsChambered()) {
+        weapon->SetChambered(true);
+        weapon->SetTriggerHeld(true);
+      }
       weapon->SetFireMode(FireMode);
+      // A weapon takes a pull only when its state changes, and a pull fires one burst: each renewal
+      // releases the trigger and pulls it again, so that the gun fires on while the input is held.
+      if (m_firing) weapon->SetState(IS_NORMAL, nullptr);
       weapon->SetState(IS_ACTIVATE, nullptr);
       m_trigger = now;
     }

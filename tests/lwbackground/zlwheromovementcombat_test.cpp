@@ -584,10 +584,28 @@ TEST_F(HeroMachinegunTest, TheGunFiresWhileTheFireInputIsHeld) {
   EXPECT_EQ(item->states.size(), 1u) << "the trigger is pulled again only after 153 ticks";
   system->SetEngineTime(pulled + 153);
   MoveOnce();
-  EXPECT_EQ(item->states, (std::vector<s32>{IS_ACTIVATE, IS_ACTIVATE}));
+  // The weapon takes a pull only from another state, and one pull fires one burst: the renewal
+  // releases the trigger first.
+  EXPECT_EQ(item->states, (std::vector<s32>{IS_ACTIVATE, IS_NORMAL, IS_ACTIVATE}));
   hero->SetFirePressed(false);
   MoveOnce();
   EXPECT_EQ(item->states.back(), IS_NORMAL);
+}
+
+// The gun's item is made from its template as the level starts, without a round chambered: a
+// weapon in that state pulls its trigger in vain.
+TEST_F(HeroMachinegunTest, TheFirstPullReadiesAGunFreshFromItsTemplate) {
+  ASSERT_TRUE(Ready());
+  item->SetAmmoLeft(30);
+  ASSERT_FALSE(item->IsChambered());
+  ASSERT_TRUE(Mount());
+  MoveOnce();
+  EXPECT_FALSE(item->IsTriggerHeld()) << "not before the fire input";
+  hero->SetFirePressed(true);
+  system->SetEngineTime(Start + 40);
+  MoveOnce();
+  EXPECT_TRUE(item->IsChambered());
+  EXPECT_TRUE(item->IsTriggerHeld());
 }
 
 TEST_F(HeroMachinegunTest, LeavingTheGunClearsItsOwner) {

@@ -10,6 +10,8 @@
 #include "tools/samplescene/sampledepotcut.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
+#include "tools/samplescene/sampledepotmgposts.h"
+#include "tools/samplescene/sampledepottank.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampledepotworld.h"
 #include "tools/samplescene/sampleheroscript.h"
@@ -99,6 +101,8 @@ struct Depot {
   std::unique_ptr<SampleDepotVehicles> vehicles;
   std::unique_ptr<SampleDepotGate> gate;
   std::unique_ptr<SampleDepotWorld> world;
+  std::unique_ptr<SampleDepotMgPosts> guns;
+  std::unique_ptr<SampleDepotTank> tank;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -162,6 +166,8 @@ struct Depot {
     lamps.push_back(SampleDepotFire::Add(scene, prims, yard));
     world = std::make_unique<SampleDepotWorld>(scene, prims, yard);
     lamps.push_back(world->SearchLight());
+    guns = std::make_unique<SampleDepotMgPosts>(scene, prims, yard, kit);
+    tank = std::make_unique<SampleDepotTank>(scene, prims, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -174,6 +180,7 @@ struct Depot {
     gameCamera->Finish(scene, dusk);
     std::vector<int> lit = lamps;
     lit.push_back(hero);
+    for (const ActorWriter::Kit::Placed& character : kit.characters) lit.push_back(character.index);
     GiveLightLists(scene, lit);
     ActorWriter::Finish(scene, kit);
     scene[hero].properties =
@@ -181,6 +188,8 @@ struct Depot {
     vehicles->Finish(scene);
     gate->Finish(scene);
     world->Finish(scene);
+    guns->Finish(scene);
+    tank->Finish(scene);
   }
 };
 
@@ -214,5 +223,6 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   hud.Finish(scene);
   cut.Finish();
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
-         SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder);
+         SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder) &&
+         SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder);
 }

@@ -97,21 +97,6 @@ class VehicleScript : public SampleScriptBuilder {
   u32 m_car = 0, m_stop = 0, m_stopAt = 0, m_gateOpen = 0;
 };
 
-// A straight lane from west to east at the height of the ground, in four segments whose control
-// points lie at their thirds.
-std::vector<ZShapeKey> LaneKeys(float z) {
-  constexpr int Keys = 5;
-  const ZVec3 from = {SampleDepotVehicles::West, 0, z}, to = {SampleDepotVehicles::East, 0, z};
-  const ZVec3 step = (to - from) * (1.0f / (Keys - 1));
-  std::vector<ZShapeKey> keys;
-  for (int i = 0; i < Keys; ++i) {
-    const ZVec3 at = from + step * float(i);
-    const ZVec3 third = i + 1 < Keys ? step * (1.0f / 3.0f) : ZVec3{0, 0, 0};
-    keys.push_back({at, at + third, at + third * 2.0f});
-  }
-  return keys;
-}
-
 u32 WriteBody(PrimBufferWriter& prims, u32 colour, bool turret) {
   SampleMesh body;
   body.Box({0, 0, 0}, BodyHalf, colour);
@@ -164,7 +149,7 @@ SampleDepotVehicles::SampleDepotVehicles(SceneWriter& scene, PrimBufferWriter& p
        {std::tuple{CarName, NearLaneZ, false}, {ArmouredCarName, FarLaneZ, true}}) {
     Vehicle vehicle = AddVehicle(scene, parent, name, z, armoured);
     const int lane = vehicle.lane;
-    scene[lane].primitive = prims.Shape(LaneKeys(z));
+    scene[lane].primitive = prims.Shape(StraightLane({West, 0, z}, {East, 0, z}));
     m_vehicles.push_back(vehicle);
   }
 }
@@ -220,6 +205,18 @@ std::vector<int> SampleDepotVehicles::Objects() const {
   std::vector<int> objects;
   for (const Vehicle& v : m_vehicles) objects.push_back(v.object);
   return objects;
+}
+
+std::vector<ZShapeKey> SampleDepotVehicles::StraightLane(const ZVec3& from, const ZVec3& to) {
+  constexpr int Keys = 5;
+  const ZVec3 step = (to - from) * (1.0f / (Keys - 1));
+  std::vector<ZShapeKey> keys;
+  for (int i = 0; i < Keys; ++i) {
+    const ZVec3 at = from + step * float(i);
+    const ZVec3 third = i + 1 < Keys ? step * (1.0f / 3.0f) : ZVec3{0, 0, 0};
+    keys.push_back({at, at + third, at + third * 2.0f});
+  }
+  return keys;
 }
 
 bool SampleDepotVehicles::WriteScripts(const std::string& projectFolder) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/drawing/zprimrecord.h"
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 
@@ -50,6 +51,9 @@ class SampleDepotVehicles {
   std::vector<int> Objects() const;
   // The compiled scripts, below the project folder; false when one could not be written.
   static bool WriteScripts(const std::string& projectFolder);
+  // A straight lane's shape from one point to another on the ground, in four segments whose control
+  // points lie at their thirds.
+  static std::vector<ZShapeKey> StraightLane(const ZVec3& from, const ZVec3& to);
 
  private:
   struct Vehicle {

@@ -9,50 +9,29 @@ using namespace ScriptOp;
 using Label = PpoAssembler::Label;
 
 // Method indices of the interfaces the script calls.
-constexpr u16 GetSceneIntMethod = 1;              // Scene_If
-constexpr u16 DistanceBetweenObjectsMethod = 22;  // Scene_If
-constexpr u16 MoveToSceneLocationMethod = 12;     // Actor_If
+constexpr u16 MoveToSceneLocationMethod = 12;  // Actor_If
 constexpr u16 StopMovingMethod = 25;
 constexpr u16 SetLookAtRefMethod = 34;
 constexpr u16 ReachForRefMethod = 7;  // LWActor_If
 constexpr u16 FirePrimaryWeaponMethod = 16;
-constexpr u16 CanSeeMethod = 28;
 constexpr u16 PushGoalQuietMethod = 42;
 constexpr u16 PopGoalMethod = 45;
-constexpr u16 SetHitPointsMethod = 22;
-constexpr u16 GetHitPointsMethod = 23;
-constexpr u16 DieMethod = 2;  // Actor_If
 constexpr u16 MoveToDirMethod = 9;
 constexpr u16 GetObjectPosMethod = 26;  // Scene_If
 constexpr u16 GetObjectRelPosMethod = 27;
 constexpr u16 GetWorldPosMethod = 2;  // Geom_If
-constexpr u16 PlayAnimMethod = 5;     // Link_If
-
-// The report of a hit the guard's character sends its script, and its arguments: the hit's position
-// and direction, the damage, who dealt it, its kind, the reaction and the hit animation.
-constexpr const char* HitEvent = "SE_ProjectileHit";
-constexpr s32 HitDamageArgument = 6;
-constexpr s32 HitOwnerArgument = 7;
-constexpr s32 HitAnimArgument = 8;  // 0: the character has none to play
 
 // The names under which the guard's script block gives its markers.
 constexpr const char* Marker1Name = "Marker1";
 constexpr const char* Marker2Name = "Marker2";
 
 // The guard's script, op by op.
-class GuardScript : public SampleScriptBuilder {
+class GuardScript : public SampleActorScript {
  public:
-  GuardScript() : SampleScriptBuilder("SampleGuard") {
-    m_actor = OwnInterface("Actor_If");
-    m_character = OwnInterface("LWActor_If");
-    m_geom = OwnInterface("Geom_If");
-    m_link = OwnInterface("Link_If");
-    m_self = m_s.DataWord();
+  GuardScript() : SampleActorScript("SampleGuard") {
     m_target = Imported(Marker1Name);
     m_other = Imported(Marker2Name);
     m_looks = m_s.DataWord();
-    m_hero = m_s.DataWord();
-    m_hitPoints = m_s.DataWord();
     for (u32* words : {m_position, m_lastPosition, m_forward, m_direction})
       for (int i = 0; i < 3; ++i) words[i] = m_s.DataWord();
     Label main = m_s.NewLabel();
@@ -61,8 +40,6 @@ class GuardScript : public SampleScriptBuilder {
     m_attack = m_s.NewLabel();
     m_dead = m_s.NewLabel();
     Label hit = m_s.NewLabel();
-    m_s.DeclareEvent(
-        HitEvent, {"Float", "Float", "Float", "Float", "Float", "Float", "Int", "Int", "Int", "Int", "Int"});
     EnterMain(main, {{HitEvent, hit}});
     // The attack goal names this state; the script never enters it as a state of its own.
     m_s.State(SampleGuardScript::AttackGoal, m_attack, {.handlers = {{HitEvent, hit}}});
@@ -93,9 +70,7 @@ class GuardScript : public SampleScriptBuilder {
     JumpIfTrue(m_dead);
     SeesHero();
     JumpIfTrue(m_attack);
-    Load(m_self);
-    Load(m_target);
-    CallShared("Scene_If", "getDistanceBetweenObjects", DistanceBetweenObjectsMethod, CallWord(1, 2, true));
+    DistanceBetween(m_self, m_target);
     m_s.Op(PUSHF).F32(SampleGuardScript::ArriveDistance).Op(LTF);
     JumpIfTrue(m_turn);
     Load(m_looks);
@@ -162,43 +137,6 @@ class GuardScript : public SampleScriptBuilder {
     Jump(m_walk);
   }
 
-  // A hit takes its damage off the hit points and the guard reels with the hit's animation; the last
-  // of them kills the guard, pushed gently the way the hit went.
-  void Hit(Label hit) {
-    Label done = m_s.NewLabel();
-    m_s.Bind(hit);
-    IsDead(m_self);
-    JumpIfTrue(done);
-    CallOn(m_character, "GetHitPoints", GetHitPointsMethod, CallWord(1, 0));
-    EventArgument(HitDamageArgument);
-    m_s.Op(SUBI);
-    Store(m_hitPoints);
-    Label kill = m_s.NewLabel();
-    Load(m_hitPoints);
-    PushInt(0);
-    m_s.Op(GTI);
-    JumpIfFalse(kill);
-    Load(m_hitPoints);
-    CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
-    EventArgument(HitAnimArgument);
-    PushInt(0);
-    m_s.Op(GTI);
-    JumpIfFalse(done);
-    EventArgument(HitAnimArgument);
-    CallOn(m_link, "PlayAnim", PlayAnimMethod, CallWord(1, 1));
-    m_s.Op(POPN).S32(1);
-    Jump(done);
-    m_s.Bind(kill);
-    PushInt(0);
-    CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
-    for (s32 i = 0; i < 6; i++) EventArgument(i);
-    PushInt(SampleGuardScript::DeathPush);
-    EventArgument(HitOwnerArgument);
-    CallOn(m_actor, "Die", DieMethod, CallWord(0, 8));
-    m_s.Bind(done);
-    m_s.Op(YIELD);
-  }
-
   // Once the guard has come to a halt, and unless the hero (m_hero) stands ahead of it, sends the
   // guard to where it stands, to face him there: the actor turns on the spot.
   void FaceHero() {
@@ -233,9 +171,7 @@ class GuardScript : public SampleScriptBuilder {
     // Ahead: the way to him and the way it looks meet at a small enough angle.
     for (int i : {0, 2}) m_s.Op(LOADF).U16(u16(m_forward[i])).Op(LOADF).U16(u16(m_direction[i])).Op(MULF);
     m_s.Op(ADDF);
-    Load(m_self);
-    Load(m_hero);
-    CallShared("Scene_If", "getDistanceBetweenObjects", DistanceBetweenObjectsMethod, CallWord(1, 2, true));
+    DistanceBetween(m_self, m_hero);
     m_s.Op(PUSHF).F32(SampleGuardScript::AheadCosine).Op(MULF);
     m_s.Op(GTF);
     JumpIfTrue(done);
@@ -254,20 +190,6 @@ class GuardScript : public SampleScriptBuilder {
     for (int i = 2; i >= 0; --i) m_s.Op(STOREF).U16(u16(words[i]));
   }
 
-  // Pushes whether the guard sees the hero, who is kept in m_hero.
-  void SeesHero() {
-    m_s.Op(PUSHS).U16(m_s.String("VanguardGround"));
-    CallShared("Scene_If", "GetSceneInt", GetSceneIntMethod, CallWord(1, 1, true));
-    Store(m_hero);
-    Load(m_hero);
-    CallOn(m_character, "CanSee", CanSeeMethod, CallWord(1, 1));
-  }
-
-  u32 m_actor = 0;
-  u32 m_character = 0;
-  u32 m_geom = 0;
-  u32 m_link = 0;
-  u32 m_self = 0;
   u32 m_target = 0;
   u32 m_other = 0;
   u32 m_looks = 0;
@@ -275,8 +197,6 @@ class GuardScript : public SampleScriptBuilder {
   u32 m_lastPosition[3] = {};
   u32 m_forward[3] = {};
   u32 m_direction[3] = {};
-  u32 m_hero = 0;
-  u32 m_hitPoints = 0;
   Label m_walk = PpoAssembler::NoLabel;
   Label m_turn = PpoAssembler::NoLabel;
   Label m_attack = PpoAssembler::NoLabel;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/sampleactorscript.h"
 
 class SceneWriter;
 
@@ -38,9 +38,6 @@ struct SampleGuardScript {
   static constexpr float AheadCosine = 0.866f;
   // It turns only once it has halted: it moved less than this along x and z since the last look.
   static constexpr float HaltedMove = 1.0f;
-  // The push the last hit gives the falling body: a strength, not the hit's damage, which would
-  // throw the body far through the walls.
-  static constexpr s32 DeathPush = 1;
 
   // The script block: the file's name and the scene references of the guard's two markers.
   static std::vector<u8> Block(u32 marker1, u32 marker2);

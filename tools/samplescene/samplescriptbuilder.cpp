@@ -12,9 +12,11 @@ using namespace ScriptOp;
 
 constexpr u16 GetSceneRefMethod = 18;  // Geom_If
 constexpr u16 IsDeadMethod = 13;       // LWTools_If
-constexpr u16 StackIndexMethod = 1;    // the event being handled
-constexpr u16 ScriptPrintMethod = 0;   // Engine_If
-constexpr u16 ConcatenateMethod = 6;   // String "=##Str"
+constexpr u16 GetSceneIntMethod = 1;   // Scene_If
+constexpr u16 DistanceBetweenObjectsMethod = 22;
+constexpr u16 StackIndexMethod = 1;   // the event being handled
+constexpr u16 ScriptPrintMethod = 0;  // Engine_If
+constexpr u16 ConcatenateMethod = 6;  // String "=##Str"
 // The kind of an imported symbol that takes an integer the scene's script block gives.
 constexpr u32 ImportedInteger = 36;
 
@@ -82,6 +84,18 @@ void SampleScriptBuilder::CallShared(const char* type, const char* method, u16 i
 void SampleScriptBuilder::StoreSelf(u32 geomInterface, u32 slot) {
   CallOn(geomInterface, "GetSceneRef", GetSceneRefMethod, CallWord(1, 0));
   Store(slot);
+}
+
+void SampleScriptBuilder::FindHero(u32 slot) {
+  m_s.Op(PUSHS).U16(m_s.String("VanguardGround"));
+  CallShared("Scene_If", "GetSceneInt", GetSceneIntMethod, CallWord(1, 1, true));
+  Store(slot);
+}
+
+void SampleScriptBuilder::DistanceBetween(u32 slot1, u32 slot2) {
+  Load(slot1);
+  Load(slot2);
+  CallShared("Scene_If", "getDistanceBetweenObjects", DistanceBetweenObjectsMethod, CallWord(1, 2, true));
 }
 
 void SampleScriptBuilder::IsDead(u32 slot) {

@@ -42,6 +42,11 @@ class SampleScriptBuilder {
   void CallShared(const char* type, const char* method, u16 index, u32 callWord);
   // Pushes the script's own object (through its "Geom_If" word) into the slot.
   void StoreSelf(u32 geomInterface, u32 slot);
+  // Keeps the hero (the scene value "VanguardGround", looked up at every use, as the player's object
+  // may change) in the slot.
+  void FindHero(u32 slot);
+  // Pushes the distance between the objects of the two slots.
+  void DistanceBetween(u32 slot1, u32 slot2);
   // Pushes whether the character of the slot is dead.
   void IsDead(u32 slot);
   void Sleep(float seconds);

@@ -55,12 +55,17 @@ int ActorWriter::SquadMember(SceneWriter& scene, Kit& kit, int parent, const std
   return AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Squad);
 }
 
+int ActorWriter::Enemy(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at) {
+  const int enemy = AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Guard);
+  WeaponWriter::ReserveWielded(scene);
+  return enemy;
+}
+
 ActorWriter::GuardPlaced ActorWriter::Guard(SceneWriter& scene, Kit& kit, int parent, const std::string& name,
                                             const ZVec3& at, const std::string& markerA, const ZVec3& pointA,
                                             const std::string& markerB, const ZVec3& pointB) {
   GuardPlaced placed;
-  placed.guard = AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Guard);
-  WeaponWriter::ReserveWielded(scene);
+  placed.guard = Enemy(scene, kit, parent, name, at);
   int n = 0;
   for (auto [marker, point] : {std::pair{&markerA, pointA}, std::pair{&markerB, pointB}}) {
     const int index = scene.Add(*marker, GEOMTYPE_ZGROUP, parent);

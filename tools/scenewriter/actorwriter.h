@@ -80,9 +80,11 @@ class ActorWriter {
   static int Hero(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
   // Of the hero's team, unarmed, for the hero to recruit.
   static int SquadMember(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
-  // Of the enemy team, the rifle in hand (the scene reserves room for the rifle the guard makes as it
-  // starts, WeaponWriter::ReserveWielded); the markers stand at the two points. Answers the guard's
-  // and the markers' indices (for the guard's script block).
+  // Of the enemy team, the rifle in hand (the scene reserves room for the rifle the character makes
+  // as it starts, WeaponWriter::ReserveWielded).
+  static int Enemy(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
+  // An enemy whose markers stand at the two points. Answers the guard's and the markers' indices
+  // (for the guard's script block).
   struct GuardPlaced {
     int guard;
     int markers[2];

@@ -64,6 +64,18 @@ void WeaponWriter::WriteProperties(SceneWriter& scene, const Armoury& armoury) {
       BindingBlock(scene.GeomRef(armoury.rifle), RifleKind, RiflePickup, RifleMost);
 }
 
+int WeaponWriter::AddMountedGun(SceneWriter& scene, int parent, const std::string& name,
+                                const ZVec3& muzzle) {
+  const int gun = scene.Add(name, ZItemTemplateWeapon::TypeId, parent);
+  scene[gun].nodeFlags = ZBaseGeom::Inactive;
+  scene[scene.Add(LightBoxName, GEOMTYPE_ZGROUP, gun)].opensLevel = false;
+  const int exit = scene.Add("PosBox_MuzzleExit", GEOMTYPE_ZGROUP, gun);
+  scene[exit].opensLevel = false;
+  scene[exit].position = muzzle;
+  scene[exit].matrix = ZMat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  return gun;
+}
+
 std::vector<u8> WeaponWriter::BindingBlock(u32 templateRef, s32 kind, s32 pickup, s32 most) {
   return SceneWriter::Block([=](DBLKWriter& w) {
     w.WriteGroup();  // the group's own section is empty
@@ -76,24 +88,24 @@ std::vector<u8> WeaponWriter::BindingBlock(u32 templateRef, s32 kind, s32 pickup
   });
 }
 
-std::vector<u8> WeaponWriter::RoundBlock() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    w.WriteGroup();
-    w.WriteGeomRef(0);   // no material descriptions of its own
-    w.WriteFloat(2.0f);  // seconds in flight at most
-    w.WriteBool(true);   // put away when it ends
-    w.WriteSndRef(0);    // no explosion
-    w.WriteBool(false);  // stops in what it hits
-    w.WriteGroup();
-  });
+std::vector<u8> WeaponWriter::RoundBlock() { return SceneWriter::Block(WriteRoundSections); }
+
+void WeaponWriter::WriteRoundSections(DBLKWriter& w) {
+  w.WriteGroup();
+  w.WriteGeomRef(0);   // no material descriptions of its own
+  w.WriteFloat(2.0f);  // seconds in flight at most
+  w.WriteBool(true);   // put away when it ends
+  w.WriteSndRef(0);    // no explosion
+  w.WriteBool(false);  // stops in what it hits
+  w.WriteGroup();
 }
 
-std::vector<u8> WeaponWriter::AmmoBlock(u32 roundRef) {
-  return SceneWriter::Block([roundRef](DBLKWriter& w) {
+std::vector<u8> WeaponWriter::AmmoBlock(u32 roundRef, const Firing& firing) {
+  return SceneWriter::Block([roundRef, firing](DBLKWriter& w) {
     WriteTemplateSections(w, IH_ONEHANDED);
-    w.WriteLong(Magazine);
-    w.WriteFloat(NearDamage);
-    w.WriteFloat(FarDamage);
+    w.WriteLong(firing.magazine);
+    w.WriteFloat(firing.nearDamage);
+    w.WriteFloat(firing.farDamage);
     w.WriteLong(ZItemTemplateAmmo::AMMO_556);
     w.WriteGeomRef(roundRef);
     w.WriteGeomRef(0);  // no cartridge case
@@ -102,15 +114,16 @@ std::vector<u8> WeaponWriter::AmmoBlock(u32 roundRef) {
   });
 }
 
-std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef, u32 soundSet, u32 flashRef) {
-  return SceneWriter::Block([ammoRef, soundSet, flashRef](DBLKWriter& w) {
+std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef, u32 soundSet, u32 flashRef, const Firing& firing) {
+  return SceneWriter::Block([ammoRef, soundSet, flashRef, firing](DBLKWriter& w) {
     WriteTemplateSections(w, IH_TWOHANDED);
     w.WriteLong(s32(1u << ZItemTemplateWeapon::Semiauto | 1u << ZItemTemplateWeapon::Fullauto));
     w.WriteLong(ZItemTemplateWeapon::Rifle);
     WriteRefTab(w, {ammoRef});
-    w.WriteLong(Magazine);
+    w.WriteLong(firing.magazine);
     // Muzzle velocity (m/s), precision, near and far range (m), damage factor, impact, rate.
-    for (float value : {700.0f, 0.0f, NearRange, FarRange, 1.0f, 1.0f, ShotsPerMinute}) w.WriteFloat(value);
+    for (float value : {700.0f, 0.0f, NearRange, FarRange, 1.0f, 1.0f, firing.shotsPerMinute})
+      w.WriteFloat(value);
     w.WriteBool(true);   // fires projectiles
     w.WriteBool(true);   // takes magazines
     w.WriteBool(false);  // no scope

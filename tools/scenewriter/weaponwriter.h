@@ -72,14 +72,33 @@ struct WeaponWriter {
   // object before them in the tree is in the scene.
   static Armoury Add(SceneWriter& scene, PrimBufferWriter& prims, int parent = -1);
   static void WriteProperties(SceneWriter& scene, const Armoury& armoury);
+  // The template of a gun that a post or a vehicle turns onto its aim, the item's z axis: added below
+  // the parent, inactive, with the muzzle box at the point given (in the item's frame) that sends
+  // its shots along that axis (a weapon's shots leave along the negated x axis of its muzzle box).
+  // Answers its index; it takes a RifleBlock once every object is in the scene.
+  static int AddMountedGun(SceneWriter& scene, int parent, const std::string& name, const ZVec3& muzzle);
   // Reserves what a character holding the rifle makes as it starts: the weapon in its hands and the
   // weapon's copy of the flash light.
   static void ReserveWielded(SceneWriter& scene);
 
   // The property blocks (sections of the group, the item template, then the kind's own).
+  // How a gun of the armoury's kind fires: its magazine, its rounds' damage near and far, its rate.
+  // The defaults are the rifle's; other guns (a mounted cannon) give their own.
+  struct Firing {
+    s32 magazine = Magazine;
+    float nearDamage = NearDamage, farDamage = FarDamage;
+    float shotsPerMinute = ShotsPerMinute;
+  };
   static std::vector<u8> RoundBlock();
-  static std::vector<u8> AmmoBlock(u32 roundRef);
-  static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet = 0, u32 flashRef = 0);
+  // The round's sections (the group's and its projectile routine's), for a round whose further
+  // routines' sections follow.
+  static void WriteRoundSections(DBLKWriter& w);
+  static std::vector<u8> AmmoBlock(u32 roundRef) { return AmmoBlock(roundRef, Firing()); }
+  static std::vector<u8> AmmoBlock(u32 roundRef, const Firing& firing);
+  static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet = 0, u32 flashRef = 0) {
+    return RifleBlock(ammoRef, soundSet, flashRef, Firing());
+  }
+  static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet, u32 flashRef, const Firing& firing);
   // The section of an inventory binding's routine: the template's kind and its rounds.
   static std::vector<u8> BindingBlock(u32 templateRef, s32 kind, s32 pickup, s32 most);
   // A table of GeomRefs, as property sections name several objects.

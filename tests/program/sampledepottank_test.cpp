@@ -1,0 +1,59 @@
+// The depot's tank in the built program: the hero walks north from his start onto the road, within
+// the tank's reach; its turret comes round onto him and a shell bursts by him, which hurts him and
+// shakes the view.
+//
+// Where the hero and the game camera are is read from what the console's "Dir" prints.
+#include "tools/samplescene/sampledepottank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/sampledepot.h"
+
+// A namespace of its own: the suite compiles its files in batches, whose names must not meet.
+namespace depottank {
+
+constexpr auto Step = &ProgramRun::Step;
+constexpr const char* Camera = "ZCAMERA::Camera";
+
+// W walks the hero from his start to the road's near edge, within the tank's reach.
+constexpr int WalkFrom = 20, WalkTo = 340;
+// Frames after the hit at which the camera's place is printed: the shake reaches the camera a few
+// frames after the blast and moves it up and down every two or three frames.
+constexpr int Looks[] = {4, 5, 6, 7, 8, 10, 12};
+
+TEST(SampleDepotTankProgram, AShellFromTheTankHurtsTheHeroOnTheRoadAndShakesTheView) {
+  std::string script = Step(5, "wait health Hero = 300 within 10") + Step(WalkFrom, "down W") +
+                       Step(WalkTo, "up W") + Step(WalkTo + 1, "console Dir 2") +
+                       Step(WalkTo + 2, "wait health Hero < 300 within 400");
+  for (int look : Looks) script += "+" + std::to_string(look) + " console Dir 2\n";
+  script += "+20 wait health Hero > 0 within 1\n";
+  ProgramRun run;
+  run.Scene(SampleDepot::Name)
+      .Script(script)
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (WalkTo + 450)));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  const std::vector<ZVec3> camera = PrintedPlaces(run.Output(), Camera);
+  ASSERT_EQ(hero.size(), std::size(Looks) + 1) << run.Output();
+  ASSERT_EQ(camera.size(), hero.size()) << run.Output();
+  const ZVec3 tankToHero = hero[0] - SampleDepotTank::TankAt;
+  EXPECT_LT(tankToHero.Length(), SampleDepotTank::Reach) << "the hero stands in the tank's reach";
+  // The hero stands still; the camera above and behind him rises and sinks.
+  float low = camera[1].y, high = camera[1].y;
+  for (size_t i = 1; i < camera.size(); ++i) {
+    EXPECT_NEAR(hero[i].z, hero[0].z, 1.0f) << "the hero stands still";
+    low = std::min(low, camera[i].y);
+    high = std::max(high, camera[i].y);
+  }
+  EXPECT_GT(high - low, 20.0f) << "the view shakes";
+}
+
+}  // namespace depottank
