@@ -39,7 +39,8 @@ SampleDepotSewer::SampleDepotSewer(SceneWriter& scene, PrimBufferWriter& prims, 
 }
 
 void SampleDepotSewer::Finish(SceneWriter& scene) const {
-  scene[m_lid].properties = SceneWriter::Block([&](DBLKWriter& w) { WriteOneShotKeysSection(w, m_activate); });
+  scene[m_lid].properties =
+      SceneWriter::Block([&](DBLKWriter& w) { WriteOneShotKeysSection(w, m_activate); });
   GiveKeys(scene, m_lid, StraightKeys({Slide, 0, 0}, SlideFrames));
   // The group's section (empty), then the opener's: its entrances.
   const u32 lid = scene.GeomRef(m_lid);
