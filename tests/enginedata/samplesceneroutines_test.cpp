@@ -17,6 +17,7 @@
 #include "platform/win/pwinkeys.h"
 #include "tests/enginedata/scenefixture.h"
 #include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplescenetextures.h"
 
 namespace {
@@ -149,8 +150,8 @@ TEST_F(SampleSceneRoutinesTest, CameraCarriesTheMainControlAndKeepsItsProjection
   EXPECT_NE(camera->FindEvent("MainCameraControl"), nullptr);
   EXPECT_EQ(camera->GetNear(), SampleScene::CameraNear);
   EXPECT_EQ(camera->GetFar(), 6000.0f);
-  EXPECT_EQ(camera->GetFogNear(), 900.0f);
-  EXPECT_EQ(camera->GetFogFar(), 2400.0f);
+  EXPECT_EQ(camera->GetFogNear(), SampleRooms::CameraSky{}.fogBegin);
+  EXPECT_EQ(camera->GetFogFar(), SampleRooms::CameraSky{}.fogFull);
   EXPECT_EQ(camera->GetBackColor(), 0x181C28u);
 }
 
