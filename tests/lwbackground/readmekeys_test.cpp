@@ -55,7 +55,8 @@ const std::vector<KeyRow>& Rows() {
       {"1", {{"HoldFormFormation", "K_1"}}},
       {"2", {{"HoldAttack", "K_2"}}},
       {"3", {{"HoldDefend", "K_3"}}},
-      {"M, Escape", {{"TapActivateMap", "K_M"}, {"TapActivateMenu", "K_ESCAPE"}}},
+      {"Escape", {{"TapActivateMenu", "K_ESCAPE"}}},
+      {"M", {{"TapActivateMap", "K_M"}}},
       {"P", {{"Resurrect", "K_P"}}},
       {"Ctrl+S, Ctrl+L", {}},
   };
