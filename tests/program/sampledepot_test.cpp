@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/depotplay.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotvehicles.h"
@@ -32,9 +33,6 @@ using Gate = SampleDepotGate;
 // once the vehicles stand at the gate (they take about nine seconds), again while the second walk has
 // not reached the pad yet, once it has, and once the vehicles have driven on.
 constexpr int Start = 20, Walked = 120, Stopped = 520, StillStopped = 540, OnThePad = 621, DrivenOn = 900;
-// The frame Escape skips the opening cut sequence at.
-constexpr int SkipCut = 3;
-
 struct Lane {
   const char* vehicle;  // as Dir names it
   const char* arrived;
@@ -47,7 +45,7 @@ const Lane Lanes[] = {{"ZCar::Car", Vehicles::CarAtGateText, Vehicles::CarDrives
 
 TEST(SampleDepotProgram, BothVehiclesStopAtTheGateAndDriveOnOnceTheHeroStepsOnThePad) {
   const std::string script =
-      Step(SkipCut, "tap Escape") + Step(Start, "console Dir 2") + Step(Start + 10, "down W") +
+      DepotPlay::SkipTheCut() + Step(Start, "console Dir 2") + Step(Start + 10, "down W") +
       Step(Walked, "up W") + Step(Walked + 1, "console Dir 2") + Step(Stopped, "console Dir 2") +
       Step(Stopped + 1, "down W") + Step(StillStopped, "console Dir 2") + Step(OnThePad - 1, "up W") +
       Step(OnThePad, "console Dir 2") + Step(DrivenOn, "console Dir 2");
@@ -95,7 +93,7 @@ TEST(SampleDepotProgram, BothVehiclesStopAtTheGateAndDriveOnOnceTheHeroStepsOnTh
 // the barrel's line and W into its fire, where he burns: the run waits for his health to drop, and a
 // wait that never holds ends it with exit code 1.
 TEST(SampleDepotProgram, TheHeroWhoWalksIntoTheBurningBarrelLosesHealth) {
-  const std::string script = Step(SkipCut, "tap Escape") + Step(5, "wait health Hero = 300 within 10") +
+  const std::string script = DepotPlay::SkipTheCut() + Step(5, "wait health Hero = 300 within 10") +
                              Step(20, "down A") + Step(200, "up A") + Step(202, "down W") +
                              Step(300, "up W") + Step(301, "console Dir 2") +
                              Step(302, "wait health Hero < 300 within 300");

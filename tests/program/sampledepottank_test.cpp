@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/depotplay.h"
 #include "tools/samplescene/sampledepot.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
@@ -27,8 +28,8 @@ constexpr int WalkFrom = 20, WalkTo = 340;
 constexpr int Looks[] = {4, 5, 6, 7, 8, 10, 12};
 
 TEST(SampleDepotTankProgram, AShellFromTheTankHurtsTheHeroOnTheRoadAndShakesTheView) {
-  std::string script = Step(5, "wait health Hero = 300 within 10") + Step(WalkFrom, "down W") +
-                       Step(WalkTo, "up W") + Step(WalkTo + 1, "console Dir 2") +
+  std::string script = DepotPlay::SkipTheCut() + Step(5, "wait health Hero = 300 within 10") +
+                       Step(WalkFrom, "down W") + Step(WalkTo, "up W") + Step(WalkTo + 1, "console Dir 2") +
                        Step(WalkTo + 2, "wait health Hero < 300 within 400");
   for (int look : Looks) script += "+" + std::to_string(look) + " console Dir 2\n";
   script += "+20 wait health Hero > 0 within 1\n";

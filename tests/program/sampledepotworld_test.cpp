@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/depotplay.h"
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/sampledepotfence.h"
 #include "tools/samplescene/sampledepotflag.h"
@@ -59,7 +60,7 @@ ProgramRun& Depot(ProgramRun& run, const std::string& script, double seconds) {
 
 TEST(SampleDepotWorldProgram, TheRaisedFlagTakesTheCurrentOffTheGateTheHeroOpensToReachTheManhole) {
   const std::string script =
-      ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() +
+      DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() +
       ProgramRun::Step(105, "console Dir 2") + ProgramRun::Step(106, "tap E") +
       ProgramRun::Step(115, "console Dir 2") +
       ProgramRun::Step(107, std::string("wait shown ") + Flag::HeroSideFlag + " within 300") +
@@ -104,8 +105,9 @@ TEST(SampleDepotWorldProgram, TheRaisedFlagTakesTheCurrentOffTheGateTheHeroOpens
 
 TEST(SampleDepotWorldProgram, TheGateTriedBeforeTheFlagIsRaisedShocksTheHeroAndStaysShut) {
   const std::string script =
-      ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() + ToTheGate("", 105) +
-      "260 console Dir 2\n261 tap E\n262 wait health Hero < 300 within 200\n" + "+100 console Dir 2\n";
+      DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() +
+      ToTheGate("", 105) + "260 console Dir 2\n261 tap E\n262 wait health Hero < 300 within 200\n" +
+      "+100 console Dir 2\n";
   ProgramRun run;
   ASSERT_EQ(Depot(run, script, 12).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();

@@ -24,11 +24,12 @@ class SampleDepotMgPosts {
   static constexpr const char* GunnerGunName = "GunnerGun";
   static constexpr const char* GunnerName = "Gunner";
   static constexpr const char* GunnerScript = "SCRIPTS\\SampleDepotGunner.ppo";
-  // Where the posts stand and the way they face (a direction on the ground).
-  static constexpr ZVec3 HeroGunAt = {450, 0, -120};
+  // Where the posts stand and the way they face (a direction on the ground). The hero's stands south
+  // of the way to the pen's gate, out of the reach of a hero who opens it.
+  static constexpr ZVec3 HeroGunAt = {300, 0, -200};
   static constexpr ZVec3 HeroGunFacing = {0, 0, 1};
   static constexpr ZVec3 GunnerGunAt = {650, 0, 330};
-  static constexpr ZVec3 GunnerGunFacing = {-160, 0, -490};
+  static constexpr ZVec3 GunnerGunFacing = {-350, 0, -530};
   // The horizontal half-arcs in degrees: the hero's gun reaches round to the gunner's post; the
   // gunner's is narrow, about the hero's post, so that he leaves the pad and the way to it alone.
   static constexpr float HeroGunHalfArc = 70, GunnerGunHalfArc = 25;
