@@ -237,6 +237,20 @@ class ActionMapTest : public HeroSceneTest {
     UseController(controller);
     now = system->GetEngineTime();
   }
+  // A split-screen match's two heroes, players 1 and 2, each with its action-map routine.
+  void LoadSplitScreenHeroes(TestActionControlMap** one, TestActionControlMap** two) {
+    CProfileStore::PutLong("Multiplayer", 1);
+    int place = 0, first = 0;
+    SceneWriter scene = HeroScene(ActionMapHero::TypeId, &place, &first);
+    scene[first].routines = {{"TestActionControlMap", 0.0f}};
+    const int second = scene.Add("Hero2", ActionMapHero::TypeId, place);
+    scene[second].properties = PlayerBlock(2);
+    scene[second].routines = {{"TestActionControlMap", 0.0f}};
+    ASSERT_NE(LoadHeroScene(scene, place), nullptr) << log.text();
+    *one = RoutineOf(Find("HeroPlace\\Hero"));
+    *two = RoutineOf(Find("HeroPlace\\Hero2"));
+    ASSERT_TRUE(*one && *two);
+  }
   static TestActionControlMap* RoutineOf(ZGEOM* geom) {
     TestActionControlMap* found = nullptr;
     if (geom) {
@@ -878,17 +892,8 @@ TEST_F(ActionMapTest, AfterALoadedGameTheKeysWorkAgain) {
 // Player maps ---------------------------------------------------------------------------------------
 
 TEST_F(ActionMapTest, SplitScreenPlayersEachGiveBackTheirOwnMap) {
-  CProfileStore::PutLong("Multiplayer", 1);
-  int place = 0, first = 0;
-  SceneWriter scene = HeroScene(ActionMapHero::TypeId, &place, &first);
-  scene[first].routines = {{"TestActionControlMap", 0.0f}};
-  const int second = scene.Add("Hero2", ActionMapHero::TypeId, place);
-  scene[second].properties = PlayerBlock(2);
-  scene[second].routines = {{"TestActionControlMap", 0.0f}};
-  ASSERT_NE(LoadHeroScene(scene, place), nullptr) << log.text();
-  TestActionControlMap* one = RoutineOf(Find("HeroPlace\\Hero"));
-  TestActionControlMap* two = RoutineOf(Find("HeroPlace\\Hero2"));
-  ASSERT_TRUE(one && two);
+  TestActionControlMap *one = nullptr, *two = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadSplitScreenHeroes(&one, &two));
   EXPECT_STREQ(one->GetActionMap()->GetName(), "P1Control");
   EXPECT_STREQ(two->GetActionMap()->GetName(), "P2Control");
   two->ReleaseActionMaps();
@@ -903,17 +908,8 @@ TEST_F(ActionMapTest, SplitScreenPlayersEachGiveBackTheirOwnMap) {
 // controller's left stick walks player 2's hero and its right stick turns his view, even with the
 // controller option on for the whole program.
 TEST_F(ActionMapTest, InSplitScreenTheKeysSteerPlayerOneAndTheFirstControllerPlayerTwo) {
-  CProfileStore::PutLong("Multiplayer", 1);
-  int place = 0, first = 0;
-  SceneWriter scene = HeroScene(ActionMapHero::TypeId, &place, &first);
-  scene[first].routines = {{"TestActionControlMap", 0.0f}};
-  const int second = scene.Add("Hero2", ActionMapHero::TypeId, place);
-  scene[second].properties = PlayerBlock(2);
-  scene[second].routines = {{"TestActionControlMap", 0.0f}};
-  ASSERT_NE(LoadHeroScene(scene, place), nullptr) << log.text();
-  TestActionControlMap* one = RoutineOf(Find("HeroPlace\\Hero"));
-  TestActionControlMap* two = RoutineOf(Find("HeroPlace\\Hero2"));
-  ASSERT_TRUE(one && two);
+  TestActionControlMap *one = nullptr, *two = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadSplitScreenHeroes(&one, &two));
   ActionMapHud secondHud;
   ZLWGameData::Get()->SetGameOSD(0, &hud);
   ZLWGameData::Get()->SetGameOSD(1, &secondHud);
