@@ -40,11 +40,7 @@ TEST(SampleDepotGunsProgram, TheGunnerOpensFireOnTheHeroWhoComesToHisPost) {
   const std::string script = WalkToThePost() + Step(WalkTo + 1, "console Dir 2") +
                              Step(WalkTo + 2, "wait health Hero < 300 within 150");
   ProgramRun run;
-  run.Scene(SampleDepot::Name)
-      .Script(script)
-      .Option("EnableConsole")
-      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (WalkTo + 160)));
-  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (WalkTo + 160)).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   ASSERT_EQ(hero.size(), 1u) << run.Output();
@@ -64,11 +60,7 @@ TEST(SampleDepotGunsProgram, TheHeroTakesHisGunWithTheUseKeyAndShootsTheGunnerDo
       Step(FireFrom + 1, std::string("wait health ") + Posts::GunnerName + " < 1 within 200") +
       "+1 up MouseLeft\n+2 wait health Hero > 0 within 1\n";
   ProgramRun run;
-  run.Scene(SampleDepot::Name)
-      .Script(script)
-      .Option("EnableConsole")
-      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (FireFrom + 220)));
-  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (FireFrom + 220)).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   // Seated: at the seat's distance behind the gun's centre.
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");

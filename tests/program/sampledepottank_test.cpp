@@ -34,11 +34,7 @@ TEST(SampleDepotTankProgram, AShellFromTheTankHurtsTheHeroOnTheRoadAndShakesTheV
   for (int look : Looks) script += "+" + std::to_string(look) + " console Dir 2\n";
   script += "+20 wait health Hero > 0 within 1\n";
   ProgramRun run;
-  run.Scene(SampleDepot::Name)
-      .Script(script)
-      .Option("EnableConsole")
-      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (WalkTo + 450)));
-  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (WalkTo + 450)).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
 
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");

@@ -51,13 +51,6 @@ std::string ToTheGate(const std::string& plus, int from) {
 // he has climbed in.
 const std::string ToTheManhole = "+30 down D\n+150 up D\n+155 tap E\n+520 console Dir 2\n";
 
-ProgramRun& Depot(ProgramRun& run, const std::string& script, double seconds) {
-  return run.Scene(SampleDepot::Name)
-      .Script(script)
-      .Option("EnableConsole")
-      .Option("AutoExit " + std::to_string(seconds));
-}
-
 TEST(SampleDepotWorldProgram, TheRaisedFlagTakesTheCurrentOffTheGateTheHeroOpensToReachTheManhole) {
   const std::string script =
       DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() +
@@ -68,7 +61,7 @@ TEST(SampleDepotWorldProgram, TheRaisedFlagTakesTheCurrentOffTheGateTheHeroOpens
       "+165 console Dir 2\n+166 tap E\n+167 wait notice " + World::GateOpenText +
       " within 500\n+5 console Dir 2\n+25 console Dir 2\n" + ToTheManhole;
   ProgramRun run;
-  ASSERT_EQ(Depot(run, script, 30).Run(), 0) << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, 30).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
 
   // Printed at the pole as the raise begins and a moment later, as the hero reaches the gate, twice
@@ -109,7 +102,7 @@ TEST(SampleDepotWorldProgram, TheGateTriedBeforeTheFlagIsRaisedShocksTheHeroAndS
       ToTheGate("", 105) + "260 console Dir 2\n261 tap E\n262 wait health Hero < 300 within 200\n" +
       "+100 console Dir 2\n";
   ProgramRun run;
-  ASSERT_EQ(Depot(run, script, 12).Run(), 0) << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, 12).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains(World::GateOpenText)) << run.Output();
   const std::vector<ZVec3> leaf = PrintedPlaces(run.Output(), Leaf);
