@@ -168,7 +168,9 @@ void CBaseWindow::EnableFrameUpdates(bool on) {
     UpdateTimer(EVENT_FRAME);
     if (system) {
       system->AddClassCall(EVENT_FRAME | EVENT_RUNWHILEPAUSED, 0);
-      system->ShowPointer(true);
+      // A routine that only watches the level each frame (the weapon stock, a level's sewer menu)
+      // opens no window: the mouse turns the view then, and an arrow would stand over the play.
+      if (!system->GetWindowStack().empty()) system->ShowPointer(true);
     }
     return;
   }

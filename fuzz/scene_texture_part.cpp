@@ -28,8 +28,11 @@
 
 namespace {
 
-// Two frames: the first draws with the damaged textures, the second after anything the first stopped.
-constexpr int FramesRun = 2;
+// One frame draws with the damaged textures; a second follows only when the first stopped an
+// object's drawing, to draw the scene without it before the scene is loaded again. A second frame
+// after a clean one would draw the same textures through the records the first made, at the cost of
+// a whole frame per run: the runs go to more inputs instead.
+constexpr int FramesRun = 1;
 
 enum class Take { Taken, Refused, Ended };
 
@@ -69,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int stoppedBefore = g_stoppedDrawings;
   const Take take = TakeTexturePart(Damaged(whole, data, size));
   if (take == Take::Taken) player.Run(FramesRun);
-  if (take == Take::Ended || g_stoppedDrawings != stoppedBefore)
-    player.Play(SampleSmallScene::Name, FramesRun);
+  const bool stopped = g_stoppedDrawings != stoppedBefore;
+  if (stopped) player.Run(1);
+  if (take == Take::Ended || stopped) player.Play(SampleSmallScene::Name, FramesRun);
   TakeDownAtExit();
   return 0;
 }

@@ -112,7 +112,9 @@ void ZWINDOWS::Reset() {
   ModifyGroupFlags(WINGROUPFLAG_OWNLAYER, 0);
   if (CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr) {
     SetMouseSpeed(configuration->GetMouseSpeed());
-    ShowPointer(configuration->GetUseMouse());
+    // The pointer belongs to the windows: a system reset with none open (a level's, while the mouse
+    // turns the view) draws no arrow and presses nothing until a window opens and shows it.
+    ShowPointer(configuration->GetUseMouse() && !m_windowStack.empty());
   }
 }
 

@@ -35,6 +35,8 @@ class ZWINDOW_BaseProbe : public CBaseWindow {
  public:
   void OnBack() override { ++backs; }
   void OnSelect() override { ++selects; }
+  // Frame updates without opening, as a routine that watches the level does.
+  void Watch() { EnableFrameUpdates(true); }
   void OnCloseFinished() override {
     closeFinished.push_back(GetStatus());
     CBaseWindow::OnCloseFinished();
@@ -379,6 +381,16 @@ TEST_F(BaseWindowTest, TheFirstWindowTellsTheHeroesTheMenuIsUpAndTheLastOneUndoe
   EXPECT_EQ(sound.pauses, (std::vector<bool>{false}));
   EXPECT_EQ(controller->GetWindowCoordinator()->currentWindow, 0u);
   system->InstallSound(nullptr);
+}
+
+// A routine that watches the level each frame opens no window: the mouse turns the view, so no
+// pointer comes with its frame updates; a window opened shows it.
+TEST_F(BaseWindowTest, FrameUpdatesWithNoWindowOpenLeaveThePointerHiddenAndAnOpenedWindowShowsIt) {
+  Build();
+  first->Watch();
+  EXPECT_FALSE(windows->IsPointerShown());
+  OpenFirst();
+  EXPECT_TRUE(windows->IsPointerShown());
 }
 
 // The in-game menu as the player opens it: the coordinator pauses the game and opens the menu, and

@@ -50,6 +50,17 @@ class MouseMenuTest : public OptionWindowTest {
   ZWINDOW_MouseMenuPC* menu = nullptr;
 };
 
+// With the mouse in use the pointer is the windows': a window system reset with no window open (a
+// level's, whose mouse turns the view) shows none; one reset under an open window shows it.
+TEST_F(MouseMenuTest, AResetShowsThePointerOnlyWhenAWindowIsOpen) {
+  Build("UseMouse 1");
+  windows->Reset();
+  EXPECT_FALSE(windows->IsPointerShown());
+  windows->PushWindow(window);
+  windows->Reset();
+  EXPECT_TRUE(windows->IsPointerShown());
+}
+
 struct SpeedRow {
   s32 position;
   float speed;

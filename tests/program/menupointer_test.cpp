@@ -75,4 +75,17 @@ TEST(MenuPointerProgram, TheInGameMenuShowsTheArrowWhereTheMouseMovedIt) {
   EXPECT_GE(WhitePixels(after, FirstX, FirstY), 20) << "the arrow came where the mouse moved it";
 }
 
+// In play the mouse turns the view: no menu is open, so no arrow is drawn where it moved.
+TEST(MenuPointerProgram, InPlayTheMouseTurnsTheViewWithoutAnArrow) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Option("Resolution 640x480")
+      .Script(ProgramRun::Step(40, "move 200 150") + ProgramRun::Step(60, "tap Ctrl+F12") +
+              ProgramRun::Step(70, "end"));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const TgaPicture shot = run.Screenshot("pic0001.tga");
+  ASSERT_EQ(shot.width, 640) << run.Output();
+  EXPECT_LT(WhitePixels(shot, FirstX, FirstY), 5) << "no arrow where the mouse moved";
+}
+
 }  // namespace
