@@ -2,7 +2,9 @@
 // 256 actors against a plain loop over the same actors' positions in an array. Half the actors
 // stand inside the radius. The ratio shows what the walk over the registry costs (the character
 // lookup and its world position) beside the distance tests themselves.
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "LWBackground/zlwgamedata.h"
@@ -95,5 +97,15 @@ BENCHMARK(Radius_reference<256>)->Name("NextCharacterInRadius256/reference");
 int main(int argc, char** argv) {
   ZSysComWintel log;
   ZSysMemWintel memory(nullptr, -1, 0);
-  return RunWithRatios(argc, argv);
+  return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+    // Linear when the ratio stays: both sides test every actor.
+    auto ratio = [&reporter](const char* base) {
+      const double reference = reporter.Median(std::string(base) + "/reference");
+      return reference > 0.0 ? reporter.Median(std::string(base) + "/engine") / reference : 0.0;
+    };
+    const double small = ratio("NextCharacterInRadius16");
+    if (small > 0.0)
+      printf("%-40s ratio at 256 / ratio at 16 = %.2f\n", "NextCharacterInRadius",
+             ratio("NextCharacterInRadius256") / small);
+  });
 }

@@ -125,15 +125,14 @@ s32 MP_CheckInsideHill::ChooseOwner(const s32 (&counts)[Teams], s32 owner) {
   return owner;
 }
 
-void MP_CheckInsideHill::CountCharacter(ZGEOM* character, ZGEOM* zone) {
-  const s32 team = CountedTeam(character);
-  if (team < FirstTeam || team >= FirstTeam + Teams) return;
-  ZBaseGeom* node = character->GetNode();
-  ZBaseGeom* zoneNode = zone ? zone->GetNode() : nullptr;
-  if (!node || !zoneNode) return;
+// The box is tested first: it reads the scene node alone, while the team and the living state lie in
+// the character's own object, far larger and spread over memory, and few characters stand in a zone.
+void MP_CheckInsideHill::CountCharacter(ZBaseGeom* node, ZBaseGeom* zoneNode) {
   const ZVec3 world = node->LocalToWorldPoint(node->GetBoundCenter());
   const ZVec3 local = zoneNode->WorldToLocalPoint(world) - zoneNode->GetBoundCenter();
-  if (InsideZone(local, zoneNode->GetBoundSize())) m_occupants[team - FirstTeam] += 1;
+  if (!InsideZone(local, zoneNode->GetBoundSize())) return;
+  const s32 team = CountedTeam(node->GetOwner());
+  if (team >= FirstTeam && team < FirstTeam + Teams) m_occupants[team - FirstTeam] += 1;
 }
 
 void MP_CheckInsideHill::CountOccupants() {
@@ -144,13 +143,16 @@ void MP_CheckInsideHill::CountOccupants() {
   auto* list = root ? dynamic_cast<ZLIST*>(root->FindChild("TrackLinkObjects")) : nullptr;
   if (!list) return;
   REFTAB* members = list->GetMemberTable();
-  if (!members) return;
   ZGEOM* zone = Zone();
+  ZBaseGeom* zoneNode = zone ? zone->GetNode() : nullptr;
+  if (!members || !zoneNode) return;
   // Walked in one pass: a lookup by index starts again at the table's first block each time.
   REFTABITER it;
   members->StartLoop(&it);
-  while (uword* record = members->GetNextRecordNoCheck(&it))
-    if (ZGEOM* character = ZGEOM::GeomOf(u32(record[0]))) CountCharacter(character, zone);
+  while (uword* record = members->GetNextRecordNoCheck(&it)) {
+    ZBaseGeom* node = database->NodeFromRef(u32(record[0]));
+    if (node && node->GetOwner()) CountCharacter(node, zoneNode);
+  }
 }
 
 void MP_CheckInsideHill::ReportOwner() {

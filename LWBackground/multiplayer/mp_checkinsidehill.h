@@ -12,6 +12,7 @@
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/zvec3.h"
 
+class ZBaseGeom;
 class ZGEOM;
 
 class MP_CheckInsideHill : public ZRoutineBase {
@@ -46,7 +47,7 @@ class MP_CheckInsideHill : public ZRoutineBase {
   void RegisterMessages();
   ZGEOM* Zone() const;
   void CountOccupants();
-  void CountCharacter(ZGEOM* character, ZGEOM* zone);
+  void CountCharacter(ZBaseGeom* node, ZBaseGeom* zoneNode);
   void ReportOwner();
 
   u32 m_spawnList = 0;

@@ -16,6 +16,7 @@
 #include "engine/pathfinder/timeslicing.h"
 #include "engine/pathfinder/zpfcursor.h"
 #include "engine/pathfinder/zpfoctreepacked.h"
+#include "engine/pathfinder/zpfopenlist.h"
 #include "engine/pathfinder/zpfpath.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -33,8 +34,6 @@ constexpr float StepTieBreak = 0.0001f;
 // A node is reached again only when that is cheaper by more than this.
 constexpr float Improvement = 0.1f;
 constexpr u8 ThroughPathway = 0x1;
-// Our own mark of a node that is in the open list.
-constexpr u8 InOpenList = 0x2;
 // Entries 0 (none) and 1 are never handed out.
 constexpr u16 FirstPoolNode = 2;
 constexpr int CellsOfLeaf = 64;
@@ -42,84 +41,6 @@ constexpr int CellsOfLeaf = 64;
 float Manhattan(const ZPfCell& a, const ZPfCell& b) {
   return float(std::abs(int(a.x) - int(b.x)) + std::abs(int(a.y) - int(b.y)) + std::abs(int(a.z) - int(b.z)));
 }
-
-// The open list over the pool: the nodes waiting to be expanded, but the head (the node being
-// expanded), in a binary heap by cost. Nodes of equal cost come out in the order a list kept sorted by
-// cost would give them: a node new to the list before the nodes of its cost already there, a node
-// whose cost dropped after them. Each entry's stamp keeps that order (new nodes count down, lowered
-// ones up), so which of equal routes the search takes does not depend on the heap's shape.
-class OpenList {
- public:
-  explicit OpenList(ZPfOctreePacked& tree) : m_tree(tree), m_heap(tree.openList) {}
-
-  // The head of a new list, alone in it.
-  void Start(u16 index) {
-    m_heap.clear();
-    m_tree.openStamp = 0;
-    Node(index).flags |= InOpenList;
-  }
-  // A node whose cost dropped goes into the list, or moves within it, at its new cost.
-  void Offer(u16 head, u16 index) {
-    if (index == head) return;
-    ZPfSearchNode& node = Node(index);
-    const u32 slot = node.openSlot;
-    if ((node.flags & InOpenList) && slot < m_heap.size() && m_heap[slot].node == index) {
-      m_heap[slot].cost = node.cost;
-      m_heap[slot].stamp = ++m_tree.openStamp;
-      return SiftUp(slot);
-    }
-    node.flags |= InOpenList;
-    m_heap.push_back({node.cost, -++m_tree.openStamp, index});
-    SiftUp(u32(m_heap.size() - 1));
-  }
-  // The head leaves the list; answers the next head (0: the list is empty).
-  u16 Pop(u16 head) {
-    Node(head).flags &= u8(~InOpenList);
-    if (m_heap.empty()) return 0;
-    const u16 next = m_heap.front().node;
-    m_heap.front() = m_heap.back();
-    m_heap.pop_back();
-    if (!m_heap.empty()) SiftDown(0);
-    return next;
-  }
-
- private:
-  ZPfSearchNode& Node(u16 index) { return m_tree.PoolNode(index); }
-
-  static bool Before(const ZPfOpenEntry& a, const ZPfOpenEntry& b) {
-    return a.cost < b.cost || (a.cost == b.cost && a.stamp < b.stamp);
-  }
-  void Place(u32 slot, const ZPfOpenEntry& entry) {
-    m_heap[slot] = entry;
-    Node(entry.node).openSlot = u16(slot);
-  }
-  void SiftUp(u32 slot) {
-    const ZPfOpenEntry entry = m_heap[slot];
-    while (slot > 0) {
-      const u32 parent = (slot - 1) / 2;
-      if (!Before(entry, m_heap[parent])) break;
-      Place(slot, m_heap[parent]);
-      slot = parent;
-    }
-    Place(slot, entry);
-  }
-  void SiftDown(u32 slot) {
-    const ZPfOpenEntry entry = m_heap[slot];
-    const u32 size = u32(m_heap.size());
-    for (;;) {
-      u32 child = 2 * slot + 1;
-      if (child >= size) break;
-      if (child + 1 < size && Before(m_heap[child + 1], m_heap[child])) ++child;
-      if (!Before(m_heap[child], entry)) break;
-      Place(slot, m_heap[child]);
-      slot = child;
-    }
-    Place(slot, entry);
-  }
-
-  ZPfOctreePacked& m_tree;
-  std::vector<ZPfOpenEntry>& m_heap;
-};
 
 // What a coarse search works on: the tree, its level and the start's node, the estimate's target.
 class CoarseSearch {
@@ -240,7 +161,7 @@ class CoarseSearch {
     }
   }
 
-  OpenList& List() { return m_open; }
+  ZPfOpenList& List() { return m_open; }
   bool exhausted = false;
 
  private:
@@ -273,7 +194,7 @@ class CoarseSearch {
   int m_level;
   bool m_leafLevel;
   ZPfCell m_startOrigin;
-  OpenList m_open;
+  ZPfOpenList m_open;
 };
 
 // The fine search's search node of a cell (its leaf's block of 64 taken on first reach); 0 when the
@@ -398,7 +319,7 @@ int FineStep(ZPfOctreePacked& tree, CFindPathTwoContext_packed& ctx) {
     ctx.result = head;
     return 1;
   }
-  OpenList open(tree);
+  ZPfOpenList open(tree);
   // through: the traversal taken to the cell (its predecessor filled in here), or null.
   auto relax = [&](u16 leaf, const ZPfCell& cell, float cost, const ZPfTraversal* through) {
     const u16 index = FineSearchNode(tree, leaf, cell);
@@ -482,7 +403,7 @@ void ZPfOctreePacked::FindPathFine(CFindPathTwoContext_packed& ctx, const ZPfCel
     node.cost = Manhattan(ctx.goal, ctx.start);
     node.predecessor = 0;
     node.flags = 0;
-    OpenList(*this).Start(ctx.current);
+    ZPfOpenList(*this).Start(ctx.current);
     if (ctx.Yield()) return;
   }
   if (ctx.Runs(3)) {

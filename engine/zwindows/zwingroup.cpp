@@ -12,10 +12,13 @@ ZGEOM_CLASSINFO(ZWINGROUP, "ZGROUP", WINTYPE_ZWINGROUP, 0);
 
 namespace {
 
-// The group's children that are neither inactive nor hidden and have a geom, in order.
+// The group's children that are neither inactive nor hidden and have a geom, in order. The geoms lie
+// apart in memory, away from their nodes: the next one is asked for while this one is handled, so a
+// walk over a large group does not wait for memory at every child.
 template <class F>
 void ForEachVisibleChild(ZGROUP* group, F f) {
   for (ZBaseGeom* node = group->GetFirstChild(); node; node = node->GetNextSibling()) {
+    if (ZBaseGeom* next = node->GetNextSibling()) __builtin_prefetch(next->GetOwner());
     if (node->Has(ZBaseGeom::Inactive | ZBaseGeom::Hidden) || !node->GetOwner()) continue;
     f(node, node->GetOwner());
   }

@@ -162,6 +162,18 @@ TEST_F(BunkerCharactersTest, DeadCharactersOutOfSquadActorsAndOtherTeamsDoNotCou
   EXPECT_EQ(hill->GetOwner(), 3) << "one living team-4 actor only ties";
 }
 
+TEST_F(BunkerCharactersTest, ACharacterDeletedWhileListedIsSkippedAndTheOthersInTheZoneCount) {
+  Enter({"West1", "West2", "East1"});
+  Step(64);
+  EXPECT_EQ(hill->GetOccupants(0), 2);
+  Find("West2Group\\West2")->GetNode()->Delete();
+  Place("East3", {BunkerHalf + 5.0f, 0.0f, 0.0f});
+  Step(64);
+  EXPECT_EQ(hill->GetOccupants(0), 1);
+  EXPECT_EQ(hill->GetOccupants(1), 2) << "within the margin";
+  EXPECT_EQ(hill->GetOwner(), 1);
+}
+
 // The named characters behind 70 others in the list: its records fill three of the table's blocks.
 class BunkerCrowdTest : public BunkerCharactersTest {
  protected:
