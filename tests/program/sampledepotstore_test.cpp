@@ -36,7 +36,8 @@ TEST_P(SampleDepotStoreProgram, TheChargeLaidAtTheDoorCountsDownOnTheHudAndBlows
   // The HUD shows 1 for the charge's last two seconds at most: the blast comes within 100 frames.
   const std::string blast = c.hurt ? "+3 wait health Hero < 300 within 110\n+30 console Dir 2\n"
                                    : "+110 wait health Hero = 300 within 2\n+111 console Dir 2\n";
-  const std::string script = DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") +
+  const std::string script = DepotPlay::SkipTheCut() +
+                             ProgramRun::Step(5, "wait health Hero = 300 within 10") +
                              DepotPlay::ToTheStoreDoor() + at + " console Dir 2\n" + at + " tap E\n" + at +
                              " wait bombtimer = 9 within 400\n" + c.afterLaying +
                              "+1 wait bombtimer = 1 within 500\n+1 wait health Hero = 300 within 2\n" +
@@ -54,15 +55,18 @@ TEST_P(SampleDepotStoreProgram, TheChargeLaidAtTheDoorCountsDownOnTheHudAndBlows
   EXPECT_NEAR(door[2].x - door[1].x, Store::Flung, 1.0f) << "flung into the store";
   // Hurt or not, the waits on his health said; where he stood as it blew, the prints say.
   const float away = hero[0].x - hero[1].x;
-  if (c.hurt) EXPECT_LT(away, Store::InnerRadius) << "by the door";
-  else EXPECT_GT(away, Store::Radius) << "beyond the blast's reach";
+  if (c.hurt)
+    EXPECT_LT(away, Store::InnerRadius) << "by the door";
+  else
+    EXPECT_GT(away, Store::Radius) << "beyond the blast's reach";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hero, SampleDepotStoreProgram,
-    testing::Values(Case{"StaysByTheDoorAndIsHurt", "", true},
-                    // A walks him west, out of the blast's reach, before it blows.
-                    Case{"WalksAwayAndIsNotHurt", "+10 down A\n+310 up A\n", false}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hero, SampleDepotStoreProgram,
+                         testing::Values(Case{"StaysByTheDoorAndIsHurt", "", true},
+                                         // A walks him west, out of the blast's reach, before it blows.
+                                         Case{"WalksAwayAndIsNotHurt", "+10 down A\n+310 up A\n", false}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace depotstore

@@ -42,7 +42,8 @@ u32 WriteWalls(PrimBufferWriter& prims) {
   walls.Box({at.x, 0, at.z + half.z}, {half.x, half.y, WallThickness}, WallColour);
   const float side = (half.z - DoorwayHalf) / 2;
   for (float sign : {-1.0f, 1.0f})
-    walls.Box({at.x - half.x, 0, at.z + sign * (DoorwayHalf + side)}, {WallThickness, half.y, side}, WallColour);
+    walls.Box({at.x - half.x, 0, at.z + sign * (DoorwayHalf + side)}, {WallThickness, half.y, side},
+              WallColour);
   return walls.Write(prims, 0);
 }
 
@@ -133,7 +134,8 @@ void SampleDepotStore::AddC4(SceneWriter& scene, PrimBufferWriter& prims, int pa
 std::vector<u32> SampleDepotStore::Carried(const SceneWriter& scene) const { return {scene.GeomRef(m_c4)}; }
 
 void SampleDepotStore::Finish(SceneWriter& scene) const {
-  scene[m_door].properties = SceneWriter::Block([&](DBLKWriter& w) { WriteOneShotKeysSection(w, m_activate); });
+  scene[m_door].properties =
+      SceneWriter::Block([&](DBLKWriter& w) { WriteOneShotKeysSection(w, m_activate); });
   GiveKeys(scene, m_door, FallKeys());
   // The box's own section; its hit points (none but a blast's are lost: no least damage), which,
   // once gone, send the door its message; not hidden by them, a safe point. Then its damage list.
@@ -151,7 +153,8 @@ void SampleDepotStore::Finish(SceneWriter& scene) const {
     w.WriteGroup();
   });
   scene[m_damage].properties = SceneWriter::Block([&](DBLKWriter& w) { WriteHalf(w, DamageHalf); });
-  scene[m_c4].properties = SceneWriter::Block([](DBLKWriter& w) { WeaponWriter::WriteTemplateSections(w, IH_ONEHANDED); });
+  scene[m_c4].properties =
+      SceneWriter::Block([](DBLKWriter& w) { WeaponWriter::WriteTemplateSections(w, IH_ONEHANDED); });
   scene[m_brick].properties =
       SceneWriter::Block([](DBLKWriter& w) { WriteItemStateSection(w, BrickStates, true, true); });
   // The charge: its state, then the countdown's (no light, blast or tick of its own), the explosion
