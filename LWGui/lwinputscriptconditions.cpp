@@ -8,6 +8,8 @@
 //                                      message waits for an answer)
 //   rounds <op> <number>               the rounds the first player's display shows loaded in the
 //                                      weapon in hand (the first number of "loaded / carried")
+//   bombtimer <op> <number>            the seconds the first player's display shows left on a laid
+//                                      charge, while it shows them
 //   shown <name>                       the object of that name is in the scene and not hidden (a
 //                                      film's title while its cut plays)
 //   sound <name>                       a sound of that name in the scene's sound bank plays (a cut
@@ -131,18 +133,35 @@ class NoticeCondition : public ZInputScriptCondition {
   }
 };
 
+// A number the display shows first in a text, compared as "<op> <number>" says; false without the
+// text or a number in it.
+bool ShownNumberHolds(const ZOSDText* text, const std::string& argument) {
+  Comparison comparison;
+  if (!comparison.Read("shown " + argument) || !text) return false;
+  const std::string shown = RowText(text);
+  char* end = nullptr;
+  const long number = strtol(shown.c_str(), &end, 10);
+  return end != shown.c_str() && comparison.Holds(float(number));
+}
+
 class RoundsCondition : public ZInputScriptCondition {
  public:
   RoundsCondition() : ZInputScriptCondition("rounds", "<, <=, =, >= or > <number>") {}
   bool Reads(const std::string& argument) const override { return Comparison().Read("rounds " + argument); }
   bool Holds(const std::string& argument) const override {
-    Comparison comparison;
     const ZOnScreenDisplay::Widgets* widgets = FirstDisplayWidgets();
-    if (!comparison.Read("rounds " + argument) || !widgets || !widgets->itemText) return false;
-    const std::string shown = RowText(widgets->itemText.get());
-    char* end = nullptr;
-    const long rounds = strtol(shown.c_str(), &end, 10);
-    return end != shown.c_str() && comparison.Holds(float(rounds));
+    return widgets && ShownNumberHolds(widgets->itemText.get(), argument);
+  }
+};
+
+class BombTimerCondition : public ZInputScriptCondition {
+ public:
+  BombTimerCondition() : ZInputScriptCondition("bombtimer", "<, <=, =, >= or > <seconds>") {}
+  bool Reads(const std::string& argument) const override { return Comparison().Read("bomb " + argument); }
+  bool Holds(const std::string& argument) const override {
+    const ZOnScreenDisplay::Widgets* widgets = FirstDisplayWidgets();
+    const ZOSDIconPanel* timer = widgets ? widgets->bombTimer.get() : nullptr;
+    return timer && timer->IsVisible() && ShownNumberHolds(timer->GetText(), argument);
   }
 };
 
@@ -196,6 +215,7 @@ const HealthCondition Health;
 const NoticeCondition Notice;
 const WindowCondition Window;
 const RoundsCondition Rounds;
+const BombTimerCondition BombTimer;
 const ShownCondition Shown;
 const SoundCondition Sound;
 

@@ -31,7 +31,9 @@ HitpointControl* ZLWHeroMovementPlaceC4::BoxAt(const ZVec3& point) {
   for (ZEventBase* routine : data->hitpointObjects) {
     auto* box = dynamic_cast<HitpointControl*>(routine);
     ZGEOM* geom = box ? box->GetAttachedGeom() : nullptr;
-    if (geom && box->GetHitPoints() > 0.0f && geom->ContainsPoint(point, 0.0f)) return box;
+    // The box's inside test takes the point in the box's own frame.
+    if (geom && box->GetHitPoints() > 0.0f && geom->ContainsPoint(geom->WorldToLocalPoint(point), 0.0f))
+      return box;
   }
   return nullptr;
 }
@@ -130,7 +132,10 @@ void ZLWHeroMovementPlaceC4::Arm() {
   charge->GetWorldMatPos(&mat, &pos);
   ZGEOM* room = hero->GetParent();
   while (room && !dynamic_cast<ZROOM*>(room)) room = room->GetParent();
-  charge->AttachToOwner(ZGEOM::RefOf(hero), dynamic_cast<ZROOM*>(room), false);
+  // The hero owns it already, and an owner's item stays where it is: it is let go into the room
+  // first, else it would ride along with him.
+  charge->AttachToOwner(0, dynamic_cast<ZROOM*>(room), false);
+  if (ZItem* loose = Charge()) loose->AttachToOwner(ZGEOM::RefOf(hero), dynamic_cast<ZROOM*>(room), false);
   if (ZItem* still = Charge()) {
     still->SetRootTM(mat, pos);
     PublishDamageList();

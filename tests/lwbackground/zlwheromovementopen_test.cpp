@@ -285,9 +285,10 @@ namespace {
 class HeroPlaceC4Test : public HeroStateTest {
  protected:
   HeroPlaceC4Test() { book.Add("Place_C4", 150); }
-  // The bomb box around the origin (400 across) with its hit points, damage list and safe points.
-  bool Ready(bool damageList = true) {
-    box = MakeAt("BombBox", "BoxObject", {}, root);
+  // The bomb box (400 across) around the point given, with its hit points, damage list and safe
+  // points; the hero stands at the point.
+  bool Ready(bool damageList = true, const ZVec3& at = {}) {
+    box = MakeAt("BombBox", "BoxObject", at, root);
     safePoints = MakeAt("SafePoints", "ZGROUP", {}, root);
     ZGEOM* safe = safePoints ? MakeAt("Safe", "ZGEOM", {1000.0f, 0.0f, 0.0f}, safePoints) : nullptr;
     if (!box || !safe) return false;
@@ -309,7 +310,7 @@ class HeroPlaceC4Test : public HeroStateTest {
     });
     if (damageList && !box->CreateEvent("ZBombDamageList", 0)) return false;
     controller = Recorder("LevelController");
-    if (!controller || !StartStateHero()) return false;
+    if (!controller || !StartStateHero(at)) return false;
     place = std::make_unique<ZLWHeroMovementPlaceC4>(hero);
     place->FindAnims();
     return data->hitpointObjects.Contains(hitpoints);
@@ -319,6 +320,8 @@ class HeroPlaceC4Test : public HeroStateTest {
     auto* c4 = MakeAt<StateItem>("C4Item", "StateItem", {}, root);
     if (!c4Template || !c4) return nullptr;
     c4->SetTemplate(ZGEOM::RefOf(c4Template));
+    // The hero's, as an item of his inventory is.
+    c4->AttachToOwner(ZGEOM::RefOf(hero), dynamic_cast<ZGROUP*>(hero->GetParent()), false);
     stateHero->carried[ZLWHeroMovementPlaceC4::C4Kind] = c4;
     return c4;
   }
@@ -352,6 +355,17 @@ TEST_F(HeroPlaceC4Test, WithoutC4TheHintShowsAndNothingStarts) {
   EXPECT_TRUE(controller->received.empty());
 }
 
+// The box tests the point in its own frame: a box away from the origin holds the hero standing in it,
+// and not one at the origin.
+TEST_F(HeroPlaceC4Test, TheBoxIsFoundWhereItStandsInTheWorld) {
+  const ZVec3 away = {3000.0f, 0.0f, -1500.0f};
+  ASSERT_TRUE(Ready(true, away));
+  ASSERT_NE(CarryC4(), nullptr);
+  EXPECT_TRUE(Choose(*place)) << "the hero stands in the box";
+  stateHero->PlaceAt(HeroMat(), {});
+  EXPECT_FALSE(Choose(*place)) << "the hero stands at the origin, far from the box";
+}
+
 TEST_F(HeroPlaceC4Test, TheChargeLeavesTheHandAtFrame33AndIsArmedAfterFrame128) {
   RecordingActor* near = Character("Near", {100.0f, 0.0f, 100.0f}, 0);
   RecordingActor* far = Character("Far", {600.0f, 0.0f, 0.0f}, 0);
@@ -380,6 +394,8 @@ TEST_F(HeroPlaceC4Test, TheChargeLeavesTheHandAtFrame33AndIsArmedAfterFrame128) 
   EXPECT_EQ(std::count(c4->states.begin(), c4->states.end(), IS_ACTIVATE), 0);
   AnimAt(129.0f);
   EXPECT_EQ(std::count(c4->states.begin(), c4->states.end(), IS_ACTIVATE), 1) << "armed";
+  EXPECT_EQ(c4->GetParent(), root) << "laid in the room, no more with the hero";
+  EXPECT_EQ(c4->GetOwnerRef(), ZGEOM::RefOf(hero)) << "the blast counts as the hero's";
   EXPECT_EQ(PublishedList(), ZGEOM::RefOf(box));
   EXPECT_EQ(near->received.Named("RunToSafepoint").size(), 1u);
   EXPECT_TRUE(far->received.Named("RunToSafepoint").empty()) << "outside the box's radius";

@@ -11,6 +11,7 @@
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotmgposts.h"
+#include "tools/samplescene/sampledepotstore.h"
 #include "tools/samplescene/sampledepottank.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampledepotworld.h"
@@ -68,6 +69,7 @@ std::vector<u8> LocalePart() {
   LocaleNode& items = root.Node("Items").Node("ShortNames");
   items.Leaf(WeaponWriter::RifleName, "Rifle");
   items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
+  items.Leaf(SampleDepotStore::C4Name, "C4");
   // The profiles folder's name, which the level's controller asks for as it keeps the profile.
   root.Node("Menu").Node("HelpText").Leaf("Profiles", "Profiles");
   root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
@@ -103,6 +105,7 @@ struct Depot {
   std::unique_ptr<SampleDepotWorld> world;
   std::unique_ptr<SampleDepotMgPosts> guns;
   std::unique_ptr<SampleDepotTank> tank;
+  std::unique_ptr<SampleDepotStore> store;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -168,6 +171,7 @@ struct Depot {
     lamps.push_back(world->SearchLight());
     guns = std::make_unique<SampleDepotMgPosts>(scene, prims, yard, kit);
     tank = std::make_unique<SampleDepotTank>(scene, prims, yard);
+    store = std::make_unique<SampleDepotStore>(scene, prims, yard, kit.armoury.bindings);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -183,13 +187,14 @@ struct Depot {
     for (const ActorWriter::Kit::Placed& character : kit.characters) lit.push_back(character.index);
     GiveLightLists(scene, lit);
     ActorWriter::Finish(scene, kit);
-    scene[hero].properties =
-        HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
+    scene[hero].properties = HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile,
+                                                    sounds.hero, 1, store->Carried(scene));
     vehicles->Finish(scene);
     gate->Finish(scene);
     world->Finish(scene);
     guns->Finish(scene);
     tank->Finish(scene);
+    store->Finish(scene);
   }
 };
 

@@ -413,7 +413,8 @@ const std::vector<Row>& Rows() {
         // The hero's other hand actions.
         {"Punch_Stand_BaseBallBat", Motion::Punch, 0, 15},
         {"Slash_Knife_Forward", Motion::Punch, 0, 15},
-        {"Place_C4", Motion::PickUp, 0, 30},
+        // A charge leaves the hand past frame 32 and is laid past frame 128.
+        {"Place_C4", Motion::PickUp, 0, 135},
         {"Climb_Up_Sewer", Motion::PickUp, 0, 30},
         // Working the level's objects: the flag is taken at frame 45 and raised at the last, a fence
         // gate opens past frame 140 (one under current shocks past frame 36) and a manhole past

@@ -91,8 +91,10 @@ void HeroWriter::AddInventory(SceneWriter& scene, int hero) {
 }
 
 std::vector<u8> HeroWriter::ArmedBlock(const SceneWriter& scene, const WeaponWriter::Armoury& armoury,
-                                       const char* animFile, u32 soundSet, s32 player) {
+                                       const char* animFile, u32 soundSet, s32 player,
+                                       const std::vector<u32>& moreItems) {
   std::vector<u32> items = {scene.GeomRef(armoury.rifle)};
   for (s32 i = 0; i < StartMagazines; ++i) items.push_back(scene.GeomRef(armoury.ammo));
+  items.insert(items.end(), moreItems.begin(), moreItems.end());
   return Block(player, animFile, soundSet, [&items](DBLKWriter& w) { WriteInventorySection(w, items); });
 }

@@ -45,8 +45,10 @@ struct HeroWriter {
   // after the hero's own.
   static void AddInventory(SceneWriter& scene, int hero);
   // The block of a hero with the inventory routine (AddInventory) who carries the armoury's rifle
-  // and StartMagazines of its rounds. The armoury's objects are named by GeomRef: write it once
-  // every object before them in the tree is in the scene. A split screen's heroes are players 1-4.
+  // and StartMagazines of its rounds, and one item of each further template given (GeomRefs). The
+  // armoury's objects are named by GeomRef: write it once every object before them in the tree is
+  // in the scene. A split screen's heroes are players 1-4.
   static std::vector<u8> ArmedBlock(const SceneWriter& scene, const WeaponWriter::Armoury& armoury,
-                                    const char* animFile = AnimFile, u32 soundSet = 0, s32 player = 1);
+                                    const char* animFile = AnimFile, u32 soundSet = 0, s32 player = 1,
+                                    const std::vector<u32>& moreItems = {});
 };

@@ -10,18 +10,13 @@
 #include "tools/scenewriter/primbufferwriter.h"
 #include "tools/scenewriter/weaponflashwriter.h"
 
-namespace {
-
-// The group's section (empty) and the item template's: the hands, small, no pictures.
-void WriteTemplateSections(DBLKWriter& w, ZItemHands hands) {
+void WeaponWriter::WriteTemplateSections(DBLKWriter& w, s32 hands) {
   w.WriteGroup();
   w.WriteLong(hands);
   w.WriteLong(ITEMSIZE_SMALL);
   for (int i = 0; i < 3; ++i) w.WriteGeomRef(0);
   w.WriteGroup();
 }
-
-}  // namespace
 
 void WeaponWriter::WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs) {
   std::vector<u8> bytes;

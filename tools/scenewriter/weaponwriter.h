@@ -101,6 +101,9 @@ struct WeaponWriter {
   static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet, u32 flashRef, const Firing& firing);
   // The section of an inventory binding's routine: the template's kind and its rounds.
   static std::vector<u8> BindingBlock(u32 templateRef, s32 kind, s32 pickup, s32 most);
+  // The group's section (empty) and an item template's: the hands it needs (ZItemHands), small, no
+  // pictures; the sections of the template's kind follow.
+  static void WriteTemplateSections(DBLKWriter& w, s32 hands);
   // A table of GeomRefs, as property sections name several objects.
   static void WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs);
   // An ammunition pickup: an item of the ammunition template holding the rounds.
