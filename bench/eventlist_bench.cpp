@@ -1,8 +1,10 @@
 // The engine frame's per-frame routine pass (the frame-update list: merge, handle resolution and
 // one event call per routine) against direct virtual calls of the same routines in the same order,
-// at 1,000 and 10,000 geoms with one frame routine each. The ratio at both counts shows whether the
-// pass stays linear in the number of geoms.
+// at 1,000 and 10,000 geoms with one frame routine each. The ratio at both counts, and each side's
+// growth from the one count to the other, show whether the pass stays linear in the number of geoms.
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/benchratio.h"
@@ -111,5 +113,13 @@ BENCHMARK(Frame_reference<10000>)->Name("Frame10000/reference");
 int main(int argc, char** argv) {
   ZSysComWintel log;
   ZSysMemWintel memory(nullptr, -1, 0);
-  return RunWithRatios(argc, argv);
+  // Linear passes grow ten times from 1,000 to 10,000 geoms; the reference shows what the caches add.
+  return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+    const char* sides[] = {"engine", "reference"};
+    for (const char* side : sides) {
+      const double small = reporter.Median(std::string("Frame1000/") + side);
+      const double large = reporter.Median(std::string("Frame10000/") + side);
+      if (small > 0.0) printf("%-40s growth 1,000 to 10,000 geoms = %.1f\n", side, large / small);
+    }
+  });
 }

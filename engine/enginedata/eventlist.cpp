@@ -7,7 +7,7 @@
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
-#include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zeventbaseframe.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"

@@ -7,6 +7,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zeventbaseframe.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zfaultboundary.h"
 #include "engine/system/zsyscom.h"
@@ -52,28 +53,6 @@ u8* ZEventBase::GetDataBlock(u32* size) const {
 
 // Events -----------------------------------------------------------------------------------------
 
-// Inline: the frame list's pass makes one delivery per routine and frame.
-inline bool ZEventBase::Deliver(u32 type, uword first, uword second, ZCheckSite* failed) {
-  try {
-    ZFaultBoundary boundary;
-    HandleEvent(type, second, first);
-    return true;
-  } catch (const ZWorkAborted& aborted) {
-    *failed = aborted.check;
-    return false;
-  }
-}
-
-inline int ZEventBase::AfterCall(u32 type) {
-  // A deinitialised routine is initialised no more: its removal gives it no second deinit.
-  if (type == EVENT_DEINIT) m_flags &= ~ROUTINE_INITIALISED;
-  if (!m_owner) return 0;
-  if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;
-  if (type & EVENT_START) m_flags |= ROUTINE_STARTED;
-  if (m_flags & ROUTINE_REMOVE) Remove(m_owner);
-  return 1;
-}
-
 int ZEventBase::CallTimed(u32 type, uword first, uword second) { return CallTimedAs(0, type, first, second); }
 
 int ZEventBase::OrderAnswer(u32 type) {
@@ -98,7 +77,7 @@ int ZEventBase::OrderAnswer(u32 type) {
   return -1;
 }
 
-// Kept out of CallFrame, whose plain delivery runs once per routine and frame.
+// Kept out of CallFrame, whose plain delivery the frame list's loop runs inline.
 [[gnu::noinline]] int ZEventBase::CallTimedAs(REF handle, u32 type, uword first, uword second) {
   if (HasOrderToKeep(type)) {
     if (int answer = OrderAnswer(type); answer >= 0) return answer;
@@ -112,22 +91,6 @@ int ZEventBase::OrderAnswer(u32 type) {
   bool survived = Survived(handle, changes);
   if (!delivered) return StopAfterFault(survived, failed);
   return survived ? AfterCall(type) : 0;
-}
-
-bool ZEventBase::ProfileKept(u32 type) {
-  return SysInterface && SysCom && SysCom->GetProfileTable() &&
-         (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
-}
-
-int ZEventBase::CallFrame(REF handle) {
-  if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) [[unlikely]]
-    return CallTimedAs(handle, EVENT_FRAME, 0, 0);
-  const u64 changes = ZSysMem::HandleChanges();
-  ZCheckSite failed;
-  bool delivered = Deliver(EVENT_FRAME, 0, 0, &failed);
-  bool survived = Survived(handle, changes);
-  if (!delivered) return StopAfterFault(survived, failed);
-  return survived ? AfterCall(EVENT_FRAME) : 0;
 }
 
 int ZEventBase::CallProfiled(REF handle, u32 type, uword first, uword second) {
@@ -174,13 +137,6 @@ bool ZEventBase::RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)()
     return true;
   }
   return Survived(handle, changes);
-}
-
-// The handler may delete the geom, and the routine with it: nothing of the routine is read
-// afterwards unless its handle (taken before the call) still names it. When no handle changed
-// during the call it still does, and the table is not looked at.
-bool ZEventBase::Survived(REF handle, u64 changes) const {
-  return !handle || ZSysMem::HandleChanges() == changes || SysMem->PointerOf(handle) == this;
 }
 
 void ZEventBase::Remove(ZGEOM* geom) {

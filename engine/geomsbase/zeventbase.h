@@ -98,8 +98,9 @@ class ZEventBase {
   // looking it up again; 0 looks it up.
   int CallTimedAs(REF handle, u32 type, uword first, uword second);
   // CallTimedAs for the frame list's pass, the plain delivery in one call when nothing is to be
-  // checked first and no profile is kept; the handle is the routine's own (never 0).
-  int CallFrame(REF handle);
+  // checked first and no profile is kept; the handle is the routine's own (never 0). Inline, in
+  // zeventbaseframe.h: it runs in the pass's loop.
+  inline int CallFrame(REF handle);
   // For a record of a geom's class calls: runs the geom's class update (FrameUpdate, TimeUpdate)
   // inside a fault boundary. A failure there stops the geom's class updates, logged. Answers whether
   // the record outlived the call (its handle, taken by the caller, still names it): the update may
@@ -166,22 +167,22 @@ class ZEventBase {
   // What CallTimed answers when the order of initialisation refuses the event, else -1.
   int OrderAnswer(u32 type);
   // Whether the call's cycles go to the profile table.
-  static bool ProfileKept(u32 type);
+  static inline bool ProfileKept(u32 type);
   // The delivery with its cycles added to the profile table.
   int CallProfiled(REF handle, u32 type, uword first, uword second);
   // Whether the routine outlived its handler: its handle (0 when it has none) still names it;
   // changes is the memory system's count of handle changes taken before the call.
-  bool Survived(REF handle, u64 changes) const;
+  inline bool Survived(REF handle, u64 changes) const;
   // Hands the event to HandleEvent inside a fault boundary; false when the handler met a failed
   // check or a script exception and was stopped there (the check written to failed).
-  bool Deliver(u32 type, uword first, uword second, ZCheckSite* failed);
+  inline bool Deliver(u32 type, uword first, uword second, ZCheckSite* failed);
   // Ends a routine whose handler failed, logged: out of the update lists and removed, without its
   // deinit. Only logs when the routine did not survive its handler. Answers 0, as for a routine
   // that is gone.
   int StopAfterFault(bool survived, const ZCheckSite& failed);
   // What a delivered event leaves: the lifecycle flags, a removal the handler asked for; 0 when
   // the routine lost its geom.
-  int AfterCall(u32 type);
+  inline int AfterCall(u32 type);
   friend class ZEngineDataBase;
 
   u32 m_flags = 0;

@@ -172,6 +172,33 @@ TEST_F(RoutineTest, AFrameRoutineThatEndsItselfIsNotTouchedAgain) {
   EXPECT_EQ(database->GetFrameList()->GetCount(), 1u);
 }
 
+// The program's case, without a fatal-error hook: a frame routine whose call meets a failed check
+// is stopped there and logged, whether it kept its geom or took it along; the pass goes on with the
+// next routine, and the stopped one is removed.
+TEST_F(RoutineTest, AFrameRoutineThatFailsACheckIsStoppedAndThePassGoesOn) {
+  const FatalErrorHookFn hook = FatalErrorHook;
+  FatalErrorHook = nullptr;
+  ZBaseGeom* doomedOwner = Make("doomed", "UpdatedGeom");
+  doomedOwner->ModifyFlags(ZBaseGeom::Initialised, 0);
+  Recorder* failing = MakeRoutine("failing");
+  // One of its geom's own routines: the geom's deletion takes it along.
+  auto* taking = static_cast<Recorder*>(doomedOwner->GetOwner()->CreateEvent("Recorder", 0));
+  taking->label = "taking";
+  Recorder* after = MakeRoutine("after");
+  failing->onFrame = [] { Z_CHECK(g_calls.empty()); };
+  taking->onFrame = [&] {
+    doomedOwner->Delete();
+    Z_CHECK(g_calls.empty());
+  };
+  for (Recorder* routine : {failing, taking, after}) routine->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"failing frame", "taking frame", "after frame"}));
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"after frame"}));
+  FatalErrorHook = hook;
+  EXPECT_TRUE(log.Contains("ERROR: Routine Recorder of owner stopped at the failed check g_calls.empty()"));
+  EXPECT_TRUE(log.Contains("ERROR: A routine stopped and took its geom with it at the failed check"));
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 1u);
+}
+
 // Once a few quiet frames went by, the list reuses the objects it found; a routine deleted by an
 // earlier one in the pass, or between passes, must still not be called, nor one made in its place.
 TEST_F(RoutineTest, AListThatWentQuietStillSeesRoutinesDeletedSinceItsLastPass) {

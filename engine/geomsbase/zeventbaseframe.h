@@ -1,0 +1,58 @@
+// The inline half of ZEventBase's delivery: the frame list's pass makes one frame call per routine
+// and frame, so the plain delivery (nothing to check first, no profile kept) is compiled into the
+// pass's loop. The checked delivery and the stop after a fault stay out of line in zeventbase.cpp,
+// which includes this header for the same pieces.
+#pragma once
+
+#include "engine/geomsbase/zeventbase.h"
+#include "engine/system/zfaultboundary.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+
+inline bool ZEventBase::Deliver(u32 type, uword first, uword second, ZCheckSite* failed) {
+  try {
+    ZFaultBoundary boundary;
+    HandleEvent(type, second, first);
+    return true;
+  } catch (const ZWorkAborted& aborted) {
+    *failed = aborted.check;
+    return false;
+  }
+}
+
+inline int ZEventBase::AfterCall(u32 type) {
+  // A deinitialised routine is initialised no more: its removal gives it no second deinit.
+  if (type == EVENT_DEINIT) m_flags &= ~ROUTINE_INITIALISED;
+  if (!m_owner) return 0;
+  if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;
+  if (type & EVENT_START) m_flags |= ROUTINE_STARTED;
+  if (m_flags & ROUTINE_REMOVE) Remove(m_owner);
+  return 1;
+}
+
+// The handler may delete the geom, and the routine with it: nothing of the routine is read
+// afterwards unless its handle (taken before the call) still names it. When no handle changed
+// during the call it still does, and the table is not looked at.
+inline bool ZEventBase::Survived(REF handle, u64 changes) const {
+  return !handle || ZSysMem::HandleChanges() == changes || SysMem->PointerOf(handle) == this;
+}
+
+inline bool ZEventBase::ProfileKept(u32 type) {
+  return SysInterface && SysCom && SysCom->GetProfileTable() &&
+         (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
+}
+
+inline int ZEventBase::CallFrame(REF handle) {
+  if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) [[unlikely]]
+    return CallTimedAs(handle, EVENT_FRAME, 0, 0);
+  const u64 changes = ZSysMem::HandleChanges();
+  // Deliver's boundary, with the stop in its catch: nothing to carry out of it on the plain way.
+  try {
+    ZFaultBoundary boundary;
+    HandleEvent(EVENT_FRAME, 0, 0);
+  } catch (const ZWorkAborted& aborted) {
+    return StopAfterFault(Survived(handle, changes), aborted.check);
+  }
+  return Survived(handle, changes) ? AfterCall(EVENT_FRAME) : 0;
+}
