@@ -4,8 +4,8 @@
 // a four-plane clip set (planes through the camera) at every portal, and culls each room reached by
 // the frustum and its clip sets: a node is kept only when it lies inside the frustum and, in a room
 // reached through portals, inside at least one clip set. The rooms that hold the camera are culled by
-// the frustum alone. A group-tree camera walks its room as a tree of groups instead, testing bounding
-// spheres against the frustum planes.
+// the frustum alone; a camera outside every room's volume is held by the room it was last in. A group-tree
+// camera walks its room as a tree of groups instead, testing bounding spheres against the frustum planes.
 //
 // Every table of the pass is bounded (rooms holding the camera, portal targets per visit, candidate
 // nodes, boxes per room test, static-box codes, lights); what does not fit is logged and not drawn
@@ -270,6 +270,11 @@ void ZViewBase::TraversePortals(ZViewCamera* camera) {
     count = collision->FindRoomsAtPoint(rooms, rooms + MaxCameraRooms, m_camera.mat, m_camera.pos, {1, 1, 1});
     if (count) geom->SelectRoom(rooms, count);
   }
+  // A camera that has left every room's volume (one above an open yard, whose box ends at the top of
+  // its tallest object) still stands in the room it was last in: without it the walk would start
+  // nowhere, and the room's static nodes, its floor and walls, would vanish.
+  ZROOM* last = geom->GetRoom();
+  if (!count && last && last != ZCAMERA::GetDefaultRoom()) rooms[count++] = last;
   BuildFrustumPlanes(geom);
   ++m_traversal;
   ZViewRoom* held[MaxCameraRooms];

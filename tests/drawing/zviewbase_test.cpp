@@ -310,6 +310,40 @@ TEST_F(PortalViewTest, ACameraLookingAwayFromTheOpeningReachesOnlyItsRoom) {
   EXPECT_EQ(view->GetRoomCount(), 1u);
 }
 
+// A camera that leaves every room's volume (one raised above an open yard, whose box ends at the top
+// of its tallest object) still stands in the room it was last in: the room's static floor, and what
+// its portal shows, go on drawing. A camera that never stood in a room has no room to stand in.
+class CameraOutsideTest : public PortalViewTest {
+ protected:
+  CameraOutsideTest() {
+    floor = store->AllocNodes(1);
+    floor->SetParent(hall->GetNode());
+    floor->SetPos({0, -10, 30});
+    floor->SetBox({0, 0, 0}, {40, 1, 20});
+    hall->SetMemberList(ZROOM::StaticList, store->ListAdd(nullptr, floor));
+  }
+  static constexpr ZVec3 BehindTheHall = {0, 0, -80};
+  ZBaseGeom* floor;
+};
+
+TEST_F(CameraOutsideTest, ACameraThatLeftEveryRoomDrawsTheRoomItWasLastIn) {
+  ZGEOM* throughOpening = RoomNode("barrel", cellar, {0, 0, 20});
+  Step();
+  ASSERT_TRUE(Drawn(floor));
+  Place(camera, BehindTheHall);
+  Step();
+  EXPECT_TRUE(Drawn(floor)) << "the hall's floor";
+  EXPECT_TRUE(Drawn(throughOpening)) << "the cellar through the opening";
+  EXPECT_EQ(camera->GetRoom(), hall);
+}
+
+TEST_F(CameraOutsideTest, ACameraThatNeverStoodInARoomDrawsNoRoomsStatics) {
+  Place(camera, BehindTheHall);
+  Step();
+  EXPECT_FALSE(Drawn(floor));
+  EXPECT_EQ(camera->GetRoom(), ZCAMERA::GetDefaultRoom());
+}
+
 TEST_F(PortalViewTest, MoreThanThirtyPortalTargetsAreLoggedAndDropped) {
   constexpr int Rooms = ZViewBase::MaxPortalTargets + 1;
   auto* records = static_cast<ZRoomPortal*>(EngineAlloc(sizeof(ZRoomPortal) * Rooms));

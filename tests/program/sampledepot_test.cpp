@@ -2,7 +2,8 @@
 // -o "DefaultScene SampleDepot": it loads cleanly, the player's keys walk the hero, the car and the
 // armoured car drive their lanes from the road's west end to the gate, where they stop, and once the
 // hero steps on the pad south of the road the gate slides up and both drive on through it; the hero
-// who walks into the burning barrel's fire catches fire and loses health.
+// who walks into the burning barrel's fire catches fire and loses health. The game camera, raised by
+// the mouse above the yard's walls and turned round, shows the yard below it in every direction.
 //
 // The level opens with its cut sequence, which holds the hero: each run skips it with Escape at its
 // first frames, as a player would, and plays on from there.
@@ -105,6 +106,42 @@ TEST(SampleDepotProgram, TheHeroWhoWalksIntoTheBurningBarrelLosesHealth) {
   ASSERT_EQ(hero.size(), 1u) << run.Output();
   EXPECT_NEAR(hero[0].x, SampleDepotFire::BarrelAt.x, SampleDepotFire::FireHalf.x) << "stands in the fire";
   EXPECT_NEAR(hero[0].z, SampleDepotFire::BarrelAt.z, SampleDepotFire::FireHalf.z) << "stands in the fire";
+}
+
+// The mouse pulled back tips the game camera down onto the hero and raises it high above the yard's
+// walls, out of the box of the yard's room; turned round from there in five steps of about 70
+// degrees, it looks down on the yard's floor every time, never into the empty sky.
+TEST(SampleDepotProgram, TheYardShowsBelowTheGameCameraRaisedAboveItsWallsAndTurnedRound) {
+  constexpr int Views = 5, Raised = 20, Every = 20;
+  std::string script = DepotPlay::SkipTheCut() + Step(5, "wait health Hero = 300 within 10");
+  for (int i = 0; i < 5; ++i) script += Step(10 + i, "move 0 60");
+  for (int view = 0; view < Views; ++view) {
+    const int at = Raised + Every * view;
+    script += Step(at, "move 60 0") + Step(at + 1, "move 60 0") + Step(at + 10, "tap Ctrl+F12") +
+              Step(at + 11, "console Dir 2");
+  }
+  script += Step(Raised + Every * Views, "end");
+  ProgramRun run;
+  ASSERT_EQ(DepotPlay::Depot(run, script, 10).Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+
+  const std::vector<ZVec3> camera = PrintedPlaces(run.Output(), "ZCAMERA::Camera");
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(camera.size(), size_t(Views)) << run.Output();
+  ASSERT_EQ(hero.size(), size_t(Views)) << run.Output();
+  const u32 sky = u32(SampleDepot::Sky[0]) << 16 | u32(SampleDepot::Sky[1]) << 8 | u32(SampleDepot::Sky[2]);
+  bool lookingEast = false, lookingSouth = false;
+  for (int view = 0; view < Views; ++view) {
+    EXPECT_GT(camera[view].y, SampleDepot::Wall * 2) << "high above the walls";
+    lookingEast = lookingEast || camera[view].x < hero[view].x - 100;
+    lookingSouth = lookingSouth || camera[view].z > hero[view].z + 100;
+    const TgaPicture picture = run.Screenshot("pic000" + std::to_string(view + 1) + ".tga");
+    ASSERT_EQ(picture.width, ProgramRun::Width);
+    EXPECT_LT(picture.PixelsNear(sky, 8), ProgramRun::Width * ProgramRun::Height / 10)
+        << "view " << view << ": the yard's floor, not the sky";
+  }
+  EXPECT_TRUE(lookingEast) << "the camera west of the hero looked east";
+  EXPECT_TRUE(lookingSouth) << "the camera north of the hero looked south";
 }
 
 }  // namespace depotprogram

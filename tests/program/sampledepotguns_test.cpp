@@ -3,8 +3,10 @@
 // use key, turns it onto the gunner with the mouse and holds the fire button until the gunner is down.
 //
 // Where the hero stands is read from what the console's "Dir" prints. Taking the gun seats him
-// behind its centre, facing the way he stood (a rifleman stands turned to his left), and the view
-// swings there; the mouse then turns it right onto the gunner, a few degrees a frame while at a gun.
+// behind its centre along his own facing (a rifleman who has walked east stands turned to his left,
+// towards the north-west), and the view swings there; while he is at the gun the view turns only
+// within the gun's arc about that facing, a few degrees a frame, so the mouse turns it right onto
+// the gunner, a little east of north.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,24 +25,25 @@ namespace depotguns {
 constexpr auto Step = &ProgramRun::Step;
 using Posts = SampleDepotMgPosts;
 
-// S walks the hero from his start south, D then east to behind his post, which stops him; he takes it
-// with E, and the mouse turns the gun right onto the gunner in steps.
-constexpr int SouthFrom = 20, SouthTo = 50, WalkFrom = 55, WalkTo = 130, Use = 140, TurnFrom = Use + 40,
-              Turns = 28, FireFrom = Use + 85;
+// S steps the hero from his start south, D then east along the back of his post until the frame
+// given: to behind its east half, inside the gunner's arc, or to behind its west half, outside it.
+constexpr int SouthFrom = 20, SouthTo = 30, EastFrom = 40, ToTheEastHalf = 140, ToTheWestHalf = 80;
+// At the west half he takes the gun with E, the mouse turns the view right onto the gunner in steps
+// (about 57 degrees from his facing) and he holds the fire button.
+constexpr int Use = ToTheWestHalf + 10, TurnFrom = Use + 40, Turns = 20, FireFrom = Use + 80;
 
-std::string WalkToThePost() {
+std::string WalkBehindThePost(int eastTo) {
   return DepotPlay::SkipTheCut() + Step(5, "wait health Hero = 300 within 10") + Step(SouthFrom, "down S") +
-         Step(SouthTo, "up S") + Step(WalkFrom, "down D") + Step(WalkTo, "up D");
+         Step(SouthTo, "up S") + Step(EastFrom, "down D") + Step(eastTo, "up D");
 }
 
 TEST(SampleDepotGunsProgram, TheGunnerOpensFireOnTheHeroWhoComesToHisPost) {
-  // The hero's post stood where the pen's gate now stands (both came into the depot at once); moved out
-  // of the gate's way, the walk to it and the turn onto the gunner are still to be laid out again.
-  GTEST_SKIP() << "the walk to the hero's moved post is not laid out yet";
-  const std::string script = WalkToThePost() + Step(WalkTo + 1, "console Dir 2") +
-                             Step(WalkTo + 2, "wait health Hero < 300 within 150");
+  const std::string script = WalkBehindThePost(ToTheEastHalf) + Step(ToTheEastHalf + 1, "console Dir 2") +
+                             Step(ToTheEastHalf + 2, "wait health Hero < 300 within 150") + "+1 end\n";
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (WalkTo + 160)).Run(), 0) << run.Output();
+  ASSERT_EQ(
+      DepotPlay::Depot(run, script, ProgramRun::FrameStep * (ToTheEastHalf + 160)).ShowFewFrames().Run(), 0)
+      << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   ASSERT_EQ(hero.size(), 1u) << run.Output();
@@ -49,18 +52,16 @@ TEST(SampleDepotGunsProgram, TheGunnerOpensFireOnTheHeroWhoComesToHisPost) {
 }
 
 TEST(SampleDepotGunsProgram, TheHeroTakesHisGunWithTheUseKeyAndShootsTheGunnerDown) {
-  // The hero's post stood where the pen's gate now stands (both came into the depot at once); moved out
-  // of the gate's way, the walk to it and the turn onto the gunner are still to be laid out again.
-  GTEST_SKIP() << "the walk to the hero's moved post is not laid out yet";
   std::string turn;
   for (int i = 0; i < Turns; ++i) turn += Step(TurnFrom + i, "move 40 0");
   const std::string script =
-      WalkToThePost() + Step(Use, "tap E") + Step(Use + 30, "console Dir 2") + turn +
+      WalkBehindThePost(ToTheWestHalf) + Step(Use, "tap E") + Step(Use + 30, "console Dir 2") + turn +
       Step(FireFrom, "down MouseLeft") +
       Step(FireFrom + 1, std::string("wait health ") + Posts::GunnerName + " < 1 within 200") +
-      "+1 up MouseLeft\n+2 wait health Hero > 0 within 1\n";
+      "+1 up MouseLeft\n+2 wait health Hero > 0 within 1\n+3 end\n";
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (FireFrom + 220)).Run(), 0) << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (FireFrom + 220)).ShowFewFrames().Run(), 0)
+      << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   // Seated: at the seat's distance behind the gun's centre.
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");

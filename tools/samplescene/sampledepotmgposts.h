@@ -5,10 +5,10 @@
 //
 // The hero's post stands to his right, facing the road: he steps behind it and takes it with the
 // use key, the view turning within its arc, and the fire button fires it. The gunner's post stands
-// farther east, turned towards the hero's; the gunner, a guard, holds it from the start and, while
-// the hero is within Reach and inside the gun's arc, locks it on him and fires a burst every
-// FireInterval; otherwise the gun rests. Shot down, the gunner dies as the guards do, and his gun
-// lapses free two seconds later.
+// north of it, across the way to the pen's gate, turned towards it; the gunner, a guard, holds it
+// from the start and, while the hero is within Reach and inside the gun's arc, locks it on him and
+// fires a burst every FireInterval; otherwise the gun rests. Shot down, the gunner dies as the guards do, and
+// his gun lapses free two seconds later.
 #pragma once
 
 #include <string>
@@ -25,11 +25,14 @@ class SampleDepotMgPosts {
   static constexpr const char* GunnerName = "Gunner";
   static constexpr const char* GunnerScript = "SCRIPTS\\SampleDepotGunner.ppo";
   // Where the posts stand and the way they face (a direction on the ground). The hero's stands south
-  // of the way to the pen's gate, out of the reach of a hero who opens it.
+  // of the way to the pen's gate, out of the reach of a hero who opens it. The gunner's stands west
+  // of the pen, whose fence would stand between the posts were it farther east, and faces a little
+  // east of the hero's post: the hero behind his post and at his gun is inside its arc, while his
+  // start, only a few steps west of his post, and the way north from it to the pad lie outside.
   static constexpr ZVec3 HeroGunAt = {300, 0, -200};
   static constexpr ZVec3 HeroGunFacing = {0, 0, 1};
-  static constexpr ZVec3 GunnerGunAt = {650, 0, 330};
-  static constexpr ZVec3 GunnerGunFacing = {-350, 0, -530};
+  static constexpr ZVec3 GunnerGunAt = {380, 0, 260};
+  static constexpr ZVec3 GunnerGunFacing = {120, 0, -450};
   // The horizontal half-arcs in degrees: the hero's gun reaches round to the gunner's post; the
   // gunner's is narrow, about the hero's post, so that he leaves the pad and the way to it alone.
   static constexpr float HeroGunHalfArc = 70, GunnerGunHalfArc = 25;
