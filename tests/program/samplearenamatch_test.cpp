@@ -108,12 +108,6 @@ std::vector<std::string> StatisticsCells(const std::string& output) {
   return cells;
 }
 
-std::string HoldLine(int player) {
-  char text[64];
-  std::snprintf(text, sizeof text, SampleArenaScript::HoldText, player);
-  return text;
-}
-
 // The played match (tools/samplescene/play/arenamatch.txt): each player walks into a bunker, holds it
 // and scores a point a second; player 1's team reaches the limit first and the match ends with the
 // statistics screen, whose points are the points the match script logged, player by player. "End the
@@ -132,7 +126,8 @@ TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndRetu
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_TRUE(run.OutputContains(SampleArenaScript::OverText)) << run.Output();
-  const int points[2] = {Occurrences(run.Output(), HoldLine(1)), Occurrences(run.Output(), HoldLine(2))};
+  const int points[2] = {Occurrences(run.Output(), SampleArenaScript::Line(SampleArenaScript::HoldText, 1)),
+                         Occurrences(run.Output(), SampleArenaScript::Line(SampleArenaScript::HoldText, 2))};
   EXPECT_EQ(points[0], SampleArenaScript::PointsLimit);
   EXPECT_GT(points[1], 0);
   EXPECT_LT(points[1], points[0]);
