@@ -127,9 +127,14 @@ const ZInputActionDesc KeyboardMouseTable[] = {
 };
 
 // A controller player's table with "GC#" standing for his controller. His menu button opens the
-// in-game menu and answers the missing-controller dialog, as Escape does for player 1.
+// in-game menu and answers the missing-controller dialog, as Escape does for player 1. He fires with
+// the right shoulder button and uses with the left trigger: the face buttons stay the menus' (the
+// set-up window's join and leave among them).
 const ZInputActionDesc ControllerTemplate[] = {
     Key("TapActivateMenu", Tap, "GC#_START"),
+    Key("HoldFire", Hold, "GC#_RIGHT1"),
+    Key("TapFire", Tap, "GC#_RIGHT1"),
+    Key("TapUse", Tap, "GC#_LEFT2"),
     Key("HoldMoveForward1", Hold, "GC#_AXIS1_UP"),
     Key("HoldMoveBackward1", Hold, "GC#_AXIS1_DOWN"),
     Key("HoldMoveLeft1", Hold, "GC#_AXIS1_LEFT"),

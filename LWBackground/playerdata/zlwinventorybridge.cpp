@@ -178,7 +178,10 @@ void ZLWInventoryBridge::GiveWeapon(s32 kind, s32 rounds, bool takeInHand, bool 
     weapon->SetAmmoLeft(rounds);
   } else {
     weapon->SetAmmoLeft(clipSize);
+    // Chambered by hand, the weapon is cocked as a finished chamber action leaves it: the first pull
+    // of the trigger fires. Otherwise the holder, seeing it chambered, never cocks it and it never fires.
     weapon->SetChambered(true);
+    weapon->SetTriggerHeld(true);
     const s32 rest = std::max(rounds - clipSize, 0);
     if (rest > 0 || fill) {
       ZItemAmmo* ammo = AmmoOrNew(weapon);

@@ -408,6 +408,23 @@ bool ZWINOBJ::ProjectToScreen(ZCAMERA* camera, ZRenderDraw* window, const ZVec3&
   return true;
 }
 
+// A camera laid out on the whole window may draw into a view of part of it (a split screen's half or
+// quarter), whose projection takes the view's own shape: x keeps its share of the view by the focal
+// factor, and y is brought back to its share too, as the view squeezes the whole layout into itself.
+float ZWINOBJ::SharedViewSqueeze(ZViewBase* view, ZCAMERA* camera) {
+  ZRenderDraw* window = view ? view->GetRenderWindow() : nullptr;
+  if (!window) window = FirstRenderWindow();
+  if (!view || !window || !camera) return 1.0f;
+  const ZViewRect rect = camera->GetViewRect();
+  const ZViewport& port = view->GetViewport();
+  const float portWidth = float(port.right - port.left), portHeight = float(port.bottom - port.top);
+  const float width = float(window->GetWidth()), height = float(window->GetHeight());
+  if (rect.w != 1.0f || rect.h != 1.0f || portWidth <= 0.0f || portHeight <= 0.0f || width <= 0.0f ||
+      height <= 0.0f)
+    return 1.0f;
+  return (width * portHeight) / (height * portWidth);
+}
+
 void ZWINOBJ::DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera, const ZVec3& position,
                           u8 layer) {
   if (!view || !m_records || !m_spriteCount || !m_quads) return;
@@ -416,6 +433,8 @@ void ZWINOBJ::DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera,
     ZVec3 q, scale;
     const ZVec3 pixel = {position.x - 0.5f, position.y - 0.5f, position.z};
     if (!ProjectToScreen(camera, view->GetRenderWindow(), pixel, &q, &scale)) return;
+    const float squeeze = SharedViewSqueeze(view, camera);
+    scale.y *= squeeze;
     m_lastPos = position;
     m_drawScale = scale;
     m_drawPos = {q.x * scale.x, q.y * scale.y, q.z};

@@ -158,6 +158,9 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   static void ViewSize(ZCAMERA* camera, ZRenderDraw* window, float* width, float* height);
   // The shape of the window's pixels its views project with (1 for square pixels).
   static float PixelAspectOf(ZRenderDraw* window);
+  // How much the view squeezes the window's layout vertically against its width (1 for a view of the
+  // whole window, or for a camera laid out on part of it).
+  static float SharedViewSqueeze(ZViewBase* view, ZCAMERA* camera);
 
   u32 m_colour = 0xFFFFFFFF;
   u32 m_drawMode = 0;

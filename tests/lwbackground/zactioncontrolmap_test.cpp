@@ -169,7 +169,9 @@ enum : int {
   PadLeft = 15,
   PadCross = 2,
   PadCircle = 1,
-  PadSelect = 8
+  PadSelect = 8,
+  PadLeftTrigger = 4,
+  PadRightShoulder = 7
 };
 
 // The hero's property block for a player number.
@@ -441,12 +443,13 @@ TEST(DefaultActionTablesTest, SplitScreenPlayersShareNoInputAndEachControllerPla
   for (const ZInputActionDesc* row = Table(2); row->name; ++row) second.push_back(RowText(*row));
   EXPECT_EQ(
       second,
-      (Names{"TapActivateMenu 2 GC1_START 0 (null) 0", "HoldMoveForward1 1 GC1_AXIS1_UP 0 (null) 0",
-             "HoldMoveBackward1 1 GC1_AXIS1_DOWN 0 (null) 0", "HoldMoveLeft1 1 GC1_AXIS1_LEFT 0 (null) 0",
-             "HoldMoveRight1 1 GC1_AXIS1_RIGHT 0 (null) 0", "HoldMoveForward2 1 GC1_UP 0 (null) 0",
-             "HoldMoveBackward2 1 GC1_DOWN 0 (null) 0", "HoldMoveLeft2 1 GC1_LEFT 0 (null) 0",
-             "HoldMoveRight2 1 GC1_RIGHT 0 (null) 0", "PS2_HoldPointerUp 1 GC1_AXIS2_UP 0 (null) 0",
-             "PS2_HoldPointerDown 1 GC1_AXIS2_DOWN 0 (null) 0",
+      (Names{"TapActivateMenu 2 GC1_START 0 (null) 0", "HoldFire 1 GC1_RIGHT1 0 (null) 0",
+             "TapFire 2 GC1_RIGHT1 0 (null) 0", "TapUse 2 GC1_LEFT2 0 (null) 0",
+             "HoldMoveForward1 1 GC1_AXIS1_UP 0 (null) 0", "HoldMoveBackward1 1 GC1_AXIS1_DOWN 0 (null) 0",
+             "HoldMoveLeft1 1 GC1_AXIS1_LEFT 0 (null) 0", "HoldMoveRight1 1 GC1_AXIS1_RIGHT 0 (null) 0",
+             "HoldMoveForward2 1 GC1_UP 0 (null) 0", "HoldMoveBackward2 1 GC1_DOWN 0 (null) 0",
+             "HoldMoveLeft2 1 GC1_LEFT 0 (null) 0", "HoldMoveRight2 1 GC1_RIGHT 0 (null) 0",
+             "PS2_HoldPointerUp 1 GC1_AXIS2_UP 0 (null) 0", "PS2_HoldPointerDown 1 GC1_AXIS2_DOWN 0 (null) 0",
              "PS2_HoldPointerLeft 1 GC1_AXIS2_LEFT 0 (null) 0",
              "PS2_HoldPointerRight 1 GC1_AXIS2_RIGHT 0 (null) 0", "PS2_HoldL1 1 GC1_LEFT1 0 (null) 0",
              "PS2_HoldStrafeMode 1 GC1_RIGHT2 0 (null) 0",
@@ -944,6 +947,21 @@ TEST_F(ActionMapTest, InSplitScreenTheKeysSteerPlayerOneAndTheFirstControllerPla
   EXPECT_EQ(two->GetControls().m_cInventoryWheelMode, 0) << "walking opens no wheel";
   PlatformDInputSetVirtualAxis(pad, PDIAXIS_Y, 0);
   PlatformDInputSetVirtualAxis(pad, PDIAXIS_Z, 0);
+  frame();
+  // Fire and use: the mouse button is player 1's, the right shoulder and the left trigger player 2's.
+  PlatformDInputFeedMouseButton(0, true);
+  frame();
+  EXPECT_TRUE(one->GetControls().m_cHoldFire && one->GetControls().m_cTapFire);
+  EXPECT_FALSE(two->GetControls().m_cHoldFire || two->GetControls().m_cTapFire) << "the mouse is player 1's";
+  PlatformDInputFeedMouseButton(0, false);
+  Button(PadRightShoulder, true);
+  Button(PadLeftTrigger, true);
+  frame();
+  EXPECT_FALSE(one->GetControls().m_cHoldFire || one->GetControls().m_cUse) << "the controller is player 2's";
+  EXPECT_TRUE(two->GetControls().m_cHoldFire && two->GetControls().m_cTapFire) << "the right shoulder fires";
+  EXPECT_TRUE(two->GetControls().m_cUse) << "the left trigger uses";
+  Button(PadRightShoulder, false);
+  Button(PadLeftTrigger, false);
   ZLWGameData::Get()->SetGameOSD(1, nullptr);
 }
 

@@ -103,6 +103,7 @@ TEST_F(InventoryBridgeTest, AWeaponWithRoundsUpToItsClipMakesNoAmmunitionItem) {
   ASSERT_NE(weapon, nullptr);
   EXPECT_EQ(weapon->GetAmmoLeft(), 30);
   EXPECT_TRUE(weapon->IsChambered());
+  EXPECT_TRUE(weapon->IsTriggerHeld()) << "cocked: the first pull fires";
   EXPECT_EQ(weapon->GetOwnerRef(), Ref(hero));
   EXPECT_EQ(weapon->GetState(), IS_HIDE);
   EXPECT_EQ(CarriedAmmo(), nullptr);
@@ -121,6 +122,7 @@ TEST_F(InventoryBridgeTest, FewerRoundsThanTheClipStayInTheClipUnlessFilled) {
   bridge.GiveWeapon(PistolKind, 4, false, false);
   EXPECT_EQ(CarriedWeapon(0)->GetAmmoLeft(), 4);
   EXPECT_FALSE(CarriedWeapon(0)->IsChambered());
+  EXPECT_FALSE(CarriedWeapon(0)->IsTriggerHeld()) << "its holder chambers and cocks it first";
   bridge.GiveWeapon(RifleKind, 4, false, true);
   EXPECT_EQ(CarriedWeapon(1)->GetAmmoLeft(), 30);
   ASSERT_NE(CarriedAmmo(), nullptr);

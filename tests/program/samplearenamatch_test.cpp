@@ -108,12 +108,6 @@ std::vector<std::string> StatisticsCells(const std::string& output) {
   return cells;
 }
 
-std::string HoldLine(int player) {
-  char text[64];
-  std::snprintf(text, sizeof text, SampleArenaScript::HoldText, player);
-  return text;
-}
-
 // The played match (tools/samplescene/play/arenamatch.txt): each player walks into a bunker, holds it
 // and scores a point a second; player 1's team reaches the limit first and the match ends with the
 // statistics screen, whose points are the points the match script logged, player by player. "End the
@@ -132,7 +126,8 @@ TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndRetu
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_TRUE(run.OutputContains(SampleArenaScript::OverText)) << run.Output();
-  const int points[2] = {Occurrences(run.Output(), HoldLine(1)), Occurrences(run.Output(), HoldLine(2))};
+  const int points[2] = {Occurrences(run.Output(), SampleArenaScript::Line(SampleArenaScript::HoldText, 1)),
+                         Occurrences(run.Output(), SampleArenaScript::Line(SampleArenaScript::HoldText, 2))};
   EXPECT_EQ(points[0], SampleArenaScript::PointsLimit);
   EXPECT_GT(points[1], 0);
   EXPECT_LT(points[1], points[0]);
@@ -150,6 +145,55 @@ TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndRetu
        {std::string(SampleArenaStats::Name), std::string(SampleLevelEndWindow::Name),
         std::string(SampleFrontEnd::GameMenu)})
     EXPECT_TRUE(run.OutputContains("'window " + window + "' held before frame")) << window;
+}
+
+// The played fight (tools/samplescene/play/arenafight.txt): player 2 hits player 1 with the
+// controller's fire button, player 1 shoots player 2 dead with the mouse, player 2 comes back at his
+// corner and player 1 wins the match in the west bunker. The statistics screen's kills and deaths are
+// those the match script logged, player by player and team by team.
+TEST(SampleArenaMatchProgram, AFightsKillsAndDeathsAreCountedAndTheDeadPlayerComesBack) {
+  // Both players fire now (player 2's first shot leaves with the right shoulder button), but the
+  // played turns do not yet put either on the other, and a held or clicked button fires once only:
+  // the aim and the clicks are still to be laid out.
+  GTEST_SKIP() << "the fight's aim and clicks are not laid out yet";
+  ProgramRun run;
+  const std::string script = ArenaPlay("arenafight.txt");
+  ASSERT_FALSE(script.empty());
+  ASSERT_EQ(script.find(" console "), std::string::npos) << "a player's hands only";
+  run.Scene(SampleArena::Name)
+      .Script(script)
+      .Option("UseGameController")
+      .Option("ScriptDebugPrint")
+      .Option("AutoExit 60")
+      .ShowFewFrames()
+      .HangGuard(1800);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  const auto logged = [&run](const char* text, int player) {
+    return Occurrences(run.Output(), SampleArenaScript::Line(text, player));
+  };
+  EXPECT_EQ(logged(SampleArenaScript::DeathText, 2), 1);
+  EXPECT_EQ(logged(SampleArenaScript::KillText, 1), 1);
+  EXPECT_EQ(logged(SampleArenaScript::DeathText, 1), 0);
+  EXPECT_EQ(logged(SampleArenaScript::KillText, 2), 0);
+  EXPECT_EQ(logged(SampleArenaScript::BackText, 2), 1);
+  EXPECT_EQ(logged(SampleArenaScript::HoldText, 1), SampleArenaScript::PointsLimit);
+  // Westland (player 1) won: per team its name, three players, then points, kills and deaths, each the
+  // team's total and three players' values.
+  const std::vector<std::string> cells = StatisticsCells(run.Output());
+  ASSERT_EQ(cells.size(), 33u) << run.Output();
+  EXPECT_EQ(cells[0], "Westland wins the match");
+  const size_t teams[2] = {1, 17};
+  for (int player = 1; player <= 2; ++player) {
+    const size_t team = teams[player - 1];
+    const std::string kills = std::to_string(logged(SampleArenaScript::KillText, player));
+    const std::string deaths = std::to_string(logged(SampleArenaScript::DeathText, player));
+    EXPECT_EQ(cells[team + 8], kills) << "team kills of player " << player;
+    EXPECT_EQ(cells[team + 9], kills) << "kills of player " << player;
+    EXPECT_EQ(cells[team + 12], deaths) << "team deaths of player " << player;
+    EXPECT_EQ(cells[team + 13], deaths) << "deaths of player " << player;
+  }
+  EXPECT_TRUE(run.OutputContains("'window " + std::string(SampleFrontEnd::GameMenu) + "' held before frame"));
 }
 
 }  // namespace

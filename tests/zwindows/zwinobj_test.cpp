@@ -153,6 +153,17 @@ TEST_F(TextPlacementTest, TextAt100x50IsThereAlsoWhenTheWindowsPixelsAreNotSquar
   ExpectGlyphsAt100x50();
 }
 
+// A split screen's view takes half the window's height while its camera is laid out on the whole
+// window: the text keeps its share of the view (here the same fractions of the screen as in a view of
+// the whole window), as the HUD's icons do, rather than leaving the view above its top.
+TEST_F(TextPlacementTest, TextAt100x50KeepsItsShareOfAViewOfHalfTheWindowsHeight) {
+  view.SetViewport({0, 0, WinTestWidth, WinTestHeight / 2});
+  ZCAMERA* camera = windows->GetCamera();
+  camera->SetupProjection(camera->GetFov(), 1.0f, 20000.0f, float(WinTestWidth), float(WinTestHeight / 2),
+                          1.0f);
+  ExpectGlyphsAt100x50();
+}
+
 TEST_F(WinObjTest, DrawQueuesTheSpritesInTheObjectsLayerForTheViewsCurrentCameraOnly) {
   ZCHAROBJ* top = AddText("Top", "%A");
   top->SetLayer(16);

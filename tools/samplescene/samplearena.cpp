@@ -12,6 +12,7 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/zmat3.h"
 #include "tools/samplescene/samplearenascript.h"
 #include "tools/samplescene/samplearenastats.h"
 #include "tools/samplescene/samplefrontend.h"
@@ -81,6 +82,9 @@ struct Arena {
   int bunkers[SampleArena::Bunkers] = {};
   int cameras[SampleArena::Players] = {};
   int heroes[SampleArena::Players] = {};
+  int spawnPoints[SampleArena::Players] = {};
+  int spawnLists[SampleArena::Players] = {};
+  int westRifleBinding = -1;
   std::vector<std::unique_ptr<SampleLevelCamera>> gameCameras;
   std::vector<std::unique_ptr<SampleSceneHud>> huds;
   // The level's windows (the missing-controller dialog, the in-game menu); their camera is the
@@ -137,18 +141,37 @@ struct Arena {
     scene[environment].properties = LightProperties(true);
   }
 
+  // Player 1 faces north, player 2 south, each along his side of the room towards the bunkers.
+  static ZMat3 Facing(int player) {
+    const float z = player == 0 ? -1.0f : 1.0f;
+    return ZMat3{{{0, 0, z}, {0, 1, 0}, {z, 0, 0}}};
+  }
+
+  // Each team's spawn point stands where its hero starts; the list at the scene's root names it.
+  void AddSpawnPoints() {
+    for (int n = 0; n < SampleArena::Players; ++n) {
+      spawnPoints[n] = scene.Add(SampleArena::SpawnPointNames[n], GEOMTYPE_ZGROUP, room);
+      scene[spawnPoints[n]].position = SampleArena::HeroAt[n];
+      scene[spawnPoints[n]].matrix = Facing(n);
+      spawnLists[n] = scene.Add(SampleArena::SpawnListNames[n], ZLIST::TypeId);
+    }
+  }
+
   void AddHeroes(const std::vector<u8>& animDirectory) {
     const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
     characters = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevel::RoleTextures, group);
+    // A split-screen hero takes his team's primary weapon into his hands as he starts and after each
+    // respawn: the rifle is the east team's kind, and this binding makes it the west team's too.
+    westRifleBinding = scene.Add("WestRifleBinding", GEOMTYPE_ZGROUP, characters.armoury.bindings);
+    scene[westRifleBinding].routines = {{"InventoryBinding", 0.0f}};
     for (int n = 0; n < SampleArena::Players; ++n) {
       heroes[n] =
           ActorWriter::Hero(scene, characters, group, SampleArena::HeroNames[n], SampleArena::HeroAt[n]);
       // Each player drives his hero through its aiming helper and his own action map.
       scene[heroes[n]].routines.push_back({"ZGEOM_ZCamHelper", 0.0f});
       scene[heroes[n]].routines.push_back({"ZGEOM_ZActionControlMap", 0.0f});
-      // Player 1 faces north, player 2 south, each along his side of the room towards the bunkers.
-      const float z = n == 0 ? -1.0f : 1.0f;
-      scene[heroes[n]].matrix = ZMat3{{{0, 0, z}, {0, 1, 0}, {z, 0, 0}}};
+      scene[heroes[n]].matrix = Facing(n);
+      scene[heroes[n]].script = SampleArenaScript::HeroBlock();
       lit.push_back(heroes[n]);
       huds.push_back(std::make_unique<SampleSceneHud>(scene, prims, heroes[n], s32(n + 1),
                                                       SampleLevel::TextHeightScale));
@@ -169,6 +192,13 @@ struct Arena {
                           windows->Window());
   }
 
+  void WriteList(int list, const std::vector<u32>& refs) {
+    scene[list].properties = SceneWriter::Block([&refs](DBLKWriter& w) {
+      WeaponWriter::WriteRefTab(w, refs);
+      w.WriteGroup();
+    });
+  }
+
   void Finish() {
     SetCameraDefines(scene, std::vector<int>(std::begin(cameras), std::end(cameras)),
                      SampleScene::CameraNear);
@@ -177,15 +207,16 @@ struct Arena {
     windows->Finish();
     GiveLightLists(scene, lit);
     ActorWriter::Finish(scene, characters);
+    scene[westRifleBinding].properties =
+        WeaponWriter::BindingBlock(scene.GeomRef(characters.armoury.rifle), SampleArena::WestPrimaryKind,
+                                   WeaponWriter::RiflePickup, WeaponWriter::RifleMost);
     for (int n = 0; n < SampleArena::Players; ++n)
       scene[heroes[n]].properties =
           HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, 0, s32(n + 1));
     std::vector<u32> refs;
     for (int hero : heroes) refs.push_back(scene.GeomRef(hero));
-    scene[characterList].properties = SceneWriter::Block([&refs](DBLKWriter& w) {
-      WeaponWriter::WriteRefTab(w, refs);
-      w.WriteGroup();
-    });
+    WriteList(characterList, refs);
+    for (int n = 0; n < SampleArena::Players; ++n) WriteList(spawnLists[n], {scene.GeomRef(spawnPoints[n])});
     const u32 bunkerRefs[SampleArena::Bunkers] = {scene.GeomRef(bunkers[0]), scene.GeomRef(bunkers[1])};
     scene[controller].script = SampleArenaScript::Block(refs.data(), bunkerRefs);
   }
@@ -201,6 +232,7 @@ bool SampleArena::Write(const std::string& projectFolder) {
   Arena arena;
   arena.AddMatch();
   arena.AddRoom();
+  arena.AddSpawnPoints();
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});

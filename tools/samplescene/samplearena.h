@@ -4,7 +4,9 @@
 // records), the recycle list of dropped weapons, and a hero for each player with a follow camera of
 // his own: player 1 (the west team) starts in the room's south-west corner, player 2 (the east team)
 // in the north-east one, each armed with the rifle. The characters' list names both heroes for the
-// bunkers.
+// bunkers. Each team's spawn-point list names its corner, where a hero shot dead comes back (his
+// script answers the respawn message); the rifle he drops lies in the recycle list until a hero
+// picks it up or its time is over.
 #pragma once
 
 #include <string>
@@ -24,6 +26,10 @@ struct SampleArena {
   static constexpr const char* HeroNames[Players] = {"Hero0", "Hero1"};
   static constexpr ZVec3 HeroAt[Players] = {{-300, 0, -300}, {300, 0, 300}};
   static constexpr const char* CameraNames[Players] = {"MainCamera", "MainCamera2"};
+  // Per team, from the west one (player 1's): its spawn-point list (under the name the heroes look
+  // for) and its one spawn point, facing as the team's hero starts.
+  static constexpr const char* SpawnListNames[Players] = {"SpawnPointList", "SpawnPointList2"};
+  static constexpr const char* SpawnPointNames[Players] = {"SpawnWest", "SpawnEast"};
 
   // The bunkers, on the room's floor either side of its middle, each on its player's way straight
   // ahead (zone boxes of the half size).
@@ -31,6 +37,9 @@ struct SampleArena {
   static constexpr const char* BunkerNames[Bunkers] = {"BunkerWest", "BunkerEast"};
   static constexpr ZVec3 BunkerAt[Bunkers] = {{-300, 100, 0}, {300, 100, 0}};
   static constexpr ZVec3 BunkerHalf = {80, 100, 80};
+
+  // The inventory kind of the west team's primary weapon (the east team's is the rifle's).
+  static constexpr s32 WestPrimaryKind = 5;
 
   // Seconds a dropped weapon lies before the recycle list takes it away.
   static constexpr float RecycleDelay = 20.0f;

@@ -19,6 +19,17 @@ constexpr u16 SetTeamOnHillMethod = 3;
 constexpr u16 SetTimesMethod = 4;
 constexpr u16 SetLimitMethod = 5;
 constexpr u16 AddKillPointsMethod = 7;
+constexpr u16 AddStatsMethod = 8;
+constexpr u16 ScriptPrintMethod = 0;  // Engine_If
+constexpr u16 GetGlobalFloatMethod = 5;
+constexpr u16 ResurrectMethod = 1;  // LWHero_If
+constexpr u16 BeamToSpawnpointMethod = 2;
+constexpr u16 GetPlayerNumberMethod = 5;
+
+constexpr const char* KillEvent = "MSG_MP_KILL";  // killer, victim, none
+constexpr const char* RespawnEvent = "MSG_ReSpawn";
+constexpr s32 KillerArgument = 0;
+constexpr s32 VictimArgument = 1;
 
 constexpr const char* Controller = "GameController_If";
 constexpr const char* HeroNames[2] = {"Hero0", "Hero1"};
@@ -34,8 +45,9 @@ class ArenaScript : public SampleScriptBuilder {
     m_scratch = m_s.DataWord();
     m_points = m_s.DataWord();
     m_time = m_s.DataWord();
-    Label main = m_s.NewLabel();
-    EnterMain(main);
+    Label main = m_s.NewLabel(), kill = m_s.NewLabel();
+    m_s.DeclareEvent(KillEvent, {"Int", "Int", "Int"});
+    EnterMain(main, {{KillEvent, kill}});
     m_s.Bind(main);
     SetRules();
     Label look = m_s.Here(), over = m_s.NewLabel();
@@ -51,12 +63,29 @@ class ArenaScript : public SampleScriptBuilder {
     CallShared(Controller, "SetGameOver", SetGameOverMethod, CallWord(0, 1, true));
     Print(SampleArenaScript::OverText);
     Idle();
+    m_s.Bind(kill);
+    for (int player = 0; player < 2; ++player) CountDeath(player);
+    for (int player = 0; player < 2; ++player) CountKill(player);
+    m_s.Op(YIELD);
   }
 
  private:
+  // The match's minutes from the set-up, in seconds, logged.
+  void MatchTime() {
+    m_s.Op(PUSHS).U16(m_s.String("MP_KOTHLimit"));
+    CallShared("Engine_If", "GetGlobalFloat", GetGlobalFloatMethod, CallWord(1, 1, true));
+    m_s.Op(PUSHF).F32(60.0f);
+    m_s.Op(MULF);
+    m_s.Op(STOREF).U16(u16(m_time));
+    Print(SampleArenaScript::MatchText);
+    m_s.Op(LOADF).U16(u16(m_time));
+    CallShared("Engine_If", "ScriptPrint", ScriptPrintMethod, CallWord(0, 1, true));
+  }
+
   void SetRules() {
+    MatchTime();
     m_s.Op(PUSHF).F32(SampleArenaScript::HillSeconds);
-    m_s.Op(PUSHF).F32(SampleArenaScript::MatchSeconds);
+    m_s.Op(LOADF).U16(u16(m_time));
     PushInt(1);
     PushInt(1);
     CallShared(Controller, "SetTimes", SetTimesMethod, CallWord(0, 4, true));
@@ -82,9 +111,44 @@ class ArenaScript : public SampleScriptBuilder {
     CallShared(Controller, "AddKillPoints", AddKillPointsMethod, CallWord(0, 2, true));
     PushInt(FirstTeam + player);
     CallShared(Controller, "SetTeamOnHill", SetTeamOnHillMethod, CallWord(0, 1, true));
-    char text[64];
-    std::snprintf(text, sizeof text, SampleArenaScript::HoldText, player + 1);
-    Print(text);
+    Print(SampleArenaScript::Line(SampleArenaScript::HoldText, player + 1).c_str());
+    m_s.Bind(skip);
+  }
+
+  // Skips to the label unless the kill event's argument names the player's hero.
+  void UnlessArgumentIs(s32 argument, int player, Label skip) {
+    EventArgument(argument);
+    Load(m_heroes[player]);
+    m_s.Op(EQI);
+    JumpIfFalse(skip);
+  }
+
+  // Adds the counters of the player's record (deaths, kills, a third one) and logs the text.
+  void AddStats(int player, s32 deaths, s32 kills, const char* text) {
+    Load(m_heroes[player]);
+    PushInt(deaths);
+    PushInt(kills);
+    PushInt(0);
+    CallShared(Controller, "AddStats", AddStatsMethod, CallWord(0, 4, true));
+    Print(SampleArenaScript::Line(text, player + 1).c_str());
+  }
+
+  void CountDeath(int player) {
+    Label skip = m_s.NewLabel();
+    UnlessArgumentIs(VictimArgument, player, skip);
+    AddStats(player, 1, 0, SampleArenaScript::DeathText);
+    m_s.Bind(skip);
+  }
+
+  // A kill counts for the player who shot another player.
+  void CountKill(int player) {
+    Label skip = m_s.NewLabel();
+    UnlessArgumentIs(KillerArgument, player, skip);
+    EventArgument(VictimArgument);
+    Load(m_heroes[player]);
+    m_s.Op(NEI);
+    JumpIfFalse(skip);
+    AddStats(player, 0, 1, SampleArenaScript::KillText);
     m_s.Bind(skip);
   }
 
@@ -130,7 +194,40 @@ class ArenaScript : public SampleScriptBuilder {
   u32 m_time = 0;
 };
 
+// A hero's script: the respawn message brings him back to life at his team's spawn point.
+class ArenaHeroScript : public SampleScriptBuilder {
+ public:
+  ArenaHeroScript() : SampleScriptBuilder("SampleArenaHero") {
+    m_hero = OwnInterface("LWHero_If");
+    Label main = m_s.NewLabel(), respawn = m_s.NewLabel();
+    m_s.DeclareEvent(RespawnEvent, {});
+    EnterMain(main, {{RespawnEvent, respawn}});
+    m_s.Bind(main);
+    Idle();
+    m_s.Bind(respawn);
+    CallOn(m_hero, "Resurrect", ResurrectMethod, CallWord(0, 0));
+    CallOn(m_hero, "BeamToSpawnpoint", BeamToSpawnpointMethod, CallWord(0, 0));
+    for (int player = 1; player <= 2; ++player) {
+      Label other = m_s.NewLabel();
+      CallOn(m_hero, "GetPlayerNumber", GetPlayerNumberMethod, CallWord(1, 0));
+      PushInt(player);
+      m_s.Op(EQI);
+      JumpIfFalse(other);
+      Print(SampleArenaScript::Line(SampleArenaScript::BackText, player).c_str());
+      m_s.Bind(other);
+    }
+    m_s.Op(YIELD);
+  }
+
+ private:
+  u32 m_hero = 0;
+};
+
 }  // namespace
+
+std::vector<u8> SampleArenaScript::HeroBlock() { return SampleScriptBlock(HeroFileName, {}); }
+
+std::string SampleArenaScript::HeroFile() { return ArenaHeroScript().File(); }
 
 std::vector<u8> SampleArenaScript::Block(const u32 heroes[2], const u32 bunkers[2]) {
   return SampleScriptBlock(FileName, {{HeroNames[0], heroes[0]},
@@ -142,5 +239,6 @@ std::vector<u8> SampleArenaScript::Block(const u32 heroes[2], const u32 bunkers[
 std::string SampleArenaScript::File() { return ArenaScript().File(); }
 
 bool SampleArenaScript::Write(const std::string& projectFolder) {
-  return WriteSampleScript(projectFolder, FileName, File());
+  return WriteSampleScript(projectFolder, FileName, File()) &&
+         WriteSampleScript(projectFolder, HeroFileName, HeroFile());
 }

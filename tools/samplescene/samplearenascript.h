@@ -9,10 +9,20 @@
 // when a team reaches the points limit, when the match timer or a team's timer has run out: the
 // script asks the controller for the statistics screen and logs "The match is over".
 //
-// The script logs through "Engine_If"'s debug print, shown while the option ScriptDebugPrint is
+// The match lasts the minutes of the global value "MP_KOTHLimit" (the set-up window's time limit;
+// the game controller's default is 3), logged as MatchText and the seconds. A hero shot dead
+// ("MSG_MP_KILL" from the hero, with who killed whom) counts a death for his player and team, logged
+// as DeathText, and, when another player shot him, a kill for that player and team, logged as
+// KillText.
+//
+// Each hero has a script of his own (HeroBlock): the respawn message his death sends him after a
+// while brings him back to life at his team's spawn point, logged as BackText.
+//
+// The scripts log through "Engine_If"'s debug print, shown while the option ScriptDebugPrint is
 // given.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,9 +39,25 @@ struct SampleArenaScript {
   // What the script logs, "%d" the player's number.
   static constexpr const char* HoldText = "Player %d holds a bunker";
   static constexpr const char* OverText = "The match is over";
+  static constexpr const char* MatchText = "The match runs for seconds:";
+  static constexpr const char* DeathText = "Player %d dies";
+  static constexpr const char* KillText = "Player %d kills";
+  static constexpr const char* BackText = "Player %d is back";
+  // The hero's script, below the project folder.
+  static constexpr const char* HeroFileName = "SCRIPTS\\SampleArenaHero.ppo";
 
   // The script block: the two heroes (player 1's first) and the two bunkers, by GeomRef.
   static std::vector<u8> Block(const u32 heroes[2], const u32 bunkers[2]);
   static std::string File();
+  // A hero's script block (the script finds its hero through its own object).
+  static std::vector<u8> HeroBlock();
+  static std::string HeroFile();
+  // Writes both scripts.
   static bool Write(const std::string& projectFolder);
+  // The text of the player's number in one of the logged texts.
+  static std::string Line(const char* text, int player) {
+    char line[64];
+    std::snprintf(line, sizeof line, text, player);
+    return line;
+  }
 };
