@@ -19,6 +19,8 @@ struct SampleDepot {
   // The yard, the one room, and its size: a square of HalfYard about its origin, walls Wall high.
   static constexpr const char* YardPath = "DepotYard";
   static constexpr float HalfYard = 2000, Wall = 250;
+  // The room reaches this high above the yard: what flies over it stays in the room.
+  static constexpr float AirSpace = 1500;
   // Where the lamps stand beside the road and how high their light hangs.
   static constexpr ZVec3 LampsAt[] = {{-900, 0, 380}, {0, 0, 380}, {900, 0, 380}};
   static constexpr float LampHeight = 320;
