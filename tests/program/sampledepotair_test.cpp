@@ -48,8 +48,10 @@ float DistanceToTank(const ZVec3& at) {
 
 // Half right up to beyond the road's far lane, into the helicopter's zone, but west of the gate.
 TEST(SampleDepotAirProgram, TheHelicopterFliesItsLoopUnderFlakAndFiresOnTheHeroBeyondTheRoad) {
-  constexpr int Arrive = 710;
+  constexpr int ZoneAhead = 620, Arrive = 710;
+  // Unhurt until he comes beyond the road.
   const std::string script = Walk(Arrive, Arrive + 1) + Step(HalfRightFrom, "console Dir 2") +
+                             Step(ZoneAhead, "wait health Hero = 300 within 1") +
                              Step(Arrive + 2, "console Dir 2") +
                              Step(Arrive + 3, "wait health Hero < 300 within 300");
   ProgramRun run;
@@ -63,7 +65,8 @@ TEST(SampleDepotAirProgram, TheHelicopterFliesItsLoopUnderFlakAndFiresOnTheHeroB
   // It flies its loop: high above the ground, on the ellipse, and on from one look to the next.
   for (const ZVec3& at : heli) {
     EXPECT_NEAR(at.y, Heli::Height, 30.0f);
-    const float ex = (at.x - Heli::LoopCentre.x) / Heli::LoopHalfX, ez = (at.z - Heli::LoopCentre.z) / Heli::LoopHalfZ;
+    const float ex = (at.x - Heli::LoopCentre.x) / Heli::LoopHalfX,
+                ez = (at.z - Heli::LoopCentre.z) / Heli::LoopHalfZ;
     EXPECT_NEAR(ex * ex + ez * ez, 1.0f, 0.1f) << at.x << ", " << at.z;
   }
   EXPECT_GT((heli[1] - heli[0]).Length(), 1000.0f) << "it flew on";
@@ -72,7 +75,8 @@ TEST(SampleDepotAirProgram, TheHelicopterFliesItsLoopUnderFlakAndFiresOnTheHeroB
   EXPECT_GT(DistanceToTank(hero[1]), SampleDepotTank::Reach);
   EXPECT_TRUE(run.OutputContains(Heli::AttackText)) << run.Output();
   // The flak fired: a burst hangs (or hung) in its box in the sky.
-  const std::vector<ZVec3> bursts = PrintedPlaces(run.Output(), std::string("ZGROUP::") + SampleDepotFlak::BurstName);
+  const std::vector<ZVec3> bursts =
+      PrintedPlaces(run.Output(), std::string("ZGROUP::") + SampleDepotFlak::BurstName);
   EXPECT_TRUE(std::any_of(bursts.begin(), bursts.end(), [](const ZVec3& at) {
     const ZVec3 d = at - SampleDepotFlak::BoxAt;
     return std::abs(d.x) <= SampleDepotFlak::BoxHalf.x && std::abs(d.y) <= SampleDepotFlak::BoxHalf.y &&
@@ -83,8 +87,10 @@ TEST(SampleDepotAirProgram, TheHelicopterFliesItsLoopUnderFlakAndFiresOnTheHeroB
 // Half right to short of the road, then right (D alone) along it through the opened gate, into the
 // mortar's zone, south of the helicopter's.
 TEST(SampleDepotAirProgram, TheMortarCrewShellsTheHeroOnTheRoadEastOfTheGate) {
-  constexpr int HalfRightTo = 405, EastTo = 760;
-  const std::string script = Walk(HalfRightTo, EastTo) + Step(EastTo + 1, "console Dir 2") +
+  constexpr int HalfRightTo = 405, ZoneAhead = 650, EastTo = 760;
+  // Unhurt until he comes to the gate.
+  const std::string script = Walk(HalfRightTo, EastTo) + Step(ZoneAhead, "wait health Hero = 300 within 1") +
+                             Step(EastTo + 1, "console Dir 2") +
                              Step(EastTo + 2, "wait health Hero < 300 within 400");
   ProgramRun run;
   ASSERT_EQ(Air(run, script).Run(), 0) << run.Output();

@@ -5,8 +5,9 @@
 // through it (SampleDepotGate: a trigger volume and a logic operator, no script). A barrel burns left
 // of the hero's start, and whoever walks into its fire burns (SampleDepotFire). Lamps on posts
 // stand beside the road, and the hero with his rifle and HUD south of the road, facing it, as in the
-// sample level. The camera's sky is a dusk violet and its fog begins near, so the far end of the
-// yard fades into it.
+// sample level. North of the road a helicopter, a mortar crew and a flak gun attack (SampleDepotHeli,
+// SampleDepotMortar, SampleDepotFlak). The camera's sky is a dusk violet and its fog begins near, so the far
+// end of the yard fades into it.
 #pragma once
 
 #include <string>

@@ -3,8 +3,8 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zallocmany.h"
 #include "engine/geomsbase/zboxprimitive.h"
-#include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zgeomtimeoutdelete.h"
+#include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/scenewriter/scenewriter.h"
 
@@ -17,8 +17,8 @@ constexpr float PuffHalf = 35;
 u32 WriteGun(PrimBufferWriter& prims) {
   constexpr u32 Grey = 0xFF4C5048, Dark = 0xFF1C1C1C;
   SampleMesh gun;
-  gun.Box({0, 25, 0}, {70, 25, 70}, Grey);  // the mount
-  gun.Box({0, 75, 0}, {35, 25, 35}, Grey);  // the breech
+  gun.Box({0, 25, 0}, {70, 25, 70}, Grey);                                           // the mount
+  gun.Box({0, 75, 0}, {35, 25, 35}, Grey);                                           // the breech
   for (float side : {-1.0f, 1.0f}) gun.Box({side * 15, 190, 0}, {6, 100, 6}, Dark);  // the barrels, up
   return gun.Write(prims, 0);
 }

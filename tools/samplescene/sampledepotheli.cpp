@@ -45,14 +45,14 @@ constexpr u16 BoxCheckInsideMethod = 8;  // Geom_If
 u32 WriteCraft(PrimBufferWriter& prims) {
   constexpr u32 Olive = 0xFF3E4A34, Dark = 0xFF202420;
   SampleMesh craft;
-  craft.Box({40, 0, 0}, {110, 45, 45}, Olive);          // the fuselage
-  craft.Box({110, 15, 0}, {35, 25, 40}, 0xFF6A8090);    // the canopy
-  craft.Box({-170, 15, 0}, {110, 12, 12}, Olive);       // the tail boom
-  craft.Box({-275, 45, 0}, {15, 40, 5}, Olive);         // the fin
-  craft.Box({20, 55, 0}, {8, 10, 8}, Dark);             // the mast
-  craft.Box({20, 67, 0}, {260, 2, 12}, Dark);           // the rotor's blades
+  craft.Box({40, 0, 0}, {110, 45, 45}, Olive);        // the fuselage
+  craft.Box({110, 15, 0}, {35, 25, 40}, 0xFF6A8090);  // the canopy
+  craft.Box({-170, 15, 0}, {110, 12, 12}, Olive);     // the tail boom
+  craft.Box({-275, 45, 0}, {15, 40, 5}, Olive);       // the fin
+  craft.Box({20, 55, 0}, {8, 10, 8}, Dark);           // the mast
+  craft.Box({20, 67, 0}, {260, 2, 12}, Dark);         // the rotor's blades
   craft.Box({20, 67, 0}, {12, 2, 260}, Dark);
-  for (float side : {-1.0f, 1.0f})                      // the wing guns' pods
+  for (float side : {-1.0f, 1.0f})  // the wing guns' pods
     craft.Box({20, WingGunsBelow, side * WingGunsAside}, {40, 10, 10}, Dark);
   return craft.Write(prims, 0);
 }
@@ -60,7 +60,8 @@ u32 WriteCraft(PrimBufferWriter& prims) {
 // The ellipse of the loop as a closed spline: its last key is its first.
 std::vector<ZShapeKey> LoopKeysOfEllipse() {
   constexpr float Step = 6.2831853f / LoopKeys;
-  // A cubic segment follows a quarter of a circle best with its controls this far along the tangents.
+  // A cubic segment follows an arc of a radians closely with its controls 4/3 tan(a/4) along the
+  // tangents (per radian of the ellipse's parameter).
   const float reach = 4.0f / 3.0f * std::tan(Step / 4);
   const ZVec3 centre = Heli::LoopCentre + ZVec3{0, Heli::Height, 0};
   auto point = [&](int i) {
@@ -72,7 +73,8 @@ std::vector<ZShapeKey> LoopKeysOfEllipse() {
     return ZVec3{-Heli::LoopHalfX * std::sin(t), 0, Heli::LoopHalfZ * std::cos(t)} * reach;
   };
   std::vector<ZShapeKey> keys;
-  for (int i = 0; i < LoopKeys; ++i) keys.push_back({point(i), point(i) + tangent(i), point(i + 1) - tangent(i + 1)});
+  for (int i = 0; i < LoopKeys; ++i)
+    keys.push_back({point(i), point(i) + tangent(i), point(i + 1) - tangent(i + 1)});
   keys.push_back({point(0), point(0), point(0)});
   return keys;
 }

@@ -18,7 +18,8 @@ using Label = PpoAssembler::Label;
 using Mortar = SampleDepotMortar;
 
 // The crew stand about the mortar (in its frame), facing the road like it.
-constexpr ZVec3 CrewAt[Mortar::Crew] = {{-120, 0, -60}, {90, 0, 0}, {-90, 0, 40}, {-40, 0, 110}, {40, 0, 110}};
+constexpr ZVec3 CrewAt[Mortar::Crew] = {
+    {-120, 0, -60}, {90, 0, 0}, {-90, 0, 40}, {-40, 0, 110}, {40, 0, 110}};
 constexpr const char* CrewNames[Mortar::Crew] = {"MortarLeader", "MortarTurner", "MortarCarrier1",
                                                  "MortarCarrier2", "MortarLoader"};
 // The message that tells the point where a round lands that it has landed.
@@ -110,14 +111,16 @@ SampleDepotMortar::SampleDepotMortar(SceneWriter& scene, PrimBufferWriter& prims
   scene[m_shell].primitive = WriteShell(prims);
   scene[m_shell].position = {0, 130, -10};
   scene[m_shell].nodeFlags = ZBaseGeom::Hidden;
-  for (int i = 0; i < Crew; ++i) m_crew[i] = ActorWriter::Enemy(scene, kit, parent, CrewNames[i], MortarAt + CrewAt[i]);
+  for (int i = 0; i < Crew; ++i)
+    m_crew[i] = ActorWriter::Enemy(scene, kit, parent, CrewNames[i], MortarAt + CrewAt[i]);
 
   const float east = SampleDepot::HalfYard;
   m_zone = scene.Add("MortarZone", ZBoxPrimitive::TypeId, parent);
   scene[m_zone].position = {(ZoneWest + east) / 2, SampleDepot::Wall / 2, (ZoneSouth + ZoneNorth) / 2};
   scene[m_zone].nodeFlags = ZBaseGeom::Hidden;
   scene[m_zone].properties = SceneWriter::Block([=](DBLKWriter& w) {
-    for (float half : {(east - ZoneWest) / 2, SampleDepot::Wall / 2, (ZoneNorth - ZoneSouth) / 2}) w.WriteFloat(half);
+    for (float half : {(east - ZoneWest) / 2, SampleDepot::Wall / 2, (ZoneNorth - ZoneSouth) / 2})
+      w.WriteFloat(half);
     w.WriteGroup();
   });
 

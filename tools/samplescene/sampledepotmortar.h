@@ -1,9 +1,9 @@
 // The depot's mortar: a mortar north of the road with its crew of five, who shell the road east of
 // the gate. Their script looks for the hero every LookInterval: while he stands in the zone (the
-// road and its verges from the gate to the east wall) the crew report ready, one by one, and the
-// mortar fires round after round, each as soon as the crew's loading (their animations) of the last
-// has ended; once he has left the zone (or died) the first of them reports not ready, which holds
-// the next round. The script logs both changes ("Engine_If"'s debug print, shown with the option
+// road and its verges from the gate to the east wall) the crew report ready and the mortar fires
+// round after round, each as soon as the crew's loading (their animations) of the last has ended;
+// once he has left the zone (or died) the first of them reports not ready, which holds the next
+// round. The script logs both changes ("Engine_If"'s debug print, shown with the option
 // ScriptDebugPrint).
 //
 // A round lands FlightSeconds after it leaves, ImpactAside from the hero where he then stands: it
@@ -37,8 +37,7 @@ class SampleDepotMortar {
 
   // Writes the meshes into prims and adds the mortar, its crew (characters of the kit), its zone and
   // the point its rounds land at below the parent (the depot's room); hero: the hero's index.
-  SampleDepotMortar(SceneWriter& scene, PrimBufferWriter& prims, int parent, ActorWriter::Kit& kit,
-                    int hero);
+  SampleDepotMortar(SceneWriter& scene, PrimBufferWriter& prims, int parent, ActorWriter::Kit& kit, int hero);
   // Writes what names other objects: call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
   // The compiled crew's script, below the project folder; false when it could not be written.
