@@ -1,6 +1,6 @@
-// The depot's attackers north of the road in the built program: the helicopter flying its loop,
-// the flak firing into the sky over it, the helicopter opening fire on a hero who comes beyond the
-// road, and the mortar crew shelling him on the road east of the gate.
+// The depot's attackers north of the road in the built program: the helicopter flying its loop and
+// opening fire on a hero who comes beyond the road, the flak then firing into the sky over it, and
+// the mortar crew shelling the hero on the road east of the gate.
 //
 // The hero walks north from his start over the pad (which opens the road gate), then half right
 // (W and D held together), out of the tank's reach and the gunner's arc. Where he, the helicopter and
@@ -36,8 +36,11 @@ std::string Walk(int upW, int upD) {
          Step(HalfRightFrom, "down D") + Step(upW, "up W") + Step(upD, "up D");
 }
 
-ProgramRun& Air(ProgramRun& run, const std::string& script) {
-  return DepotPlay::Depot(run, script + "+20 end\n", 60).Option("ScriptDebugPrint").ShowFewFrames();
+// The run of the script, which ends the frames given after its last wait held.
+ProgramRun& Air(ProgramRun& run, const std::string& script, int endAfter = 20) {
+  return DepotPlay::Depot(run, script + "+" + std::to_string(endAfter) + " end\n", 60)
+      .Option("ScriptDebugPrint")
+      .ShowFewFrames();
 }
 
 float DistanceToTank(const ZVec3& at) {
@@ -53,15 +56,15 @@ TEST(SampleDepotAirProgram, TheHelicopterFliesItsLoopUnderFlakAndFiresOnTheHeroB
   const std::string script = Walk(Arrive, Arrive + 1) + Step(HalfRightFrom, "console Dir 2") +
                              Step(ZoneAhead, "wait health Hero = 300 within 1") +
                              Step(Arrive + 2, "console Dir 2") +
-                             Step(Arrive + 3, "wait health Hero < 300 within 300");
+                             Step(Arrive + 3, "wait health Hero < 300 within 300") + "+150 console Dir 2\n";
   ProgramRun run;
-  ASSERT_EQ(Air(run, script).Run(), 0) << run.Output();
+  ASSERT_EQ(Air(run, script, 151).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
 
   const std::vector<ZVec3> heli = PrintedPlaces(run.Output(), "ZHeli::Heli");
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
-  ASSERT_EQ(heli.size(), 2u) << run.Output();
-  ASSERT_EQ(hero.size(), 2u) << run.Output();
+  ASSERT_EQ(heli.size(), 3u) << run.Output();
+  ASSERT_EQ(hero.size(), 3u) << run.Output();
   // It flies its loop: high above the ground, on the ellipse, and on from one look to the next.
   for (const ZVec3& at : heli) {
     EXPECT_NEAR(at.y, Heli::Height, 30.0f);
@@ -69,12 +72,12 @@ TEST(SampleDepotAirProgram, TheHelicopterFliesItsLoopUnderFlakAndFiresOnTheHeroB
                 ez = (at.z - Heli::LoopCentre.z) / Heli::LoopHalfZ;
     EXPECT_NEAR(ex * ex + ez * ez, 1.0f, 0.1f) << at.x << ", " << at.z;
   }
-  EXPECT_GT((heli[1] - heli[0]).Length(), 1000.0f) << "it flew on";
+  EXPECT_GT((heli[2] - heli[0]).Length(), 500.0f) << "it flew on";
   // The hero came beyond the road, out of the tank's reach: the helicopter's guns hurt him.
   EXPECT_GT(hero[1].z, Heli::ZoneNear);
   EXPECT_GT(DistanceToTank(hero[1]), SampleDepotTank::Reach);
   EXPECT_TRUE(run.OutputContains(Heli::AttackText)) << run.Output();
-  // The flak fired: a burst hangs (or hung) in its box in the sky.
+  // The flak fired on the attacking craft: a burst hangs (or hung) in its box in the sky.
   const std::vector<ZVec3> bursts =
       PrintedPlaces(run.Output(), std::string("ZGROUP::") + SampleDepotFlak::BurstName);
   EXPECT_TRUE(std::any_of(bursts.begin(), bursts.end(), [](const ZVec3& at) {

@@ -200,7 +200,7 @@ struct Depot {
     world->Finish(scene);
     guns->Finish(scene);
     tank->Finish(scene);
-    heli->Finish(scene);
+    heli->Finish(scene, flak->Sky());
     flak->Finish(scene);
     mortar->Finish(scene);
   }

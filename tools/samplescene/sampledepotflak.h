@@ -1,8 +1,8 @@
 // The depot's flak: a gun in the north-east corner of the yard fires into the sky over the north of
-// the yard, where the helicopter flies. Its bursts come every MinInterval to MinInterval +
-// RandomInterval seconds at a random point of the box BoxAt +- BoxHalf above the helicopter's loop,
-// each a dark puff that hangs there for BurstSeconds. No trigger hands it a character to aim at, so
-// it never fires at anyone on the ground.
+// the yard, where the helicopter flies, from the helicopter's first attack on. Its bursts come
+// every MinInterval to MinInterval + RandomInterval seconds at a random point of the box BoxAt +-
+// BoxHalf above the helicopter's loop, each a dark puff that hangs there for BurstSeconds. No
+// trigger hands it a character to aim at, so it never fires at anyone on the ground.
 //
 // The puffs are the copies of a pool (a group that hands out its children in turn): a copy handed
 // out is switched on where the shell bursts and told so, which starts its count-down; at the end of
@@ -33,6 +33,9 @@ class SampleDepotFlak {
   SampleDepotFlak(SceneWriter& scene, PrimBufferWriter& prims, int parent);
   // Writes what names other objects: call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
+  // The object whose routine fires: the helicopter's script switches it off as the level starts
+  // (before its first shot) and on again with its first attack.
+  int Sky() const { return m_box; }
 
  private:
   int m_box = -1, m_pool = -1;

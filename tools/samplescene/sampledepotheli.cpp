@@ -40,7 +40,9 @@ constexpr u16 SetSpeedParamsMethod = MoverMethods + 0;
 constexpr u16 GetPathRefMethod = MoverMethods + 5;
 constexpr u16 SetDestinationMethod = MoverMethods + 8;
 constexpr u16 SetNextPathMethod = MoverMethods + 10;
-constexpr u16 BoxCheckInsideMethod = 8;  // Geom_If
+constexpr u16 BoxCheckInsideMethod = 8;     // Geom_If
+constexpr u16 MakeObjectActiveMethod = 34;  // Scene_If
+constexpr u16 MakeObjectInactiveMethod = 35;
 
 u32 WriteCraft(PrimBufferWriter& prims) {
   constexpr u32 Olive = 0xFF3E4A34, Dark = 0xFF202420;
@@ -80,23 +82,28 @@ std::vector<ZShapeKey> LoopKeysOfEllipse() {
 }
 
 // The craft's script: sets off round its loop, which it takes again at every end; every look it
-// attacks the hero while he lives in its zone, and stops once he has left it.
+// attacks the hero while he lives in its zone, and stops once he has left it. It holds the flak
+// (switched off) from its start until its first attack.
 class HeliCode : public SampleScriptBuilder {
  public:
   HeliCode() : SampleScriptBuilder("SampleDepotHeli") {
     m_heli = OwnInterface("Heli_if");
     m_geom = OwnInterface("Geom_If");
     m_zone = Imported("Zone");
+    m_flak = Imported("Flak");
     m_loop = m_s.DataWord();
     m_hero = m_s.DataWord();
     m_attacking = m_s.DataWord();
     Label main = m_s.NewLabel(), look = m_s.NewLabel(), away = m_s.NewLabel();
     EnterMain(main);
     m_s.Bind(main);
+    Load(m_flak);
+    CallShared("Scene_If", "MakeObjectInactive", MakeObjectInactiveMethod, CallWord(0, 1, true));
     for (float value : {Heli::Cruise, Acceleration, Deceleration, CurveSpeed}) m_s.Op(PUSHF).F32(value);
     CallOn(m_heli, "SetSpeedParams", SetSpeedParamsMethod, CallWord(0, 4));
     CallOn(m_heli, "GetPathRef", GetPathRefMethod, CallWord(1, 0));
     Store(m_loop);
+    Sleep(Heli::SetOffDelay);
     m_s.Op(PUSHF).F32(1.0f);
     PushInt(0);  // no braking at the loop's end
     CallOn(m_heli, "SetDestination", SetDestinationMethod, CallWord(0, 2));
@@ -133,9 +140,12 @@ class HeliCode : public SampleScriptBuilder {
     PushInt(on ? 1 : 0);
     Store(m_attacking);
     Print(on ? Heli::AttackText : Heli::PatrolText);
+    if (!on) return;
+    Load(m_flak);
+    CallShared("Scene_If", "MakeObjectActive", MakeObjectActiveMethod, CallWord(0, 1, true));
   }
 
-  u32 m_heli = 0, m_geom = 0, m_zone = 0, m_loop = 0, m_hero = 0, m_attacking = 0;
+  u32 m_heli = 0, m_geom = 0, m_zone = 0, m_flak = 0, m_loop = 0, m_hero = 0, m_attacking = 0;
 };
 
 }  // namespace
@@ -191,7 +201,7 @@ SampleDepotHeli::SampleDepotHeli(SceneWriter& scene, PrimBufferWriter& prims, in
   m_gun = WeaponWriter::AddMountedGun(scene, armoury, "HeliGun", {0, 0, 20});
 }
 
-void SampleDepotHeli::Finish(SceneWriter& scene) const {
+void SampleDepotHeli::Finish(SceneWriter& scene, int flak) const {
   const WeaponWriter::Firing firing = {
       .magazine = 100, .nearDamage = RoundDamage, .farDamage = RoundDamage, .shotsPerMinute = ShotsPerMinute};
   scene[m_round].properties = WeaponWriter::RoundBlock();
@@ -209,7 +219,8 @@ void SampleDepotHeli::Finish(SceneWriter& scene) const {
     w.WriteGeomRef(gun);
     w.WriteGroup();
   });
-  scene[m_heli].script = SampleScriptBlock(HeliScript, {{"Zone", scene.GeomRef(m_zone)}});
+  scene[m_heli].script =
+      SampleScriptBlock(HeliScript, {{"Zone", scene.GeomRef(m_zone)}, {"Flak", scene.GeomRef(flak)}});
 }
 
 bool SampleDepotHeli::WriteScripts(const std::string& projectFolder) {
