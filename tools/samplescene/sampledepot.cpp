@@ -9,9 +9,12 @@
 #include "engine/geomsbase/zlight.h"
 #include "tools/samplescene/sampledepotcut.h"
 #include "tools/samplescene/sampledepotfire.h"
+#include "tools/samplescene/sampledepotflak.h"
 #include "tools/samplescene/sampledepotgate.h"
+#include "tools/samplescene/sampledepotheli.h"
 #include "tools/samplescene/sampledepotmgposts.h"
 #include "tools/samplescene/sampledepotstore.h"
+#include "tools/samplescene/sampledepotmortar.h"
 #include "tools/samplescene/sampledepottank.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampledepotworld.h"
@@ -81,15 +84,16 @@ std::vector<u8> LocalePart() {
 }
 
 // The static query finds the yard's solid objects through one volume, the yard's box, a little
-// larger than its walls so that the floor lies inside.
+// larger than its walls so that the floor lies inside, and as high as its air space, so that what
+// flies over the yard stays in its room.
 std::vector<u8> YardVolumes(const SceneWriter& scene, const std::vector<int>& solids) {
   constexpr float Margin = 10;
   const float half = SampleDepot::HalfYard + Margin;
   std::vector<CollisionVolumeSpec> volumes;
   for (int solid : solids)
     volumes.push_back({scene.StoredRef(solid),
-                       {0, SampleDepot::Wall / 2, 0},
-                       {half, SampleDepot::Wall / 2 + Margin, half}});
+                       {0, SampleDepot::AirSpace / 2, 0},
+                       {half, SampleDepot::AirSpace / 2 + Margin, half}});
   return VolumeOctreeBlock(volumes);
 }
 
@@ -106,6 +110,9 @@ struct Depot {
   std::unique_ptr<SampleDepotMgPosts> guns;
   std::unique_ptr<SampleDepotTank> tank;
   std::unique_ptr<SampleDepotStore> store;
+  std::unique_ptr<SampleDepotHeli> heli;
+  std::unique_ptr<SampleDepotFlak> flak;
+  std::unique_ptr<SampleDepotMortar> mortar;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -172,6 +179,9 @@ struct Depot {
     guns = std::make_unique<SampleDepotMgPosts>(scene, prims, yard, kit);
     tank = std::make_unique<SampleDepotTank>(scene, prims, yard);
     store = std::make_unique<SampleDepotStore>(scene, prims, yard, kit.armoury.bindings);
+    heli = std::make_unique<SampleDepotHeli>(scene, prims, yard);
+    flak = std::make_unique<SampleDepotFlak>(scene, prims, yard);
+    mortar = std::make_unique<SampleDepotMortar>(scene, prims, yard, kit, hero);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -195,6 +205,9 @@ struct Depot {
     guns->Finish(scene);
     tank->Finish(scene);
     store->Finish(scene);
+    heli->Finish(scene, flak->Sky());
+    flak->Finish(scene);
+    mortar->Finish(scene);
   }
 };
 
@@ -229,5 +242,6 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   cut.Finish();
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
          SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder) &&
-         SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder);
+         SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder) &&
+         SampleDepotHeli::WriteScripts(projectFolder) && SampleDepotMortar::WriteScripts(projectFolder);
 }

@@ -5,8 +5,9 @@
 // through it (SampleDepotGate: a trigger volume and a logic operator, no script). A barrel burns left
 // of the hero's start, and whoever walks into its fire burns (SampleDepotFire). Lamps on posts
 // stand beside the road, and the hero with his rifle and HUD south of the road, facing it, as in the
-// sample level. The camera's sky is a dusk violet and its fog begins near, so the far end of the
-// yard fades into it.
+// sample level. North of the road a helicopter, a mortar crew and a flak gun attack (SampleDepotHeli,
+// SampleDepotMortar, SampleDepotFlak). The camera's sky is a dusk violet and its fog begins near, so the far
+// end of the yard fades into it.
 #pragma once
 
 #include <string>
@@ -19,6 +20,8 @@ struct SampleDepot {
   // The yard, the one room, and its size: a square of HalfYard about its origin, walls Wall high.
   static constexpr const char* YardPath = "DepotYard";
   static constexpr float HalfYard = 2000, Wall = 250;
+  // The room reaches this high above the yard: what flies over it stays in the room.
+  static constexpr float AirSpace = 1500;
   // Where the lamps stand beside the road and how high their light hangs.
   static constexpr ZVec3 LampsAt[] = {{-900, 0, 380}, {0, 0, 380}, {900, 0, 380}};
   static constexpr float LampHeight = 320;

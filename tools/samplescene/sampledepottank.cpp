@@ -36,21 +36,8 @@ constexpr u16 SetCannonFireMethod = 4;
 std::vector<u8> ShellBlock(u32 impact) {
   return SceneWriter::Block([impact](DBLKWriter& w) {
     WeaponWriter::WriteRoundSections(w);
-    w.WriteFloat(Tank::Radius);
-    w.WriteFloat(Tank::InnerRadius);
-    w.WriteFloat(Tank::MaxDamage);
-    w.WriteLong(0);
-    w.WriteBool(false);  // only on the impact
-    w.WriteMsg(impact);
-    w.WriteSndRef(0);  // no sound set for the blast yet
-    w.WriteLong(0);
-    w.WriteBool(true);
-    w.WriteGroup();
-    w.WriteFloat(Tank::ShakeAmplitude);
-    w.WriteMsg(impact);
-    w.WriteBool(false);
-    w.WriteFloat(0);  // the cameras' own reach
-    w.WriteGroup();
+    Tank::WriteBlastSections(w, {Tank::Radius, Tank::InnerRadius, Tank::MaxDamage, Tank::ShakeAmplitude},
+                             impact);
   });
 }
 
@@ -168,6 +155,24 @@ SampleDepotTank::SampleDepotTank(SceneWriter& scene, PrimBufferWriter& prims, in
   m_shells = scene.Add("TankShells", ZItemTemplateAmmo::TypeId, armoury);
   for (int index : {m_round, m_shells}) scene[index].nodeFlags = ZBaseGeom::Inactive;
   m_cannon = WeaponWriter::AddMountedGun(scene, armoury, "TankCannon", {0, 0, 20});
+}
+
+void SampleDepotTank::WriteBlastSections(DBLKWriter& w, const Blast& blast, u32 trigger) {
+  w.WriteFloat(blast.radius);
+  w.WriteFloat(blast.inner);
+  w.WriteFloat(blast.damage);
+  w.WriteLong(0);
+  w.WriteBool(false);  // only when triggered
+  w.WriteMsg(trigger);
+  w.WriteSndRef(0);  // no sound set for the blast yet
+  w.WriteLong(0);
+  w.WriteBool(true);
+  w.WriteGroup();
+  w.WriteFloat(blast.shake);
+  w.WriteMsg(trigger);
+  w.WriteBool(false);
+  w.WriteFloat(0);  // the cameras' own reach
+  w.WriteGroup();
 }
 
 void SampleDepotTank::Finish(SceneWriter& scene) const {

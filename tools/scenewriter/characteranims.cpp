@@ -430,6 +430,12 @@ const std::vector<Row>& Rows() {
         {"TurnRight45", Motion::TurnRight, 0, 10},
         {"TurnRight90", Motion::TurnRight, 0, 15},
         {"TurnRight135", Motion::TurnRight, 0, 20},
+        // Serving a mortar: the turner works its wheel, the carriers bring a shell up and the loader
+        // drops it in; a round lasts as long as they take.
+        {"M_Turner1", Motion::Reach, 0, 75},
+        {"M_Grenade_Carrier_K2", Motion::PickUp, 0, 75},
+        {"M_Grenade_Carrier_K3", Motion::PickUp, 0, 75},
+        {"M_Grenade_Rep_K4", Motion::Throw, 0, 75},
     };
     list.insert(list.end(), more.begin(), more.end());
     return list;
