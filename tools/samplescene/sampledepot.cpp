@@ -7,10 +7,14 @@
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/sampledepotcivilians.h"
+#include "tools/samplescene/sampledepotcover.h"
 #include "tools/samplescene/sampledepotcut.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotmgposts.h"
+#include "tools/samplescene/sampledepotpathfinder.h"
+#include "tools/samplescene/sampledepotsquad.h"
 #include "tools/samplescene/sampledepottank.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampledepotworld.h"
@@ -103,6 +107,8 @@ struct Depot {
   std::unique_ptr<SampleDepotWorld> world;
   std::unique_ptr<SampleDepotMgPosts> guns;
   std::unique_ptr<SampleDepotTank> tank;
+  std::unique_ptr<SampleDepotCover> cover;
+  std::unique_ptr<SampleDepotCivilians> civilians;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -128,6 +134,7 @@ struct Depot {
       w.WriteGroup();
     });
     scene[scene.Add("CharacterControl", GEOMTYPE_ZGROUP)].routines = {{"ZGROUP_CharacterControl", 0.0f}};
+    SampleDepotPathfinder::Add(scene);
   }
 
   // A post and its warm light at each lamp's place; a lamp reaches as far as the road's far side.
@@ -168,6 +175,9 @@ struct Depot {
     lamps.push_back(world->SearchLight());
     guns = std::make_unique<SampleDepotMgPosts>(scene, prims, yard, kit);
     tank = std::make_unique<SampleDepotTank>(scene, prims, yard);
+    SampleDepotSquad::Add(scene, kit, yard);
+    cover = std::make_unique<SampleDepotCover>(scene, prims, collision, yard, kit);
+    civilians = std::make_unique<SampleDepotCivilians>(scene, kit, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -190,6 +200,7 @@ struct Depot {
     world->Finish(scene);
     guns->Finish(scene);
     tank->Finish(scene);
+    civilians->Finish(scene);
   }
 };
 
@@ -216,7 +227,9 @@ bool SampleDepot::Write(const std::string& projectFolder) {
                     FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
                 }));
   scene.SetPart("oct", depot.collision.Part());
-  scene.SetPart("rmc", YardVolumes(scene, {depot.shell}));
+  std::vector<int> solids = depot.cover->Crates();
+  solids.push_back(depot.shell);
+  scene.SetPart("rmc", YardVolumes(scene, solids));
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", animDirectory);
   depot.Finish();
@@ -224,5 +237,7 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   cut.Finish();
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
          SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder) &&
-         SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder);
+         SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder) &&
+         SampleDepotSquad::WriteScripts(projectFolder) && SampleDepotCover::WriteScripts(projectFolder) &&
+         SampleDepotCivilians::WriteScripts(projectFolder);
 }
