@@ -30,16 +30,25 @@ std::string PlaceOf(const std::string& character) { return "ZGROUP::" + characte
 
 float Flat(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+// Plays the script on the depot until the frame, with the scripts' lines logged; false when the run
+// did not end cleanly.
+bool Play(ProgramRun& run, const std::string& script, int lastFrame) {
+  return DepotPlay::Depot(run, script, ProgramRun::FrameStep * (lastFrame + 10))
+             .Option("ScriptDebugPrint")
+             .ShowFewFrames()
+             .Run() == 0;
+}
+
 // The hero walks north and stops short of the gate's pad; the squad, behind him at the start, follows
 // and stands at its places behind him once he has stood a while: the first member on his right (east,
 // as he faces north), the second on his left.
 TEST(SampleDepotLifeProgram, TheSquadFollowsTheHeroToItsPlacesInHisFormation) {
   constexpr int Start = 20, WalkFrom = 30, WalkTo = 120, Stood = 420;
-  const std::string script = DepotPlay::SkipTheCut() + Step(Start, "console Dir 2") + Step(WalkFrom, "down W") +
-                             Step(WalkTo, "up W") + Step(Stood, "console Dir 2") + Step(Stood + 1, "end");
+  const std::string script = DepotPlay::SkipTheCut() + Step(Start, "console Dir 2") +
+                             Step(WalkFrom, "down W") + Step(WalkTo, "up W") + Step(Stood, "console Dir 2") +
+                             Step(Stood + 1, "end");
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (Stood + 10)).ShowFewFrames().Run(), 0)
-      << run.Output();
+  ASSERT_TRUE(Play(run, script, Stood)) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), HeroPlace);
   ASSERT_EQ(hero.size(), 2u) << run.Output();
@@ -66,12 +75,7 @@ TEST(SampleDepotLifeProgram, AGuardWhoSeesTheHeroRunsToACoverSpotBesideItsCrate)
                              Step(WalkFrom, "down S+D") + Step(WalkTo, "up S+D") +
                              Step(InCover, "console Dir 2") + Step(InCover + 1, "end");
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (InCover + 10))
-                .Option("ScriptDebugPrint")
-                .ShowFewFrames()
-                .Run(),
-            0)
-      << run.Output();
+  ASSERT_TRUE(Play(run, script, InCover)) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_TRUE(run.OutputContains(SampleDepotCoverGuard::TakesCoverText)) << run.Output();
   const std::vector<ZVec3> guard = PrintedPlaces(run.Output(), PlaceOf(SampleDepotCover::GuardNames[0]));
@@ -95,19 +99,15 @@ TEST(SampleDepotLifeProgram, ACivilianWalksItsRouteOnceTheHeroLooksThatWay) {
   for (int i = 0; i < Turns; ++i) script += Step(TurnFrom + i, "move -40 0");
   script += Step(Walked, "console Dir 2") + Step(Walked + 1, "end");
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (Walked + 10))
-                .Option("ScriptDebugPrint")
-                .ShowFewFrames()
-                .Run(),
-            0)
-      << run.Output();
+  ASSERT_TRUE(Play(run, script, Walked)) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_EQ(run.OutputCount(Civilians::SetsOffText), 1) << run.Output();
   std::vector<ZVec3> civilians[2];
   for (int c = 0; c < 2; ++c) {
     civilians[c] = PrintedPlaces(run.Output(), PlaceOf(Civilians::Names[c]));
     ASSERT_EQ(civilians[c].size(), 3u) << run.Output();
-    EXPECT_LT(Flat(civilians[c][1], Civilians::CiviliansAt[c]), 1.0f) << "waits while the route is out of view";
+    EXPECT_LT(Flat(civilians[c][1], Civilians::CiviliansAt[c]), 1.0f)
+        << "waits while the route is out of view";
   }
   // The first walks from the first corner to the second and on towards the third.
   const std::vector<ZVec3>& walker = civilians[0];

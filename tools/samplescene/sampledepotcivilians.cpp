@@ -12,7 +12,7 @@ namespace {
 using namespace ScriptOp;
 using Label = PpoAssembler::Label;
 
-constexpr u16 GetSceneRefMethod = 18;  // Geom_If
+constexpr u16 GetSceneRefMethod = 18;          // Geom_If
 constexpr u16 SendMessageToObjectMethod = 37;  // Scene_If
 // The name under which the civilian's script block gives the path list's group.
 constexpr const char* PathsName = "Paths";
@@ -73,7 +73,8 @@ SampleDepotCivilians::SampleDepotCivilians(SceneWriter& scene, ActorWriter::Kit&
     scene[index].opensLevel = false;
     m_corners.push_back(index);
   }
-  for (int c = 0; c < 2; ++c) m_civilians.push_back(ActorWriter::Civilian(scene, kit, parent, Names[c], CiviliansAt[c]));
+  for (int c = 0; c < 2; ++c)
+    m_civilians.push_back(ActorWriter::Civilian(scene, kit, parent, Names[c], CiviliansAt[c]));
 }
 
 void SampleDepotCivilians::Finish(SceneWriter& scene) const {

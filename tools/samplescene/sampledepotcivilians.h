@@ -22,7 +22,8 @@ class SampleDepotCivilians {
   static constexpr const char* Names[2] = {"Townsman", "Townswoman"};
   static constexpr ZVec3 CiviliansAt[2] = {{-1500, 0, -700}, {-900, 0, -1300}};
   // The route's corners, in walking order.
-  static constexpr ZVec3 Corners[4] = {{-1500, 0, -700}, {-900, 0, -700}, {-900, 0, -1300}, {-1500, 0, -1300}};
+  static constexpr ZVec3 Corners[4] = {
+      {-1500, 0, -700}, {-900, 0, -700}, {-900, 0, -1300}, {-1500, 0, -1300}};
   static constexpr s32 RouteUsers = 2;
   static constexpr float SpawnInterval = 2.0f;
   static constexpr const char* FileName = "SCRIPTS\\SampleDepotCivilian.ppo";

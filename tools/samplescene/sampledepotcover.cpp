@@ -23,8 +23,8 @@ constexpr ZMat3 LookingNorthWest = {{{Diagonal, 0, -Diagonal}, {0, 1, 0}, {-Diag
 
 }  // namespace
 
-SampleDepotCover::SampleDepotCover(SceneWriter& scene, PrimBufferWriter& prims, ObjectCollisionWriter& collision,
-                                   int parent, ActorWriter::Kit& kit) {
+SampleDepotCover::SampleDepotCover(SceneWriter& scene, PrimBufferWriter& prims,
+                                   ObjectCollisionWriter& collision, int parent, ActorWriter::Kit& kit) {
   SampleMesh crate;
   crate.Box({0, 0, 0}, CrateHalf, 0xFF6A5030);
   const u32 mesh = crate.Write(prims, 0, &collision);

@@ -93,11 +93,6 @@ class CoverGuardScript : public SampleActorScript {
     StoreVector(m_cover);
   }
 
-  // Stores the three results on top of the stack (x, y, z upwards) in the vector's words.
-  void StoreVector(const u32* words) {
-    for (int i = 2; i >= 0; --i) m_s.Op(STOREF).U16(u16(words[i]));
-  }
-
   u32 m_underFire = 0;
   u32 m_spot = 0;
   u32 m_cover[3] = {};

@@ -17,7 +17,8 @@ std::vector<u8> YardData() {
   writer.Fill(0, 0, 0, Cells, Cells, 1);
   const ZVec3 half = SampleDepotCover::CrateHalf;
   for (const ZVec3& at : SampleDepotCover::CratesAt)
-    writer.Fill(CellOf(at.x - half.x), CellOf(at.z - half.z), 0, CellOf(at.x + half.x), CellOf(at.z + half.z), 1, 0);
+    writer.Fill(CellOf(at.x - half.x), CellOf(at.z - half.z), 0, CellOf(at.x + half.x), CellOf(at.z + half.z),
+                1, 0);
   return writer.Data();
 }
 
