@@ -130,6 +130,9 @@ FormationControl::Formation& FormationControl::MakeFormation(ZGEOM* leader) {
   Formation& formation = m_formations.emplace_back();
   formation.leader = ZGEOM::RefOf(leader);
   formation.orientation = OrientationOf(leader);
+  // Where the leader stands now: measured from the origin, a leader away from it would seem to have
+  // run there in the first frame, and his members would be sent ahead of him as behind a runner.
+  formation.storedPosition = formation.lastFramePosition = WorldPositionOf(leader);
   return formation;
 }
 

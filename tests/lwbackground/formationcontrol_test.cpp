@@ -180,6 +180,23 @@ INSTANTIATE_TEST_SUITE_P(Flags, FormationStanceTest,
                          testing::Values(StanceCase{0, 0}, StanceCase{1, 2}, StanceCase{2, 1},
                                          StanceCase{3, 2}));
 
+// The formation starts where the leader stands: its first frame sees him standing, not running there
+// from the origin, so the member is sent to its place beside him, not led on past it.
+TEST_F(FormationControlTest, ALeaderStandingAwayFromTheOriginSendsTheMemberToItsPlaceAtTheStart) {
+  ASSERT_NE(control, nullptr);
+  const ZVec3 at = {3000.0f, 0.0f, -2000.0f};
+  leader->SetPos(at);
+  FormationMember* member = Member("M");
+  control->AddMember(leader, member, 1);
+  Frames(1);
+  const auto updates = member->received.Named(UpdatePos);
+  ASSERT_EQ(updates.size(), 1u);
+  const ZVec3 place = at + FormationControl::PlaceOffset(1);
+  EXPECT_NEAR(Arg(updates[0], 1), place.x, 1e-2f);
+  EXPECT_NEAR(Arg(updates[0], 3), place.z, 1e-2f);
+  EXPECT_EQ(s32(updates[0].As<ScriptEventRecord>().words[8]), 0) << "standing";
+}
+
 TEST_F(FormationControlTest, ALeaderCreeping99UnitsSendsNothingAndOneMoved101RecomputesAfterASecond) {
   ASSERT_NE(control, nullptr);
   FormationMember* member = Member("M");

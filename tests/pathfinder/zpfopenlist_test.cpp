@@ -2,12 +2,13 @@
 // ties included: which of several equally cheap routes a search takes hangs on that order. The list
 // is driven with random offers, cost drops and pops over a few costs, so most nodes tie, and every
 // head it answers is compared with a plain sorted list's.
+#include "engine/pathfinder/zpfopenlist.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/pathfinder/zpfopenlist.h"
 #include "tests/common/lwtest.h"
 
 namespace {
@@ -23,12 +24,14 @@ class SortedList {
     if (index == m_order.front()) return;
     const auto at = std::find(m_order.begin(), m_order.end(), index);
     if (at == m_order.end()) {
-      auto before = std::find_if(m_order.begin() + 1, m_order.end(), [&](u16 n) { return m_cost[n] >= m_cost[index]; });
+      auto before =
+          std::find_if(m_order.begin() + 1, m_order.end(), [&](u16 n) { return m_cost[n] >= m_cost[index]; });
       m_order.insert(before, index);
       return;
     }
     m_order.erase(at);
-    auto after = std::find_if(m_order.begin() + 1, m_order.end(), [&](u16 n) { return m_cost[n] > m_cost[index]; });
+    auto after =
+        std::find_if(m_order.begin() + 1, m_order.end(), [&](u16 n) { return m_cost[n] > m_cost[index]; });
     m_order.insert(after, index);
   }
   // Answers the next head, 0 when the list is empty.
@@ -49,7 +52,9 @@ TEST(ZPfOpenListTest, NodesOfEqualCostLeaveInTheSortedListsOrderOverRandomSearch
   ZPfOctreePacked tree(true, true);
   tree.AllocateSearchPool(Nodes);
   u32 seed = 7;
-  auto next = [&seed](u32 range) { return (seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF) % range; };
+  auto next = [&seed](u32 range) {
+    return (seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF) % range;
+  };
   for (int search = 0; search < 40; ++search) {
     std::vector<float> cost(Nodes, 0.0f);
     for (u16 i = 1; i < Nodes; ++i) tree.PoolNode(i) = {}, cost[i] = float(8 + next(6));

@@ -7,14 +7,18 @@
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/sampledepotcivilians.h"
+#include "tools/samplescene/sampledepotcover.h"
 #include "tools/samplescene/sampledepotcut.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotflak.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotheli.h"
 #include "tools/samplescene/sampledepotmgposts.h"
-#include "tools/samplescene/sampledepotstore.h"
 #include "tools/samplescene/sampledepotmortar.h"
+#include "tools/samplescene/sampledepotpathfinder.h"
+#include "tools/samplescene/sampledepotsquad.h"
+#include "tools/samplescene/sampledepotstore.h"
 #include "tools/samplescene/sampledepottank.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampledepotworld.h"
@@ -113,6 +117,8 @@ struct Depot {
   std::unique_ptr<SampleDepotHeli> heli;
   std::unique_ptr<SampleDepotFlak> flak;
   std::unique_ptr<SampleDepotMortar> mortar;
+  std::unique_ptr<SampleDepotCover> cover;
+  std::unique_ptr<SampleDepotCivilians> civilians;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -138,6 +144,7 @@ struct Depot {
       w.WriteGroup();
     });
     scene[scene.Add("CharacterControl", GEOMTYPE_ZGROUP)].routines = {{"ZGROUP_CharacterControl", 0.0f}};
+    SampleDepotPathfinder::Add(scene);
   }
 
   // A post and its warm light at each lamp's place; a lamp reaches as far as the road's far side.
@@ -182,6 +189,9 @@ struct Depot {
     heli = std::make_unique<SampleDepotHeli>(scene, prims, yard);
     flak = std::make_unique<SampleDepotFlak>(scene, prims, yard);
     mortar = std::make_unique<SampleDepotMortar>(scene, prims, yard, kit, hero);
+    SampleDepotSquad::Add(scene, kit, yard);
+    cover = std::make_unique<SampleDepotCover>(scene, prims, collision, yard, kit);
+    civilians = std::make_unique<SampleDepotCivilians>(scene, kit, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -208,6 +218,7 @@ struct Depot {
     heli->Finish(scene, flak->Sky());
     flak->Finish(scene);
     mortar->Finish(scene);
+    civilians->Finish(scene);
   }
 };
 
@@ -234,7 +245,9 @@ bool SampleDepot::Write(const std::string& projectFolder) {
                     FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
                 }));
   scene.SetPart("oct", depot.collision.Part());
-  scene.SetPart("rmc", YardVolumes(scene, {depot.shell}));
+  std::vector<int> solids = depot.cover->Crates();
+  solids.push_back(depot.shell);
+  scene.SetPart("rmc", YardVolumes(scene, solids));
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", animDirectory);
   depot.Finish();
@@ -243,5 +256,7 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
          SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder) &&
          SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder) &&
-         SampleDepotHeli::WriteScripts(projectFolder) && SampleDepotMortar::WriteScripts(projectFolder);
+         SampleDepotHeli::WriteScripts(projectFolder) && SampleDepotMortar::WriteScripts(projectFolder) &&
+         SampleDepotSquad::WriteScripts(projectFolder) && SampleDepotCover::WriteScripts(projectFolder) &&
+         SampleDepotCivilians::WriteScripts(projectFolder);
 }

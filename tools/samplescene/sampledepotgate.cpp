@@ -56,7 +56,8 @@ void SampleDepotGate::AddTrigger(SceneWriter& scene, int parent, int hero, const
   scene[m_box].nodeFlags = ZBaseGeom::Hidden;
   scene[m_box].routines = {{"ZGEOM_CheckInsideByType", 0.0f}};
   m_tracker = scene.Add("TrackLinkObjects", ZLIST::TypeId);
-  scene[m_tracker].routines = {{"EntityTracker", 0.0f}};
+  // The characters' sight is the list's too: the guards see the hero by it.
+  scene[m_tracker].routines = {{"EntityTracker", 0.0f}, {"ZLIST_CheckVisible", 0.0f}};
   m_openers = scene.Add("RoadGateOpeners", ZLIST::TypeId);
   m_logic = scene.Add("RoadGateLogic", GEOMTYPE_ZGROUP);
   scene[m_logic].opensLevel = false;
@@ -82,6 +83,7 @@ void SampleDepotGate::Finish(SceneWriter& scene) const {
   });
   scene[m_tracker].properties = SceneWriter::Block([&](DBLKWriter& w) {
     WeaponWriter::WriteRefTab(w, {scene.GeomRef(m_hero)});
+    w.WriteGroup();
     w.WriteGroup();
     w.WriteGroup();
   });

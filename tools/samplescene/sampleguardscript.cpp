@@ -185,10 +185,6 @@ class GuardScript : public SampleActorScript {
     CallOn(m_actor, "MoveToDir", MoveToDirMethod, CallWord(0, 6));
     m_s.Bind(done);
   }
-  // Stores the three results on top of the stack (x, y, z upwards) in the vector's words.
-  void StoreVector(const u32* words) {
-    for (int i = 2; i >= 0; --i) m_s.Op(STOREF).U16(u16(words[i]));
-  }
 
   u32 m_target = 0;
   u32 m_other = 0;

@@ -77,6 +77,10 @@ void SampleScriptBuilder::CallOn(u32 interfaceWord, const char* method, u16 inde
   m_s.Op(CALLNV).U16(u16(interfaceWord)).U16(m_s.String(method)).U16(index).S32(s32(callWord));
 }
 
+void SampleScriptBuilder::StoreVector(const u32* words) {
+  for (int i = 2; i >= 0; --i) m_s.Op(ScriptOp::STOREF).U16(u16(words[i]));
+}
+
 void SampleScriptBuilder::CallShared(const char* type, const char* method, u16 index, u32 callWord) {
   m_s.Op(CALLN).U16(m_s.String(type)).U16(m_s.String(method)).U16(index).S32(s32(callWord));
 }

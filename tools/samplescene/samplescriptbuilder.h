@@ -60,6 +60,8 @@ class SampleScriptBuilder {
   void PushInt(s32 value);
   // In an event's handler: pushes the event's argument of the index.
   void EventArgument(s32 index);
+  // Stores the three results on top of the stack (x, y, z upwards) in the vector's words.
+  void StoreVector(const u32* words);
   // Logs the text through "Engine_If"'s debug print, shown while the option ScriptDebugPrint is given.
   void Print(const char* text);
 

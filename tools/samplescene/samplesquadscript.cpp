@@ -17,9 +17,12 @@ constexpr u16 SendMessageToObjectMethod = 37;
 constexpr u16 GetSceneRefMethod = 18;  // Geom_If
 constexpr u16 SetMoveTypeMethod = 7;   // Actor_If
 constexpr u16 MoveToMethod = 8;
-constexpr u16 SetFollowHeroMethod = 97;     // LWActor_If
-constexpr u16 StackIndexMethod = 1;         // the current event's arguments
-constexpr u16 GetCharismaLevelMethod = 21;  // LWTools_If
+constexpr u16 SetFollowHeroMethod = 97;      // LWActor_If
+constexpr u16 StackIndexMethod = 1;          // the current event's arguments
+constexpr u16 AddFormationMemberMethod = 9;  // LWTools_If
+constexpr u16 ResetFormationMemberMethod = 11;
+constexpr u16 GetCharismaLevelMethod = 21;
+constexpr u16 GetFollowerCountMethod = 22;
 constexpr float IdleInterval = 3600.0f;
 
 // The events the script handles, as the game's script interface declares them: two integers, then
@@ -34,10 +37,13 @@ constexpr s32 ModeArgument = 0;
 constexpr s32 PointArgument = 2;
 // The follow mode of a follower far behind (or of a sneaking hero): it runs.
 constexpr s32 CatchUpMode = 2;
+// The formation's target: a point, the way to face, the distance to it and the leader's stance.
+constexpr const char* PlaceEvent = "Msg_FormationControl_UpdatePos";
+constexpr s32 PlaceDistanceArgument = 6;
 
 class SquadScript {
  public:
-  SquadScript() : m_s("SampleSquad") {
+  explicit SquadScript(bool inFormation) : m_s(inFormation ? "SampleDepotSquad" : "SampleSquad") {
     m_s.SetCurrentEventSlot(m_event = m_s.DataWord());
     m_s.SetControlWordSlot(m_s.DataWord());
     m_actor = OwnInterface("Actor_If");
@@ -48,27 +54,37 @@ class SquadScript {
     m_holding = m_s.DataWord();
     for (const char* event : {FollowEvent, StayEvent, DefendEvent, FormEvent})
       m_s.DeclareEvent(event, {"Int", "Int", "Float", "Float", "Float"});
+    if (inFormation)
+      m_s.DeclareEvent(PlaceEvent, {"Float", "Float", "Float", "Float", "Float", "Float", "Float", "Int"});
     Label entry = m_s.NewLabel(), main = m_s.NewLabel();
     Label follow = m_s.NewLabel(), stay = m_s.NewLabel(), form = m_s.NewLabel();
     m_s.SetEntry(entry);
-    m_s.State(
-        "Main", main,
-        {.handlers = {{FollowEvent, follow}, {StayEvent, stay}, {DefendEvent, stay}, {FormEvent, form}}});
+    // In formation the member goes to the places the formation gives, never to the hero's follow slots.
+    const std::vector<PpoHandler> handlers = {{inFormation ? PlaceEvent : FollowEvent, follow},
+                                              {StayEvent, stay},
+                                              {DefendEvent, stay},
+                                              {FormEvent, form}};
+    m_s.State("Main", main, {.handlers = handlers});
     m_s.Bind(entry);
     m_s.Op(STARTSTATE).Code(main).Op(END);
     m_s.Bind(main);
-    Recruit();
+    Recruit(inFormation);
     Label idle = m_s.Here();
     m_s.Op(SLEEPI).S32(1).F32(IdleInterval);
     m_s.Op(JMP).Code(idle);
 
-    // A follow slot: run to when far behind, else walked to; not while holding.
+    // A follow slot or a place: run to when far behind, else walked to; not while holding.
     m_s.Bind(follow);
     Label done = m_s.NewLabel(), walk = m_s.NewLabel(), go = m_s.NewLabel();
     Load(m_holding);
     m_s.Op(JT).Code(done).S32(1);
-    EventArgument(ModeArgument);
-    m_s.Op(PUSHI).S32(CatchUpMode).Op(EQI);
+    if (inFormation) {
+      EventArgument(PlaceDistanceArgument);
+      m_s.Op(PUSHF).F32(SampleSquadScript::RunDistance).Op(GTF);
+    } else {
+      EventArgument(ModeArgument);
+      m_s.Op(PUSHI).S32(CatchUpMode).Op(EQI);
+    }
     m_s.Op(JF).Code(walk).S32(1);
     m_s.Op(PUSHS).U16(m_s.String("Run"));
     m_s.Op(JMP).Code(go);
@@ -76,7 +92,7 @@ class SquadScript {
     m_s.Op(PUSHS).U16(m_s.String("Walk"));
     m_s.Bind(go);
     CallOn(m_actor, "SetMoveType", SetMoveTypeMethod, CallWord(0, 1));
-    WalkToEventPoint();
+    WalkToEventPoint(inFormation ? 0 : PointArgument);
     m_s.Bind(done);
     m_s.Op(YIELD);
 
@@ -86,13 +102,14 @@ class SquadScript {
     Store(m_holding);
     m_s.Op(PUSHS).U16(m_s.String("Walk"));
     CallOn(m_actor, "SetMoveType", SetMoveTypeMethod, CallWord(0, 1));
-    WalkToEventPoint();
+    WalkToEventPoint(PointArgument);
     m_s.Op(YIELD);
 
-    // Form: follow again from the next slot on.
+    // Form: follow again from the next slot on; in formation the places are laid out anew at once.
     m_s.Bind(form);
     m_s.Op(PUSHI).S32(0);
     Store(m_holding);
+    if (inFormation) CallTools("ResetFormationMember", ResetFormationMemberMethod, CallWord(0, 2, true));
     m_s.Op(YIELD);
   }
 
@@ -120,8 +137,18 @@ class SquadScript {
         .S32(CallWord(0, 3, true));
   }
 
-  // The charisma level, the hero's follower list, the HUD's list.
-  void Recruit() {
+  // Pushes the hero and the member (and the place, the first free one, with a third argument), then
+  // calls the method of "LWTools_If".
+  void CallTools(const char* method, u16 index, u32 callWord) {
+    Load(m_hero);
+    Load(m_self);
+    if (callWord == CallWord(1, 3, true)) m_s.Op(PUSHI).S32(0);
+    m_s.Op(CALLN).U16(m_s.String("LWTools_If")).U16(m_s.String(method)).U16(index).S32(s32(callWord));
+  }
+
+  // The charisma level, the hero's follower list, the HUD's list; in formation the member takes the
+  // first free place of the hero's formation too.
+  void Recruit(bool inFormation) {
     CallOn(m_geom, "GetSceneRef", GetSceneRefMethod, CallWord(1, 0));
     Store(m_self);
     Label look = m_s.Here(), found = m_s.NewLabel();
@@ -142,14 +169,25 @@ class SquadScript {
     m_s.Op(PUSHI).S32(0);
     u32 none = m_s.DataWord();
     Store(none);
-    // The level only when the player has no room for a follower: otherwise his charisma stays.
+    // The level only when the player has no room for a follower: otherwise his charisma stays. One
+    // member counts the room the level leaves; of several, each counts the followers already there.
     Label room = m_s.NewLabel();
     m_s.Op(CALLN)
         .U16(m_s.String("LWTools_If"))
         .U16(m_s.String("GetCharismaLevel"))
         .U16(GetCharismaLevelMethod)
         .S32(CallWord(1, 0, true));
-    m_s.Op(PUSHI).S32(0).Op(GTI);
+    if (inFormation) {
+      Load(m_hero);
+      m_s.Op(PUSHI).S32(0);  // the wounded count too
+      m_s.Op(CALLN)
+          .U16(m_s.String("LWTools_If"))
+          .U16(m_s.String("GetFollowerCount"))
+          .U16(GetFollowerCountMethod)
+          .S32(CallWord(1, 2, true));
+    } else
+      m_s.Op(PUSHI).S32(0);
+    m_s.Op(GTI);
     m_s.Op(JT).Code(room).S32(1);
     SendMessage(m_self, SampleSquadScript::CharismaMessage, none);
     m_s.Bind(room);
@@ -157,11 +195,15 @@ class SquadScript {
     m_s.Op(PUSHI).S32(1);
     CallOn(m_lwActor, "SetFollowHero", SetFollowHeroMethod, CallWord(0, 2));
     SendMessage(m_hero, "LWHero_ActorRecruited", m_self);
+    if (inFormation) {
+      CallTools("AddFormationMember", AddFormationMemberMethod, CallWord(1, 3, true));
+      m_s.Op(POPN).S32(1);
+    }
     m_s.Op(ENDCRIT);
   }
-  // Walks to the point the current event carries.
-  void WalkToEventPoint() {
-    for (s32 n = PointArgument; n < PointArgument + 3; ++n) EventArgument(n);
+  // Walks to the point the current event carries from its argument first on.
+  void WalkToEventPoint(s32 first) {
+    for (s32 n = first; n < first + 3; ++n) EventArgument(n);
     CallOn(m_actor, "MoveTo", MoveToMethod, CallWord(0, 3));
   }
   // Pushes argument n of the current event.
@@ -182,19 +224,20 @@ class SquadScript {
 
 }  // namespace
 
-std::vector<u8> SampleSquadScript::Block() {
-  return SceneWriter::Block([](DBLKWriter& w) { w.WriteString(FileName); });
-}
-
-std::string SampleSquadScript::File() { return SquadScript().File(); }
+std::string SampleSquadScript::File(bool inFormation) { return SquadScript(inFormation).File(); }
 
 bool SampleSquadScript::Write(const std::string& projectFolder) {
   return WriteSampleScript(projectFolder, FileName, File());
 }
 
-void SampleSquadScript::Add(SceneWriter& scene, ActorWriter::Kit& kit, int member) {
+bool SampleSquadScript::WriteInFormation(const std::string& projectFolder) {
+  return WriteSampleScript(projectFolder, FormationFileName, File(true));
+}
+
+void SampleSquadScript::Add(SceneWriter& scene, ActorWriter::Kit& kit, int member, bool inFormation) {
   const u32 trigger = scene.AddMessage(CharismaMessage);
-  scene[member].script = Block();
+  scene[member].script = SceneWriter::Block(
+      [inFormation](DBLKWriter& w) { w.WriteString(inFormation ? FormationFileName : FileName); });
   scene[member].routines.push_back({"ZGEOM_ZCharisma", 0.0f});
   kit.squadRoutineSections = [trigger](DBLKWriter& w) {
     w.WriteLong(CharismaPoints);

@@ -9,6 +9,11 @@
 // Then it obeys the squad orders: while following it walks to each follow slot the hero sends; the
 // stay order makes it walk to the order's point and hold there, whatever slots come; the form order
 // makes it follow again. Whether it holds is script data, so a saved game keeps the order.
+//
+// In formation (the depot's squad) the member also takes the first free place of the hero's formation
+// as it joins, and walks to the places the formation sends (running to one farther than RunDistance)
+// instead of the follow slots; it pays a charisma level whenever the hero's HUD has no room left, so
+// that each member of a squad finds room; the form order has the formation lay out its places anew.
 #pragma once
 
 #include <string>
@@ -19,17 +24,18 @@
 
 struct SampleSquadScript {
   static constexpr const char* FileName = "SCRIPTS\\SampleSquad.ppo";
+  static constexpr const char* FormationFileName = "SCRIPTS\\SampleDepotSquad.ppo";
+  static constexpr float RunDistance = 300.0f;
   // The message the script sends its own object to earn the charisma level, and its points.
   static constexpr const char* CharismaMessage = "SampleSquad_Recruit";
   static constexpr s32 CharismaPoints = 100;
   // Seconds between two looks for the player's object at the start.
   static constexpr float HeroInterval = 0.1f;
 
-  // The script block: the file's name only.
-  static std::vector<u8> Block();
-  static std::string File();
+  static std::string File(bool inFormation = false);
   static bool Write(const std::string& projectFolder);
+  static bool WriteInFormation(const std::string& projectFolder);
   // Gives the squad member (ActorWriter::SquadMember's index) the script and the charisma routine.
   // Call before ActorWriter::Finish, which writes the routine's section after the member's own.
-  static void Add(SceneWriter& scene, ActorWriter::Kit& kit, int member);
+  static void Add(SceneWriter& scene, ActorWriter::Kit& kit, int member, bool inFormation = false);
 };

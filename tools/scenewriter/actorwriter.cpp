@@ -55,6 +55,13 @@ int ActorWriter::SquadMember(SceneWriter& scene, Kit& kit, int parent, const std
   return AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Squad);
 }
 
+int ActorWriter::Civilian(SceneWriter& scene, Kit& kit, int parent, const std::string& name,
+                          const ZVec3& at) {
+  const int civilian = SquadMember(scene, kit, parent, name, at);
+  kit.characters.back().civilian = true;
+  return civilian;
+}
+
 int ActorWriter::Enemy(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at) {
   const int enemy = AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Guard);
   WeaponWriter::ReserveWielded(scene);
@@ -100,8 +107,8 @@ void ActorWriter::Finish(SceneWriter& scene, const Kit& kit) {
             HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile, kit.heroSoundSet);
         continue;
       case FigureWriter::Role::Squad:
-        spec.team = HeroTeam;
-        spec.routineSections = kit.squadRoutineSections;
+        spec.team = placed.civilian ? CivilianTeam : HeroTeam;
+        if (!placed.civilian) spec.routineSections = kit.squadRoutineSections;
         break;
       case FigureWriter::Role::Guard:
         spec.team = EnemyTeam;

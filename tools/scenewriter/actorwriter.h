@@ -51,6 +51,8 @@ class ActorWriter {
  public:
   static constexpr s32 HeroTeam = 0;
   static constexpr s32 EnemyTeam = 1;
+  // Hostile to nobody, and nobody's enemy.
+  static constexpr s32 CivilianTeam = 2;
 
   struct Kit {
     u32 figure[3] = {};  // the skinned records, by FigureWriter::Role
@@ -65,6 +67,7 @@ class ActorWriter {
     struct Placed {
       int index;
       FigureWriter::Role role;
+      bool civilian = false;  // in the squad's clothes, of CivilianTeam, without the squad's routines
     };
     std::vector<Placed> characters;
     // The ammunition pickups added so far, with their rounds.
@@ -80,6 +83,8 @@ class ActorWriter {
   static int Hero(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
   // Of the hero's team, unarmed, for the hero to recruit.
   static int SquadMember(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
+  // Of CivilianTeam, unarmed, dressed as the squad.
+  static int Civilian(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
   // Of the enemy team, the rifle in hand (the scene reserves room for the rifle the character makes
   // as it starts, WeaponWriter::ReserveWielded).
   static int Enemy(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
