@@ -200,6 +200,9 @@ u32 ZSaveGame::WriteBytes(const void* src, u32 length) {
   }
   Buffer& buffer = m_buffers[m_current];
   if (m_failed || length == 0) return buffer.position;
+  // The window stood at the position before this write: a value written through it later would
+  // land on these bytes. It opens again below where the write ends inside a chunk.
+  buffer.window = buffer.windowEnd = nullptr;
   if (length > ~u32(0) - buffer.position) {
     Fail("it would grow beyond 4 GB");
     return buffer.position;

@@ -329,6 +329,21 @@ TEST_F(SaveStreamTest, TypedValuesAcrossChunksAndBuffersMatchTheirBytes) {
   EXPECT_EQ(reader.GetPosition(), 4u);
 }
 
+// Bytes written whole that end on a chunk's last byte, then a value: the value follows the bytes.
+// (Texts are written so: their length as a value, then their bytes.)
+TEST_F(SaveStreamTest, AValueAfterBytesEndingAChunkComesAfterThem) {
+  ZSaveGame writer(block.data(), BlockSize);
+  writer.SelectBuffer(SAVEBUFFER_MESSAGES);
+  writer.Write(s32(7));
+  const std::vector<u8> bytes(ZSaveGame::ChunkDataSize - 4, 0xAB);
+  writer.WriteBytes(bytes.data(), u32(bytes.size()));
+  writer.Write(s32(9));
+  std::vector<u8> expected = {7, 0, 0, 0};
+  expected.insert(expected.end(), bytes.begin(), bytes.end());
+  expected.insert(expected.end(), {9, 0, 0, 0});
+  EXPECT_EQ(writer.GetBuffer(SAVEBUFFER_MESSAGES), expected);
+}
+
 // A record read gives what one typed read per field gives, at the end of a buffer too: the fields
 // that fit, zeros after them, the reader failed and left at the end.
 TEST_F(SaveStreamTest, RecordReadsMatchFieldReadsUpToAndPastTheEnd) {
