@@ -29,7 +29,7 @@ std::string WinningLines() {
       line = "+1 wait health Hero > 0 within " + std::to_string(CampaignKeys::Loading);
     }
     if (!playing) continue;
-    if (line.find("wait health Hero >= 500") != std::string::npos)
+    if (line.find("wait health Hero >= 300") != std::string::npos)
       line = line.substr(0, line.find("wait")) + "wait health Hero > 0 within 60";
     lines += line + "\n";
     if (line.find("wait notice Objective met") != std::string::npos) break;

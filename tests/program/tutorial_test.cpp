@@ -46,6 +46,7 @@ TEST(TutorialProgram, ANewProfilePlaysTheActsWithTheirHintsAndGoesOnThroughTheNe
   ASSERT_EQ(run.Run(), 0) << run.Output();
   const std::string& out = run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << out;
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << out;
   // The first zone's loader loads the tutorial, whose acts are seen done one after the other; then
   // the film and the hub.
   size_t at = FindFrom(out, Pushed(SampleFrontEnd::FirstLevelLoader), 0);

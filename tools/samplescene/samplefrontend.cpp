@@ -349,7 +349,9 @@ void SampleLevelEndWindow::AddLocale(LocaleNode& menu) {
       .Leaf("Loading", "Loading...")
       .Leaf("NoQuickSave", "There is no quick save.")
       .Leaf("LoadError", "The quick save could not be loaded.")
-      .Leaf("UnknownError", "Something went wrong.");
+      .Leaf("UnknownError", "Something went wrong.")
+      .Leaf("Saving", "Saving the profile...")
+      .Leaf("SaveComplete", "Profile saved.");
 }
 
 void SampleLevelEndWindow::AddHelpLocale(LocaleNode& help) {

@@ -38,7 +38,8 @@ std::vector<u8> StudioLocale() {
   LocaleNode& cut = root.Node("MovieCuts").Node("MC01B");
   cut.Leaf("Reporter", " ").Leaf("Description", " ");
   cut.Leaf("Name_0", SampleTvStudio::ReporterEn).Leaf("Description_0", SampleTvStudio::DescriptionEn);
-  for (int i = 0; i < 3; ++i) cut.Leaf(("TextLine_0_" + std::to_string(i)).c_str(), SampleTvStudio::LinesEn[i]);
+  for (int i = 0; i < 3; ++i)
+    cut.Leaf(("TextLine_0_" + std::to_string(i)).c_str(), SampleTvStudio::LinesEn[i]);
   cut.Leaf("ScrollText", SampleTvStudio::TickerEn);
   return root.Bytes();
 }
@@ -106,7 +107,8 @@ bool SampleTvStudio::Write(const std::string& projectFolder) {
     }
   });
   s.scene()[cut].routines = {{"CutSequenceList", 0.0f}};
-  for (size_t i = 0; i < std::size(Commands); ++i) s.scene()[cut].routines.emplace_back("CutSequenceCommand", 0.0f);
+  for (size_t i = 0; i < std::size(Commands); ++i)
+    s.scene()[cut].routines.emplace_back("CutSequenceCommand", 0.0f);
   cuts = SampleFilm::List(s, "Cuts", {&cut});
   companions = SampleFilm::List(s, "Companions", {});
   SampleFilm::Control(s, cuts, companions, SampleHub::HubLoader);
