@@ -4,25 +4,17 @@
 // a notice, a window), and a wait that does not hold ends the run with exit code 1.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/playscript.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/sampletutorial.h"
 
 namespace {
-
-std::string PlayScript(const std::string& name) {
-  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs the script from the scene; the run ends after the script's last step (each script's last wait
 // is its last, with at most 20 frames of steps after it), and logs no error.

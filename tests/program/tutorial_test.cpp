@@ -7,24 +7,16 @@
 // it to the hub.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/common/programrun.h"
+#include "tests/program/playscript.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/sampletutorial.h"
 #include "tools/samplescene/sampletvstudio.h"
 
 namespace {
-
-std::string PlayScript(const std::string& name) {
-  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Pushed(const std::string& scene) { return "Execute Push Scene " + scene; }
 
