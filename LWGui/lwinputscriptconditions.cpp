@@ -3,6 +3,7 @@
 //   health <character> <op> <number>  the hero's health or another character's hit points, compared
 //                                      with <, <=, =, >= or >
 //   notice <text>                      a line of the first player's notice box holds the text
+//   hint <text>                        a line of the first player's hint box holds the text
 //   window <name>                      the game window of that name is open and takes keys (not
 //                                      opening, closing or busy; a file window also while its
 //                                      message waits for an answer)
@@ -113,12 +114,16 @@ const ZOnScreenDisplay::Widgets* FirstDisplayWidgets() {
   return display ? display->GetWidgets() : nullptr;
 }
 
-class NoticeCondition : public ZInputScriptCondition {
+// A line of one of the first player's text boxes (the notices', the hint box) holds the text while
+// the box is shown.
+class TextBoxCondition : public ZInputScriptCondition {
  public:
-  NoticeCondition() : ZInputScriptCondition("notice", "<text>") {}
+  using Box = const ZOSDTextBox* (*)(const ZOnScreenDisplay::Widgets&);
+  TextBoxCondition(const char* name, Box box) : ZInputScriptCondition(name, "<text>"), m_box(box) {}
   bool Reads(const std::string& argument) const override { return !argument.empty(); }
   bool Holds(const std::string& argument) const override {
-    const ZOSDTextBox* box = NoticeBox();
+    const ZOnScreenDisplay::Widgets* widgets = FirstDisplayWidgets();
+    const ZOSDTextBox* box = widgets ? m_box(*widgets) : nullptr;
     if (!box || !box->IsVisible()) return false;
     for (int row = 0; row < box->GetUsedRows() && row < box->GetRowCount(); ++row) {
       if (box->GetRow(row) && RowText(box->GetRow(row)).find(argument) != std::string::npos) return true;
@@ -127,10 +132,7 @@ class NoticeCondition : public ZInputScriptCondition {
   }
 
  private:
-  static const ZOSDTextBox* NoticeBox() {
-    const ZOnScreenDisplay::Widgets* widgets = FirstDisplayWidgets();
-    return widgets ? widgets->noticeBox.get() : nullptr;
-  }
+  Box m_box;
 };
 
 // A number the display shows first in a text, compared as "<op> <number>" says; false without the
@@ -212,7 +214,12 @@ class SoundCondition : public ZInputScriptCondition {
 };
 
 const HealthCondition Health;
-const NoticeCondition Notice;
+const TextBoxCondition Notice("notice", [](const ZOnScreenDisplay::Widgets& w) -> const ZOSDTextBox* {
+  return w.noticeBox.get();
+});
+const TextBoxCondition Hint("hint", [](const ZOnScreenDisplay::Widgets& w) -> const ZOSDTextBox* {
+  return w.hintBox.get();
+});
 const WindowCondition Window;
 const RoundsCondition Rounds;
 const BombTimerCondition BombTimer;

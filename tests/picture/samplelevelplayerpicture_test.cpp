@@ -1,5 +1,5 @@
-// The scripted player's winning run of the sample level from the game menu
-// (tools/samplescene/play/winthelevel.txt) drawn at five points and compared with reference
+// The scripted player's winning run of the sample level, started on the level
+// (tools/samplescene/play/winthelevel.txt), drawn at five points and compared with reference
 // pictures of their own in tests/data, at the two window sizes a person plays in: the hall at the
 // level's start, the display after the ammunition box is picked up, the fight in the yard's
 // doorway, the end window, and the game menu it leads back to. The script takes the pictures
@@ -12,7 +12,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevel.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST_P(SampleLevelPlayerPicture, FivePointsOfTheWinningRunMatchTheirReferences) 
   const auto [width, height] = GetParam();
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   ProgramRun run;
-  run.Scene(SampleFrontEnd::LoaderScene)
+  run.Scene(SampleLevel::Name)
       .Script(WinningScript() + "+21 end\n")  // after the last screenshot, 20 frames after the last wait
       .Option("Resolution " + size)
       .ShowFewFrames()

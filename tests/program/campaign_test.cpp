@@ -17,8 +17,8 @@
 namespace {
 
 // The scripted player's win of the level (tools/samplescene/play/winthelevel.txt), from the hero
-// there to the met objective. The profile the zone menu starts afresh is not the new profile's: the
-// hero heals to another full health, so the heal's wait asks only that he lives.
+// there to the met objective. The script plays the level without a profile; with the profile the zone
+// menu starts afresh the hero heals to another full health, so the heal's wait asks only that he lives.
 std::string WinningLines() {
   std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/winthelevel.txt");
   std::string line, lines;
@@ -29,7 +29,7 @@ std::string WinningLines() {
       line = "+1 wait health Hero > 0 within " + std::to_string(CampaignKeys::Loading);
     }
     if (!playing) continue;
-    if (line.find("wait health Hero >= 500") != std::string::npos)
+    if (line.find("wait health Hero >= 300") != std::string::npos)
       line = line.substr(0, line.find("wait")) + "wait health Hero > 0 within 60";
     lines += line + "\n";
     if (line.find("wait notice Objective met") != std::string::npos) break;

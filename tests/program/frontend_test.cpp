@@ -1,8 +1,8 @@
 // The sample's front end played as a person plays it: the program starts on the loader scene, which
 // swaps itself for the menu scene; Return on the game menu's first button opens the new-profile
 // menu, whose name is offered and is edited here (up from OK to the name, a letter, down to OK); its
-// OK saves the profile in the run's home and starts the level through the first zone's loader, after
-// asking whether to replace a profile of that name. The menu's "Quit" ends the program.
+// OK saves the profile in the run's home and starts the first zone, the tutorial, through its loader,
+// after asking whether to replace a profile of that name. The menu's "Quit" ends the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/sampletutorial.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr int NewProfileAt = 80, EditAt = 140, OkAt = 170;
 // The frame by which the load menu has long shown a damaged profile's message.
 constexpr int RemoveAt = 300;
 
-TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
+TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheTutorial) {
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Press(NewProfileAt, "Return") + Press(EditAt, "Up") + Press(EditAt + 10, "K") +
@@ -46,9 +47,9 @@ TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
-  // The loader swapped for the menu scene, then the level's loader and the level, in that order.
+  // The loader swapped for the menu scene, then the first zone's loader and the tutorial, in that order.
   const std::string steps[] = {Pushed(SampleFrontEnd::MenuScene), Pushed(SampleFrontEnd::FirstLevelLoader),
-                               Pushed(SampleFrontEnd::LevelScene)};
+                               Pushed(SampleTutorial::Scene)};
   size_t at = 0;
   for (const std::string& step : steps) {
     at = run.Output().find(step, at);

@@ -1,6 +1,6 @@
 // The sample's load menu played as a person plays it: the profile made with the new-profile menu is
-// listed, and "Continue" resumes it: its zone's loading screen swaps itself for the level. (A damaged
-// profile among others is said and removed in FrontEndProgram.)
+// listed, and "Continue" resumes it: its zone's loading screen swaps itself for the zone, the
+// tutorial. (A damaged profile among others is said and removed in FrontEndProgram.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "tests/common/optionwindowkeys.h"
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/sampletutorial.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(LoadMenuProgram, TheProfilesPageShowsEachOfItsTextsOnALineOfItsOwn) {
   EXPECT_GE(TextLines(page), 5);
 }
 
-TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsTheLevelThroughItsLoadingScreen) {
+TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsItsZoneThroughItsLoadingScreen) {
   ProgramRun run;
   MakeProfile(run);
   if (HasFatalFailure()) return;
@@ -77,7 +78,7 @@ TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsTheLevelThroughItsLoa
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const size_t loader = run.Output().find(Pushed(SampleFrontEnd::ResumeLevelLoader));
   ASSERT_NE(loader, std::string::npos) << run.Output();
-  EXPECT_NE(run.Output().find(Pushed(SampleFrontEnd::LevelScene), loader), std::string::npos) << run.Output();
+  EXPECT_NE(run.Output().find(Pushed(SampleTutorial::Scene), loader), std::string::npos) << run.Output();
 }
 
 }  // namespace

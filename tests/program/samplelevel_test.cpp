@@ -211,24 +211,23 @@ std::string Goto(int frame, const ZVec3& at) {
                          std::to_string(int(at.z)));
 }
 
-// The whole game played from the loader: the menu makes a new profile (keys, as the front end's test
-// does) and starts the level, which is loaded by LevelAt. There the hero is made immortal and put
-// beside each guard's first patrol point in turn by console commands, and beats the guard with
-// punches (keys); then he is put into the exit box. The objective is met: its notice and the one
-// before it ("Go to the exit") are on the screen, the level's end window opens once they have been
-// read, and its button (Return) has the level controller lead back to the menu.
-constexpr int LevelAt = 400;
-TEST(SampleLevelProgram, FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
+// The level played to its end and back to the menu: started on the level (a new profile's first zone
+// is the tutorial), the hero is made immortal and put beside each guard's first patrol point in turn
+// by console commands, and beats the guard with punches (keys); then he is put into the exit box. The
+// objective is met: its notice and the one before it ("Go to the exit") are on the screen, the level's
+// end window opens once they have been read, and its button (Return) has the level controller lead
+// back to the menu.
+constexpr int LevelAt = 20;
+TEST(SampleLevelProgram, FromTheLevelsObjectiveBackToTheMenu) {
   const ZVec3 besideA = SampleLevel::Markers[0].room + SampleLevel::Markers[0].at + ZVec3{100, 0, 0};
   const ZVec3 besideB = SampleLevel::Markers[2].room + SampleLevel::Markers[2].at + ZVec3{100, 0, -50};
   const ZVec3 exit = SampleLevel::StoreAt + ZVec3{SampleLevel::ExitBoxAt.x, 0, SampleLevel::ExitBoxAt.z};
-  const std::string script =
-      Press(80, "Return") + Press(140, "Up") + Press(150, "K") + Press(160, "Down") + Press(170, "Return") +
-      Step(LevelAt, "console God 1") + Goto(LevelAt + 10, besideA) + Punches(LevelAt + 20, LevelAt + 230) +
-      Goto(LevelAt + 240, besideB) + Punches(LevelAt + 250, LevelAt + 500) + Goto(LevelAt + 520, exit) +
-      Step(LevelAt + 700, "tap Ctrl+F12") + Press(LevelAt + 800, "Return");
+  const std::string script = Step(LevelAt, "console God 1") + Goto(LevelAt + 10, besideA) +
+                             Punches(LevelAt + 20, LevelAt + 230) + Goto(LevelAt + 240, besideB) +
+                             Punches(LevelAt + 250, LevelAt + 500) + Goto(LevelAt + 520, exit) +
+                             Step(LevelAt + 700, "tap Ctrl+F12") + Press(LevelAt + 800, "Return");
   ProgramRun run;
-  run.Scene(SampleFrontEnd::LoaderScene)
+  run.Scene(SampleLevel::Name)
       .Script(script)
       .Option("EnableConsole")
       .Option("ScriptDebugPrint")
@@ -245,16 +244,12 @@ TEST(SampleLevelProgram, FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
   // The level's inventory bindings and the hero's inventory are there for the hero's items.
   EXPECT_FALSE(run.OutputContains("Warning member data not initialized correct")) << run.Output();
   EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << run.Output();
-  const std::string steps[] = {SampleFrontEnd::MenuScene, SampleFrontEnd::LevelScene,
-                               SampleLevelScript::MenuScene, SampleFrontEnd::MenuScene};
-  size_t at = 0;
+  EXPECT_TRUE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
+  const std::string steps[] = {SampleLevelScript::MenuScene, SampleFrontEnd::MenuScene};
+  size_t at = run.Output().find(SampleLevelScript::ObjectiveMetText);
   for (const std::string& step : steps) {
     at = run.Output().find("Execute Push Scene " + step, at);
     ASSERT_NE(at, std::string::npos) << step << "\n" << run.Output();
-    if (step == SampleFrontEnd::LevelScene) {
-      EXPECT_NE(run.Output().find(SampleLevelScript::ObjectiveMetText, at), std::string::npos)
-          << run.Output();
-    }
   }
 }
 

@@ -4,24 +4,17 @@
 // a notice, a window), and a wait that does not hold ends the run with exit code 1.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/playscript.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/sampletutorial.h"
 
 namespace {
-
-std::string PlayScript(const std::string& name) {
-  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs the script from the scene; the run ends after the script's last step (each script's last wait
 // is its last, with at most 20 frames of steps after it), and logs no error.
@@ -37,21 +30,18 @@ void Play(ProgramRun& run, const std::string& scene, const std::string& script) 
 
 std::string Held(const std::string& condition) { return "'" + condition + "' held before frame"; }
 
-// From the game menu: "New profile" and its OK load the level. Ammunition picked up, the squad
-// member told to hold and to follow, guard A shot down from the yard's doorway, the store's door
-// opened with the use key, guard B shot down through it, the kit picked up and, the hero being hurt,
-// taken in hand and used: his health back at its maximum (500 at the new profile's "Easy"); the exit
-// reached: "Objective met", the end window, and Return back to the game menu.
-TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelFromTheGameMenuAndReturnsToIt) {
+// Started on the level: ammunition picked up, the squad member told to hold and to follow, guard A
+// shot down from the yard's doorway, the store's door opened with the use key, guard B shot down
+// through it, the kit picked up and, the hero being hurt, taken in hand and used: his health back at
+// its maximum (300 without a profile, at "Medium"); the exit reached: "Objective met", the end window,
+// and Return leads to the game menu.
+TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelAndGoesOnToTheGameMenu) {
   ProgramRun run;
-  Play(run, SampleFrontEnd::LoaderScene, "winthelevel.txt");
-  EXPECT_TRUE(run.OutputContains(std::string("Execute Push Scene ") + SampleFrontEnd::LevelScene))
-      << run.Output();
+  Play(run, SampleLevel::Name, "winthelevel.txt");
   for (const std::string& condition :
-       {std::string("window ") + SampleFrontEnd::NewMenu,
-        std::string("health ") + SampleLevelScript::GuardA + " < 1",
-        std::string("health ") + SampleLevelScript::GuardB + " < 1", std::string("health Hero < 500"),
-        std::string("health Hero >= 500"), std::string("notice ") + SampleLevelScript::MetTextEn,
+       {std::string("health ") + SampleLevelScript::GuardA + " < 1",
+        std::string("health ") + SampleLevelScript::GuardB + " < 1", std::string("health Hero < 300"),
+        std::string("health Hero >= 300"), std::string("notice ") + SampleLevelScript::MetTextEn,
         std::string("window ") + SampleLevelEndWindow::Name,
         std::string("window ") + SampleFrontEnd::GameMenu})
     EXPECT_TRUE(run.OutputContains(Held(condition))) << condition << "\n" << run.Output();
@@ -59,11 +49,11 @@ TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelFromTheGameMenuAndRe
   EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
 }
 
-// The level started through the game menu's "New profile" plays as the level started on its own:
-// counted from the frame the hero is there, the same walk puts the hero and both guards at the same
-// places (the profile's difficulty changes health only). The script's steps wait for the hero, as
-// the winning script does.
-TEST(SampleLevelPlayerProgram, TheLevelFromTheGameMenuPlaysAsTheLevelStartedOnItsOwn) {
+// The tutorial a new profile starts with is the level taught in acts: counted from the frame the hero
+// is there, the same walk puts the hero and both guards at the same places in the tutorial, reached
+// through the game menu's "New profile", as in the level started on its own (the first zone changes
+// the hero's health only). The script's steps wait for the hero, as the winning script does.
+TEST(SampleLevelPlayerProgram, TheTutorialFromTheGameMenuPlaysAsTheLevelStartedOnItsOwn) {
   const std::string inLevel = "+9 down W\n+60 up W\n+61 console Dir\n+200 console Dir\n";
   const std::string fromMenu =
       "1 wait window GameMenu within 400\n+5 tap Return\n+6 wait window NewMenu within 400\n+10 tap Return\n";
@@ -75,6 +65,8 @@ TEST(SampleLevelPlayerProgram, TheLevelFromTheGameMenuPlaysAsTheLevelStartedOnIt
     run->Option("EnableConsole").Option("ScriptDebugPrint").Option("AutoExit 12").HangGuard(600);
     ASSERT_EQ(run->Run(), 0) << run->Output();
   }
+  ASSERT_TRUE(menu.OutputContains(std::string("Execute Push Scene ") + SampleTutorial::Scene))
+      << menu.Output();
   for (const char* place : {"ZGROUP::HeroPlace", "ZGROUP::GuardAPlace", "ZGROUP::GuardBPlace"}) {
     const std::vector<ZVec3> alone = PrintedPlaces(level.Output(), place);
     const std::vector<ZVec3> throughMenu = PrintedPlaces(menu.Output(), place);

@@ -1,6 +1,6 @@
 // Writes the sample content below the project folder named on the command line: the sample scene,
 // the front end, the scenes that lead from it to the level, the intro, the credits, the level, the
-// multiplayer arena, the depot and the hub.
+// multiplayer arena, the depot, the hub and the tutorial.
 #include <cstdio>
 
 #include "tools/samplescene/samplearena.h"
@@ -11,6 +11,7 @@
 #include "tools/samplescene/sampleintro.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/sampletutorial.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
   }
   if (!SampleHub::Write(argv[1])) {
     fprintf(stderr, "%s: could not write the hub below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleTutorial::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the tutorial below %s\n", argv[0], argv[1]);
     return 1;
   }
   return 0;

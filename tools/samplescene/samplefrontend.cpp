@@ -19,6 +19,7 @@
 #include "tools/samplescene/sampleoptionwindows.h"
 #include "tools/samplescene/samplescene.h"
 #include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/sampletutorial.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
@@ -154,8 +155,11 @@ bool SampleFrontEnd::WriteSceneLoader(const std::string& scenesFolder, const cha
 bool SampleFrontEnd::Write(const std::string& projectFolder) {
   const fs::path scenes = fs::path(projectFolder) / "SCENES";
   if (!WriteLoader(scenes, LoaderScene, MenuScene)) return false;
-  for (const char* levelLoader : {FirstLevelLoader, ResumeLevelLoader, SampleDemo::LevelLoader})
-    if (!WriteSceneLoader(scenes.string(), levelLoader, LevelScene)) return false;
+  const std::pair<const char*, const char*> levelLoaders[] = {{FirstLevelLoader, SampleTutorial::Scene},
+                                                              {ResumeLevelLoader, SampleTutorial::Scene},
+                                                              {SampleDemo::LevelLoader, LevelScene}};
+  for (const auto& [loader, level] : levelLoaders)
+    if (!WriteSceneLoader(scenes.string(), loader, level)) return false;
 
   SampleWindowScene s;
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
@@ -264,6 +268,10 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   s.SetFocus(Name, m_button);
   AddDeadMenu(system);
   AddInGameMenu(system);
+  // The auto-save screen a zone's end opens while auto-save is on: it saves the profile, then the
+  // next level starts.
+  FileWindowContent(s, s.Window(AutoSaveName, system, "ZWINDOW_LoadMenu",
+                                [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeAutoSave); }));
   // The dialog reads no properties; it finds its square and its text by name.
   const int dialog =
       s.Window(ControllerDialogName, system, "ZWINDOW_ZLWMissingControllerDialog", [](DBLKWriter&) {});
@@ -341,7 +349,9 @@ void SampleLevelEndWindow::AddLocale(LocaleNode& menu) {
       .Leaf("Loading", "Loading...")
       .Leaf("NoQuickSave", "There is no quick save.")
       .Leaf("LoadError", "The quick save could not be loaded.")
-      .Leaf("UnknownError", "Something went wrong.");
+      .Leaf("UnknownError", "Something went wrong.")
+      .Leaf("Saving", "Saving the profile...")
+      .Leaf("SaveComplete", "Profile saved.");
 }
 
 void SampleLevelEndWindow::AddHelpLocale(LocaleNode& help) {

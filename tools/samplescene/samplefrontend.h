@@ -11,8 +11,8 @@
 //                profile, which saves the profile and starts the profile's first level. A window
 //                system with its camera, a bitmap font and the menus' texts.
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
-//                loading screen that swaps itself for the level scene.
-//   ResumeLevelLoader  the same for a profile continued from the load menu.
+//                loading screen that swaps itself for the tutorial (SampleTutorial).
+//   ResumeLevelLoader  the same for a profile continued from the load menu in that zone.
 //
 // The level (SampleLevel) goes back to the game menu through its level
 // controller (next level "MENU", which requests the loader scene).
@@ -38,12 +38,12 @@ struct SampleFrontEnd {
   // The menu scene: the level controller knows the front end by a name holding "LW-Startup".
   static constexpr const char* MenuScene = "LW-Startup";
   // A new profile starts in the first zone, whose opening movie cut the level controller requests
-  // first; this scene loads the level in its place.
+  // first; this scene loads the tutorial in its place.
   static constexpr const char* FirstLevelLoader = "Cutscenes\\MovieCuts\\LW_MC01A\\Loader";
   // A profile continued from the load menu resumes in its zone, whose loader the level controller
-  // requests; it loads the level too.
+  // requests; the first zone's loads the tutorial too.
   static constexpr const char* ResumeLevelLoader = "Singleplayer\\C01A\\Loader";
-  // The level a new profile plays.
+  // The sample level, which the first demo's zone loads.
   static constexpr const char* LevelScene = "SampleLevel";
 
   // The windows' names.
@@ -104,7 +104,8 @@ struct SampleFrontEnd {
 // when the player's controller is pulled out, and the dead menu the hero opens when he has died: a
 // link menu that leads to the quick-load screen ("Load the last save", shown only while the level has
 // a quick save) or back to the menu; and the in-game menu Escape opens during play, which leads to the
-// options windows (SampleOptionWindows) or back to the menu, and whose "Resume" closes it.
+// options windows (SampleOptionWindows) or back to the menu, and whose "Resume" closes it; and the
+// auto-save screen a zone's end opens while auto-save is on.
 class SampleLevelEndWindow {
  public:
   static constexpr const char* Name = "LevelEnd";
@@ -125,6 +126,8 @@ class SampleLevelEndWindow {
   static constexpr const char* LoadLastSaveTextEn = "Load the last save";
   static constexpr const char* QuickLoadName = "QuickLoad";
   static constexpr const char* InGameMenuName = "InGameMenu";
+  // The auto-save screen of a zone's end.
+  static constexpr const char* AutoSaveName = "AutoSave";
   static constexpr const char* OptionsKey = "Menu/Sample/Options";
   static constexpr const char* ResumeKey = "Menu/Sample/Resume";
 

@@ -26,6 +26,7 @@
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/samplescene/samplesquadscript.h"
 #include "tools/samplescene/samplesubzoneend.h"
+#include "tools/samplescene/sampletutorial.h"
 #include "tools/samplescene/sampleweaponstock.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
@@ -170,13 +171,6 @@ MatPosKeys DoorKeys() {
   return keys;
 }
 
-std::vector<u8> BoxProperties(ZVec3 half) {
-  return SceneWriter::Block([half](DBLKWriter& w) {
-    for (float value : {half.x, half.y, half.z}) w.WriteFloat(value);
-    w.WriteGroup();
-  });
-}
-
 // The kit's template: carried in one hand, small, without pictures.
 std::vector<u8> KitTemplateProperties() {
   return SceneWriter::Block([](DBLKWriter& w) {
@@ -194,7 +188,7 @@ std::vector<u8> ItemProperties(u32 itemTemplate) {
   });
 }
 
-std::vector<u8> LocalePart() {
+std::vector<u8> LocalePart(SampleLevel::Kind kind) {
   LocaleNode root;
   root.Leaf("OpenDoor", "Open the door");
   LocaleNode& items = root.Node("Items").Node("ShortNames");
@@ -218,8 +212,12 @@ std::vector<u8> LocalePart() {
   level.Leaf("Hall", "The hall");
   level.Leaf("Yard", "The yard");
   level.Leaf("Store", "The store");
-  SampleSceneHud::AddLocale(root);
-  SampleLevelScript::AddLocale(root);
+  if (kind == SampleLevel::Kind::Tutorial) {
+    SampleTutorial::AddLocale(root);
+  } else {
+    SampleSceneHud::AddLocale(root);
+    SampleLevelScript::AddLocale(root);
+  }
   SampleLevelEndWindow::AddLocale(menu);
   SampleSubZoneEnd::AddLocale(root);
   SampleWeaponStock::AddLocale(root);
@@ -240,6 +238,7 @@ struct Level {
   // The window the level script opens once the objective is met.
   std::unique_ptr<SampleLevelEndWindow> endWindow;
   std::unique_ptr<SampleSubZoneEnd> subZoneEnd;  // played as the hub's sub-zone: the screen it ends on
+  std::unique_ptr<SampleTutorial> tutorial;      // played as the tutorial: its acts in place of the script
   std::unique_ptr<SampleLevelCamera> gameCamera;
   std::unique_ptr<SampleWeaponStock> stock;
   u32 openMessage = 0;
@@ -279,7 +278,7 @@ struct Level {
         {"Action", 0.0f}, {"PathfinderControl", 0.0f}, {"MatPosAnim", 0.0f}, {"PlaySound", 0.0f}};
     doorLinks = scene.Add(SampleLevel::DoorLinksName, ZBoxPrimitive::TypeId, yard);
     scene[doorLinks].position = SampleLevel::DoorLinksAt - SampleLevel::YardAt;
-    scene[doorLinks].properties = BoxProperties(SampleLevel::DoorLinksHalf);
+    scene[doorLinks].properties = SampleLevel::BoxProperties(SampleLevel::DoorLinksHalf);
     scene[doorLinks].nodeFlags = ZBaseGeom::Hidden;
 
     // The action interface binds the action the hero can use now to the use key of the game's
@@ -304,7 +303,7 @@ struct Level {
 
     exitBox = scene.Add(SampleLevel::ExitBoxName, ZBoxPrimitive::TypeId, store);
     scene[exitBox].position = SampleLevel::ExitBoxAt;
-    scene[exitBox].properties = BoxProperties(SampleLevel::ExitBoxHalf);
+    scene[exitBox].properties = SampleLevel::BoxProperties(SampleLevel::ExitBoxHalf);
     scene[exitBox].nodeFlags = ZBaseGeom::Hidden;
 
     for (int room : {hall, yard, store}) {
@@ -337,7 +336,7 @@ struct Level {
   }
 
   // The characters, their armoury, the ammunition and the level's script, after the walkable space.
-  void AddCharacters(const std::vector<u8>& animDirectory, int moreGuards) {
+  void AddCharacters(const std::vector<u8>& animDirectory, int moreGuards, bool levelScript) {
     const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
     characters = ActorWriter::WriteKit(scene, p.prims, animDirectory, SampleLevel::RoleTextures, group);
     characters.soundSet = s32(sounds.characters);
@@ -364,7 +363,7 @@ struct Level {
         ActorWriter::AmmoPickup(scene, characters, group, SampleLevel::AmmoName, SampleLevel::AmmoAt);
     scene[ammo].nodeFlags = MovingNodeFlags;
     scene[scene.Add("Box", GEOMTYPE_ZSTDOBJ, ammo)].primitive = p.ammo;
-    script = SampleLevelScript::Add(scene);
+    if (levelScript) script = SampleLevelScript::Add(scene);
     // The hero the HUD placed wears the hero's figure and plays the characters' set, which holds
     // the hero's own animations and those of fighting and hand actions.
     const int hero = scene.Find("Hero", scene.Find("HeroPlace", scene.Find(SampleLevel::HallPath)));
@@ -414,10 +413,12 @@ struct Level {
         HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
-    SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox,
-                              subZoneEnd ? subZoneEnd->Window() : endWindow->Window());
+    if (script >= 0)
+      SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox,
+                                subZoneEnd ? subZoneEnd->Window() : endWindow->Window());
     endWindow->Finish();
     if (subZoneEnd) subZoneEnd->Finish();
+    if (tutorial) tutorial->Finish({heroIndex, squaddie, guards[0].guard});
     scene[door].properties =
         DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks), sounds.door);
     GiveKeys(scene, door, DoorKeys());
@@ -427,6 +428,13 @@ struct Level {
 };
 
 }  // namespace
+
+std::vector<u8> SampleLevel::BoxProperties(ZVec3 half) {
+  return SceneWriter::Block([half](DBLKWriter& w) {
+    for (float value : {half.x, half.y, half.z}) w.WriteFloat(value);
+    w.WriteGroup();
+  });
+}
 
 std::string SampleLevel::CrowdGuardName(int n) { return "CrowdGuard" + std::to_string(n); }
 
@@ -456,16 +464,23 @@ std::vector<u8> SampleLevel::PathfinderProperties() {
 }
 
 bool SampleLevel::Write(const std::string& projectFolder, int moreGuards) {
-  return WriteScene(projectFolder, moreGuards, false);
+  return WriteScene(projectFolder, moreGuards, Kind::Level);
 }
 
 bool SampleLevel::WriteSubZone(const std::string& projectFolder) {
-  return WriteScene(projectFolder, 0, true);
+  return WriteScene(projectFolder, 0, Kind::SubZone);
 }
 
-bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, bool subZone) {
+bool SampleLevel::WriteTutorial(const std::string& projectFolder) {
+  return WriteScene(projectFolder, 0, Kind::Tutorial);
+}
+
+bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, Kind kind) {
   std::error_code error;
-  std::string name = subZone ? SampleSubZoneEnd::Scene : Name;
+  const bool subZone = kind == Kind::SubZone;
+  std::string name = subZone                  ? SampleSubZoneEnd::Scene
+                     : kind == Kind::Tutorial ? SampleTutorial::Scene
+                                              : Name;
   for (char& c : name)
     if (c == '\\') c = '/';
   const std::filesystem::path path = std::filesystem::path(projectFolder) / "SCENES" / name;
@@ -481,13 +496,16 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, b
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
-  level.AddCharacters(animDirectory, moreGuards);
+  level.AddCharacters(animDirectory, moreGuards, kind != Kind::Tutorial);
   level.endWindow =
       std::make_unique<SampleLevelEndWindow>(level.scene, level.p.prims, SampleSceneHud::FontTexture);
   SceneWriter& scene = level.scene;
   if (subZone)
     level.subZoneEnd = std::make_unique<SampleSubZoneEnd>(scene, level.p.prims, SampleSceneHud::FontTexture,
                                                           scene.Find(SampleLevelEndWindow::SystemName));
+  if (kind == Kind::Tutorial)
+    level.tutorial = std::make_unique<SampleTutorial>(scene, level.p.prims, SampleSceneHud::FontTexture,
+                                                      scene.Find(SampleLevelEndWindow::SystemName));
   level.stock =
       std::make_unique<SampleWeaponStock>(scene, level.p.prims, level.characters.armoury,
                                           scene.Find(HallPath), scene.Find(SampleLevelEndWindow::SystemName));
@@ -499,7 +517,7 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, b
                 }));
   scene.SetPart("oct", level.p.collision.Part());
   scene.SetPart("rmc", SolidVolumes(scene, level.solids));
-  scene.SetPart("loc", LocalePart());
+  scene.SetPart("loc", LocalePart(kind));
   scene.SetPart("anm", animDirectory);
   level.Finish();
   hud.Finish(scene);

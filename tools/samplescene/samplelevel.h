@@ -104,6 +104,12 @@ struct SampleLevel {
   // The same level as the store, the sub-zone of the hub (SampleSubZoneEnd): written as that
   // sub-zone's scene, its met objective sets the sub-zone's flag and opens the completed screen.
   static bool WriteSubZone(const std::string& projectFolder);
+  // The same level as the tutorial (SampleTutorial), written as the tutorial zone's scene: its acts
+  // and hints in place of the level's script and objective.
+  static bool WriteTutorial(const std::string& projectFolder);
+  enum class Kind { Level, SubZone, Tutorial };
+  // A box primitive's properties: its half size.
+  static std::vector<u8> BoxProperties(ZVec3 half);
 
   // The crowd's guards: the name of the nth (from 0), and where it stands and patrols.
   static std::string CrowdGuardName(int n);
@@ -113,5 +119,5 @@ struct SampleLevel {
   static CrowdPlace CrowdGuardPlace(int n);
 
  private:
-  static bool WriteScene(const std::string& projectFolder, int moreGuards, bool subZone);
+  static bool WriteScene(const std::string& projectFolder, int moreGuards, Kind kind);
 };

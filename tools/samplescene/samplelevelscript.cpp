@@ -11,8 +11,7 @@ using namespace ScriptOp;
 using Label = PpoAssembler::Label;
 
 // Method indices of the interfaces the scripts call.
-constexpr u16 GetSceneIntMethod = 1;  // Scene_If
-constexpr u16 SendMessageToObjectMethod = 37;
+constexpr u16 GetSceneIntMethod = 1;     // Scene_If
 constexpr u16 BoxCheckInsideMethod = 8;  // Geom_If
 
 // Seconds of game time between two looks at the guards and at the exit box.
@@ -77,18 +76,10 @@ class LevelScript : public SampleScriptBuilder {
     Notify(SampleLevelScript::MetMessage);
     m_s.Op(ENDCRIT);
     Sleep(SampleLevelScript::EndWindowDelay);
-    Send(m_endWindow, SampleLevelScript::OpenWindowMessage);
+    SendMessage(m_endWindow, SampleLevelScript::OpenWindowMessage);
   }
   // Sends the message to the script's own object, whose show-message routine shows its notice.
-  void Notify(const char* message) { Send(m_self, message); }
-  // Sends the message (no data) to the object the slot holds.
-  void Send(u32 slot, const char* message) {
-    Load(slot);
-    m_s.Op(PUSHS).U16(m_s.String(message));
-    m_s.Op(PUSHI).S32(0);
-    CallShared("Scene_If", "SendMessageToObject", SendMessageToObjectMethod, CallWord(0, 3, true));
-  }
-
+  void Notify(const char* message) { SendMessage(m_self, message); }
   u32 m_geom = 0;
   u32 m_self = 0;
   u32 m_guardA = 0;

@@ -210,17 +210,17 @@ std::vector<u8> FontProperties(u32 resource) {
 // The area reaches a metre around the hero's place and up to the ceiling.
 constexpr ZVec3 AreaHalf = {100, 150, 100};
 
-std::vector<u8> AreaProperties(u32 hero) {
-  return SceneWriter::Block([hero](DBLKWriter& w) {
-    for (float half : {AreaHalf.x, AreaHalf.y, AreaHalf.z}) w.WriteFloat(half);
+}  // namespace
+
+std::vector<u8> SampleSceneHud::HintAreaProperties(ZVec3 half, s32 hint, u32 hero) {
+  return SceneWriter::Block([=](DBLKWriter& w) {
+    for (float value : {half.x, half.y, half.z}) w.WriteFloat(value);
     w.WriteGroup();
-    w.WriteLong(SampleSceneHud::Hint);
+    w.WriteLong(hint);
     w.WriteGeomRef(hero);
     w.WriteGroup();
   });
 }
-
-}  // namespace
 
 // The group's own section is empty; the controller's: the announcers' sound set and the player's
 // number from 0.
@@ -308,5 +308,5 @@ void SampleSceneHud::Finish(SceneWriter& scene) const {
   scene[m_font].properties = FontProperties(m_fontResource);
   scene[m_display].properties = DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup),
                                                   scene.GeomRef(m_crossHair), m_player);
-  if (m_area >= 0) scene[m_area].properties = AreaProperties(scene.GeomRef(m_hero));
+  if (m_area >= 0) scene[m_area].properties = HintAreaProperties(AreaHalf, Hint, scene.GeomRef(m_hero));
 }

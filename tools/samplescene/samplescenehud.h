@@ -43,6 +43,9 @@ class SampleSceneHud {
   // The windows over the level (SampleLevelEndWindow) draw their pointer with this texture.
   static constexpr u32 PointerTexture = 11;
 
+  // A hint area's properties: a box primitive of the half size whose hint-box routine shows the hint
+  // once the hero (a scene reference) stands inside.
+  static std::vector<u8> HintAreaProperties(ZVec3 half, s32 hint, u32 hero);
   // The HUD's textures and the font's.
   static void AddTextures(TexturePackWriter& pack);
   // The hint texts.

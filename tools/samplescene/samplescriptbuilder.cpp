@@ -14,9 +14,11 @@ constexpr u16 GetSceneRefMethod = 18;  // Geom_If
 constexpr u16 IsDeadMethod = 13;       // LWTools_If
 constexpr u16 GetSceneIntMethod = 1;   // Scene_If
 constexpr u16 DistanceBetweenObjectsMethod = 22;
-constexpr u16 StackIndexMethod = 1;   // the event being handled
-constexpr u16 ScriptPrintMethod = 0;  // Engine_If
-constexpr u16 ConcatenateMethod = 6;  // String "=##Str"
+constexpr u16 SendMessageToObjectMethod = 37;
+constexpr u16 BoxCheckInsideMethod = 8;  // Geom_If
+constexpr u16 StackIndexMethod = 1;      // the event being handled
+constexpr u16 ScriptPrintMethod = 0;     // Engine_If
+constexpr u16 ConcatenateMethod = 6;     // String "=##Str"
 // The kind of an imported symbol that takes an integer the scene's script block gives.
 constexpr u32 ImportedInteger = 36;
 
@@ -105,6 +107,19 @@ void SampleScriptBuilder::DistanceBetween(u32 slot1, u32 slot2) {
 void SampleScriptBuilder::IsDead(u32 slot) {
   Load(slot);
   CallShared("LWTools_If", "IsDead", IsDeadMethod, CallWord(1, 1, true));
+}
+
+void SampleScriptBuilder::IsInsideBox(u32 geomInterface, u32 boxSlot, u32 objectSlot) {
+  Load(boxSlot);
+  Load(objectSlot);
+  CallOn(geomInterface, "BoxCheckInside", BoxCheckInsideMethod, CallWord(1, 2));
+}
+
+void SampleScriptBuilder::SendMessage(u32 slot, const char* message, s32 data) {
+  Load(slot);
+  m_s.Op(PUSHS).U16(m_s.String(message));
+  PushInt(data);
+  CallShared("Scene_If", "SendMessageToObject", SendMessageToObjectMethod, CallWord(0, 3, true));
 }
 
 void SampleScriptBuilder::Sleep(float seconds) { m_s.Op(SLEEPI).S32(1).F32(seconds); }

@@ -49,6 +49,11 @@ class SampleScriptBuilder {
   void DistanceBetween(u32 slot1, u32 slot2);
   // Pushes whether the character of the slot is dead.
   void IsDead(u32 slot);
+  // Pushes whether the object of the slot stands inside the box primitive of the box slot (through
+  // the script's "Geom_If" word).
+  void IsInsideBox(u32 geomInterface, u32 boxSlot, u32 objectSlot);
+  // Sends the message with the data to the object the slot holds.
+  void SendMessage(u32 slot, const char* message, s32 data = 0);
   void Sleep(float seconds);
   // Sleeps for good: the script has nothing left to do.
   void Idle();

@@ -1,0 +1,84 @@
+// The tutorial, the zone "C01A" a new profile plays first: the sample level's rooms, door, hero, squad
+// member and guards (SampleLevel), taught in acts. The tutorial's caretaker (the routine of its group
+// "CareTaker") runs the acts: the level's script (SampleTutorialScript) reports each act it sees done
+// and the caretaker starts the next; the caretaker also shows the walking hint to a hero who has not
+// moved from his start after a while. Hint areas along the way show each act's hint in the HUD's hint
+// box as the hero reaches them:
+//
+//   the start    walk to the rounds (the HUD's area of the level's first hint);
+//   the rounds   a squad order: the stay order holds the squad member while the hero walks on;
+//   the doorway  fire at guard A in the yard;
+//   the door     use: open the store's door with the use key and go in.
+//
+// Once the hero stands in the store the script opens the tutorial's sewer menu, which in this zone
+// keeps the results at once and leaves for the film that closes the area (the level controller's next
+// level, "MC01B": SampleTvStudio), which leads to the hub of area 2.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
+
+class LocaleNode;
+class PrimBufferWriter;
+class SampleWindowScene;
+class SceneWriter;
+
+class SampleTutorial {
+ public:
+  static constexpr const char* Code = "C01A";
+  static constexpr const char* Scene = "Singleplayer\\C01A\\C01A-Tutorial";
+  static constexpr const char* CareTakerName = "CareTaker";
+  static constexpr const char* SewerMenuName = "SewerMenu";
+
+  // A hint area: the hint it shows, its key below "Hints/PC", its text, and where it stands in the
+  // world (a box of the half size, its bottom on the floor).
+  struct HintArea {
+    s32 hint;
+    const char* key;
+    const char* text;
+    ZVec3 at, half;
+  };
+  // The first hint, which the HUD's area at the hero's start shows as the level starts.
+  static constexpr s32 StartHint = 37;
+  static constexpr const char* StartHintKey = "EnterLevel";
+  static constexpr const char* StartHintText = "Walk to the rounds: W A S D";
+  // The caretaker's hint for a hero who stays at his start.
+  static constexpr s32 MoveHint = 17;
+  static constexpr const char* MoveHintKey = "MoveMent";
+  static constexpr const char* MoveHintText = "Move with W A S D";
+  // The act boxes the script watches: the walk ends in the first, the use of the door in the second.
+  static constexpr ZVec3 WalkBoxAt = {150, 0, -120}, WalkBoxHalf = {100, 150, 60};
+  static constexpr ZVec3 StoreBoxAt = {0, 0, 1450}, StoreBoxHalf = {400, 150, 200};
+  // The hint areas of the acts after the walk, in their order: the squad order where the walk ends,
+  // fire at the yard's doorway, use before the store's door.
+  static constexpr HintArea HintAreas[3] = {
+      {18, "ControlOneLarkspurWarden", "Squad: 3 holds, 1 follows", WalkBoxAt, WalkBoxHalf},
+      {6, "Shoot", "Aim: mouse. Fire: left button", {0, 0, 350}, {400, 150, 100}},
+      {39, "GateHint8E", "Open the door with E", {0, 0, 1050}, {400, 150, 100}},
+  };
+
+  // Adds the caretaker, the hint areas, the act boxes, the script's object and the sewer menu (to
+  // the level's window system, its font drawn with the texture id).
+  SampleTutorial(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int windowSystem);
+  ~SampleTutorial();
+  // The characters the tutorial names, by their indices in the scene.
+  struct Cast {
+    int hero, squaddie, guardA;
+  };
+  // Fills the objects' properties: call once the scene holds every object.
+  void Finish(const Cast& cast);
+  // The hints' texts, below the level locale's root.
+  static void AddLocale(LocaleNode& root);
+  // Writes the tutorial's scene and its script below the project folder; false when a file could not
+  // be written.
+  static bool Write(const std::string& projectFolder);
+
+ private:
+  SceneWriter& m_scene;
+  std::unique_ptr<SampleWindowScene> m_windows;
+  int m_caretaker = -1, m_script = -1, m_walkBox = -1, m_storeBox = -1, m_sewerMenu = -1;
+  int m_hintAreas[3] = {-1, -1, -1};
+};

@@ -1,0 +1,121 @@
+#include "tools/samplescene/sampletvstudio.h"
+
+#include <filesystem>
+#include <iterator>
+#include <vector>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "tools/samplescene/samplefilm.h"
+#include "tools/samplescene/samplehub.h"
+#include "tools/samplescene/samplewindowscene.h"
+#include "tools/scenewriter/localewriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ticker's speed, pixels a second.
+constexpr float TickerSpeed = 60.0f;
+
+// The layer's commands, each at a film frame of the cut: the message and its value.
+struct Command {
+  float at;
+  const char* message;
+  s32 value;
+};
+constexpr Command Commands[] = {
+    {2, "SetMovieCutID", SampleTvStudio::MovieCutId},
+    {4, "SwitchDescription", 0},
+    {50, "SwitchText", 0},
+    {SampleTvStudio::Frames - 60, "SwitchText", -1},
+    {SampleTvStudio::Frames - 40, "SwitchDescription", -1},
+};
+
+std::vector<u8> StudioLocale() {
+  LocaleNode root;
+  // The layer starts on the first film's section, where it looks its empty texts up.
+  root.Node("MovieCuts").Node("MC01A").Leaf("Reporter", " ").Leaf("Description", " ").Leaf(" ", " ");
+  LocaleNode& cut = root.Node("MovieCuts").Node("MC01B");
+  cut.Leaf("Reporter", " ").Leaf("Description", " ");
+  cut.Leaf("Name_0", SampleTvStudio::ReporterEn).Leaf("Description_0", SampleTvStudio::DescriptionEn);
+  for (int i = 0; i < 3; ++i)
+    cut.Leaf(("TextLine_0_" + std::to_string(i)).c_str(), SampleTvStudio::LinesEn[i]);
+  cut.Leaf("ScrollText", SampleTvStudio::TickerEn);
+  return root.Bytes();
+}
+
+}  // namespace
+
+bool SampleTvStudio::Write(const std::string& projectFolder) {
+  SampleWindowScene s;
+  const int system = s.AddWindowSystem("StudioZWindows");
+  const int layer = s.Group("Layer", system);
+  // The layer's objects in the order its routine names them: two cameras and their studio sets
+  // (none), the ticker, the description, the reporter, the badge, the frame, the banner and the
+  // three lines. The layer places them and gives them their texts.
+  const int ticker = s.Text(TickerName, layer, "% ");
+  s.AddRoutine(ticker, "ScrollText", [](DBLKWriter& w) {
+    w.WriteFloat(TickerSpeed);
+    w.WriteGroup();
+  });
+  int objects[] = {-1,
+                   -1,
+                   -1,
+                   -1,
+                   ticker,
+                   s.Text("Description", layer, "% "),
+                   s.Text(ReporterName, layer, "% "),
+                   s.Marker("Badge", layer),
+                   s.Marker("Frame", layer),
+                   s.Marker("Banner", layer),
+                   s.Text(FirstLineName, layer, "% "),
+                   s.Text("TextLine1", layer, "% "),
+                   s.Text("TextLine2", layer, "% ")};
+  // Hidden until the layer shows them.
+  for (int object : objects)
+    if (object >= 0) s.scene()[object].nodeFlags = ZBaseGeom::Hidden;
+  const int broadcast = s.Add("Broadcast", GEOMTYPE_ZGROUP, -1, {}, [&s, &objects](DBLKWriter& w) {
+    w.WriteGroup();
+    for (int object : objects) w.WriteGeomRef(object < 0 ? 0 : s.Ref(object));
+    w.WriteGroup();
+  });
+  s.scene()[broadcast].routines = {{"ZGEOM_TVOSDCamControl", 0.0f}};
+
+  // The one cut: a sequence of the film's length that uses no objects, whose commands drive the layer.
+  int part = -1, cut = -1, cuts = -1, companions = -1;
+  part = SampleFilm::List(s, "Part", {}, [](DBLKWriter& w) {
+    w.WriteFloat(0);
+    w.WriteFloat(Frames);
+    w.WriteBool(true);  // restore the objects
+    w.WriteGroup();
+  });
+  s.scene()[part].routines = {{"CutSequence", 0.0f}};
+  std::vector<u32> messages;
+  for (const Command& command : Commands) messages.push_back(s.scene().AddMessage(command.message));
+  cut = SampleFilm::List(s, "News", {&part}, [&s, broadcast, messages](DBLKWriter& w) {
+    for (bool flag : {false, false, true, false, false}) w.WriteBool(flag);  // the player locked
+    w.WriteGeomRef(0);                                                       // no position object
+    w.WriteGroup();
+    for (size_t i = 0; i < std::size(Commands); ++i) {
+      const Command& command = Commands[i];
+      w.WriteLong(s32(command.at));
+      w.WriteMsg(messages[i]);
+      w.WriteGeomRef(s.Ref(broadcast));
+      w.WriteLong(command.value);
+      w.WriteString("");
+      w.WriteGroup();
+    }
+  });
+  s.scene()[cut].routines = {{"CutSequenceList", 0.0f}};
+  for (size_t i = 0; i < std::size(Commands); ++i)
+    s.scene()[cut].routines.emplace_back("CutSequenceCommand", 0.0f);
+  cuts = SampleFilm::List(s, "Cuts", {&cut});
+  companions = SampleFilm::List(s, "Companions", {});
+  SampleFilm::Control(s, cuts, companions, SampleHub::HubLoader);
+
+  std::string path = Scene;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  const fs::path file = fs::path(projectFolder) / "SCENES" / path;
+  return s.Write(file.parent_path(), file.filename().string(), StudioLocale());
+}
