@@ -40,7 +40,6 @@ constexpr u16 SetSpeedParamsMethod = MoverMethods + 0;
 constexpr u16 GetPathRefMethod = MoverMethods + 5;
 constexpr u16 SetDestinationMethod = MoverMethods + 8;
 constexpr u16 SetNextPathMethod = MoverMethods + 10;
-constexpr u16 BoxCheckInsideMethod = 8;     // Geom_If
 constexpr u16 MakeObjectActiveMethod = 34;  // Scene_If
 constexpr u16 MakeObjectInactiveMethod = 35;
 
@@ -113,13 +112,7 @@ class HeliCode : public SampleScriptBuilder {
     Load(m_loop);
     m_s.Op(PUSHF).F32(0.0f);
     CallOn(m_heli, "SetNextPath", SetNextPathMethod, CallWord(0, 2));
-    FindHero(m_hero);
-    IsDead(m_hero);
-    JumpIfTrue(away);
-    Load(m_zone);
-    Load(m_hero);
-    CallOn(m_geom, "BoxCheckInside", BoxCheckInsideMethod, CallWord(1, 2));
-    JumpIfFalse(away);
+    JumpUnlessHeroAliveInside(m_geom, m_zone, m_hero, away);
     Load(m_hero);
     CallOn(m_heli, "SetTarget", SetTargetMethod, CallWord(0, 1));
     Load(m_attacking);

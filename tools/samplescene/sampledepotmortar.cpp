@@ -25,7 +25,6 @@ constexpr const char* CrewNames[Mortar::Crew] = {"MortarLeader", "MortarTurner",
 // The message that tells the point where a round lands that it has landed.
 constexpr const char* LandsMessage = "MortarShellLands";
 
-constexpr u16 BoxCheckInsideMethod = 8;        // Geom_If
 constexpr u16 SendMessageToObjectMethod = 37;  // Scene_If
 
 u32 WriteMortar(PrimBufferWriter& prims) {
@@ -60,13 +59,7 @@ class MortarCode : public SampleScriptBuilder {
     StoreSelf(m_geom, m_self);
     m_s.Bind(look);
     Sleep(Mortar::LookInterval);
-    FindHero(m_hero);
-    IsDead(m_hero);
-    JumpIfTrue(away);
-    Load(m_zone);
-    Load(m_hero);
-    CallOn(m_geom, "BoxCheckInside", BoxCheckInsideMethod, CallWord(1, 2));
-    JumpIfFalse(away);
+    JumpUnlessHeroAliveInside(m_geom, m_zone, m_hero, away);
     Load(m_firing);
     JumpIfTrue(look);
     for (u32 member : m_crew) Report("READY", member);

@@ -115,6 +115,15 @@ void SampleScriptBuilder::IsInsideBox(u32 geomInterface, u32 boxSlot, u32 object
   CallOn(geomInterface, "BoxCheckInside", BoxCheckInsideMethod, CallWord(1, 2));
 }
 
+void SampleScriptBuilder::JumpUnlessHeroAliveInside(u32 geomInterface, u32 zoneSlot, u32 heroSlot,
+                                                    Label away) {
+  FindHero(heroSlot);
+  IsDead(heroSlot);
+  JumpIfTrue(away);
+  IsInsideBox(geomInterface, zoneSlot, heroSlot);
+  JumpIfFalse(away);
+}
+
 void SampleScriptBuilder::SendMessage(u32 slot, const char* message, s32 data) {
   Load(slot);
   m_s.Op(PUSHS).U16(m_s.String(message));

@@ -52,6 +52,8 @@ class SampleScriptBuilder {
   // Pushes whether the object of the slot stands inside the box primitive of the box slot (through
   // the script's "Geom_If" word).
   void IsInsideBox(u32 geomInterface, u32 boxSlot, u32 objectSlot);
+  // Keeps the hero in the slot and goes on unless he is dead or outside the zone's box; else jumps.
+  void JumpUnlessHeroAliveInside(u32 geomInterface, u32 zoneSlot, u32 heroSlot, Label away);
   // Sends the message with the data to the object the slot holds.
   void SendMessage(u32 slot, const char* message, s32 data = 0);
   void Sleep(float seconds);
