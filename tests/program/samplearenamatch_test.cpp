@@ -89,6 +89,20 @@ std::string ArenaPlay(const std::string& name) {
   return text.str();
 }
 
+// A match played by the script of the name, a player's hands only, with a controller for player 2 and
+// the match script's lines logged; it ends after the seconds.
+void SetUpPlayedMatch(ProgramRun& run, const std::string& played, int seconds, int hangGuard) {
+  const std::string script = ArenaPlay(played);
+  ASSERT_FALSE(script.empty()) << played;
+  ASSERT_EQ(script.find(" console "), std::string::npos) << "a player's hands only";
+  run.Scene(SampleArena::Name)
+      .Script(script)
+      .Option("UseGameController")
+      .Option("ScriptDebugPrint")
+      .Option("AutoExit " + std::to_string(seconds))
+      .HangGuard(hangGuard);
+}
+
 int Occurrences(const std::string& text, const std::string& part) {
   int count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -114,15 +128,7 @@ std::vector<std::string> StatisticsCells(const std::string& output) {
 // match" and the end window lead back to the game menu.
 TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndReturnsToTheMenu) {
   ProgramRun run;
-  const std::string script = ArenaPlay("arenamatch.txt");
-  ASSERT_FALSE(script.empty());
-  ASSERT_EQ(script.find(" console "), std::string::npos) << "a player's hands only";
-  run.Scene(SampleArena::Name)
-      .Script(script)
-      .Option("UseGameController")
-      .Option("ScriptDebugPrint")
-      .Option("AutoExit 30")
-      .HangGuard(1200);
+  ASSERT_NO_FATAL_FAILURE(SetUpPlayedMatch(run, "arenamatch.txt", 30, 1200));
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_TRUE(run.OutputContains(SampleArenaScript::OverText)) << run.Output();
@@ -157,16 +163,8 @@ TEST(SampleArenaMatchProgram, AFightsKillsAndDeathsAreCountedAndTheDeadPlayerCom
   // the aim and the clicks are still to be laid out.
   GTEST_SKIP() << "the fight's aim and clicks are not laid out yet";
   ProgramRun run;
-  const std::string script = ArenaPlay("arenafight.txt");
-  ASSERT_FALSE(script.empty());
-  ASSERT_EQ(script.find(" console "), std::string::npos) << "a player's hands only";
-  run.Scene(SampleArena::Name)
-      .Script(script)
-      .Option("UseGameController")
-      .Option("ScriptDebugPrint")
-      .Option("AutoExit 60")
-      .ShowFewFrames()
-      .HangGuard(1800);
+  ASSERT_NO_FATAL_FAILURE(SetUpPlayedMatch(run, "arenafight.txt", 60, 1800));
+  run.ShowFewFrames();
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   const auto logged = [&run](const char* text, int player) {
