@@ -167,12 +167,15 @@ class BombTimerCondition : public ZInputScriptCondition {
   }
 };
 
+// An argument of one name, without blanks.
+bool IsOneName(const std::string& argument) {
+  return !argument.empty() && argument.find_first_of(" \t") == std::string::npos;
+}
+
 class WindowCondition : public ZInputScriptCondition {
  public:
   WindowCondition() : ZInputScriptCondition("window", "<name>") {}
-  bool Reads(const std::string& argument) const override {
-    return !argument.empty() && argument.find_first_of(" \t") == std::string::npos;
-  }
+  bool Reads(const std::string& argument) const override { return IsOneName(argument); }
   bool Holds(const std::string& argument) const override {
     ZGEOM* geom = FindInScene(argument);
     bool open = false;
@@ -191,9 +194,7 @@ class WindowCondition : public ZInputScriptCondition {
 class ShownCondition : public ZInputScriptCondition {
  public:
   ShownCondition() : ZInputScriptCondition("shown", "<name>") {}
-  bool Reads(const std::string& argument) const override {
-    return !argument.empty() && argument.find_first_of(" \t") == std::string::npos;
-  }
+  bool Reads(const std::string& argument) const override { return IsOneName(argument); }
   bool Holds(const std::string& argument) const override {
     ZGEOM* geom = FindInScene(argument);
     const ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
@@ -204,9 +205,7 @@ class ShownCondition : public ZInputScriptCondition {
 class SoundCondition : public ZInputScriptCondition {
  public:
   SoundCondition() : ZInputScriptCondition("sound", "<name>") {}
-  bool Reads(const std::string& argument) const override {
-    return !argument.empty() && argument.find_first_of(" \t") == std::string::npos;
-  }
+  bool Reads(const std::string& argument) const override { return IsOneName(argument); }
   bool Holds(const std::string& argument) const override {
     auto* module = dynamic_cast<ZDllSound*>(EngineSoundModule());
     return module && module->IsPlaying(argument.c_str());
