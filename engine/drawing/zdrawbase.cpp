@@ -3,6 +3,7 @@
 // per-frame passes: zdrawbasepasses.cpp; object lighting: zdrawbaselighting.cpp.
 #include "engine/drawing/zdrawbase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -417,10 +418,12 @@ void ZDrawBase::ClearFrameLists() {
   for (auto* list : m_lists) list->Clear();
 }
 
-// With nothing left no id may be in use; the pool then starts its cycle again.
+// With nothing left no id may be in use; the pool then starts its cycle again. Ids are the pool's
+// indices plus one, so none past its reach was ever in the table.
 void ZDrawBase::CheckIdsFree() {
   bool tableEmpty = true;
-  for (int id = 0; m_idTable && id < MaxDrawIds; ++id) tableEmpty &= m_idTable[id] == nullptr;
+  const int end = std::min(MaxDrawIds, m_idPool.GetReach() + 1);
+  for (int id = 0; m_idTable && id < end; ++id) tableEmpty &= m_idTable[id] == nullptr;
   bool idsFree = m_idPool.GetUsedCount() == 0 && tableEmpty;
   if (Z_CHECK(idsFree)) m_idPool.Reset();
 }

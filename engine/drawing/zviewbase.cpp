@@ -3,6 +3,7 @@
 // the sort in zviewbasesort.cpp.
 #include "engine/drawing/zviewbase.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/camera/zcamera.h"
@@ -67,6 +68,7 @@ void ZViewBase::Begin() {
   m_active = true;
   m_entries = static_cast<ZDrawEntry**>(m_drawBase->Alloc(u32(DrawEntrySlots * sizeof(ZDrawEntry*))));
   if (m_entries) memset(static_cast<void*>(m_entries), 0, DrawEntrySlots * sizeof(ZDrawEntry*));
+  m_entriesEnd = 0;
   for (ZDrawArrayBase*& array : m_arrays) {
     delete array;
     array = nullptr;
@@ -176,7 +178,9 @@ void ZViewBase::SetCameraGeom(ZViewCamera* camera) { SetCamera(camera->shared->c
 
 u32 ZViewBase::SetDrawEntry(u32 id, ZDrawEntry* entry) {
   const u32 slot = id & (DrawEntrySlots - 1);
-  if (m_entries) m_entries[slot] = entry;
+  if (!m_entries) return slot;
+  m_entries[slot] = entry;
+  m_entriesEnd = std::max(m_entriesEnd, slot + 1);
   return slot;
 }
 
@@ -282,9 +286,10 @@ bool ZViewBase::CheckArraysEmpty() {
 }
 
 void ZViewBase::CheckTableEmpty() {
-  for (u32 i = 0; m_entries && i < DrawEntrySlots; ++i) {
+  for (u32 i = 0; m_entries && i < m_entriesEnd; ++i) {
     if (!Z_CHECK(m_entries[i] == nullptr)) m_entries[i] = nullptr;
   }
+  m_entriesEnd = 0;
 }
 
 // 2D pass ------------------------------------------------------------------------------------------

@@ -428,6 +428,7 @@ class ZViewBase : private ZSortKeySource {
   ZGEOM* m_pending[MaxCameras] = {};
   // Records and lists.
   ZDrawEntry** m_entries = nullptr;
+  u32 m_entriesEnd = 0;  // no slot from here on was set since the table was last found empty
   ZDrawArrayBase* m_arrays[VARRAY_COUNT] = {};
   std::unique_ptr<ZDrawPtrList<ZViewRoom>> m_rooms;
   std::unique_ptr<ZDrawPtrList<ZViewGeom>> m_geoms;

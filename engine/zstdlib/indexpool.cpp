@@ -1,5 +1,6 @@
 #include "engine/zstdlib/indexpool.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/system/zsyscom.h"
@@ -8,6 +9,7 @@
 INDEXPOOL::INDEXPOOL(int bits) : m_bits(bits) {
   if (bits < 0 || bits > 30) ZFatalError("INDEXPOOL: bad pool size 2^%d", bits);
   size_t size = size_t(1) << bits;
+  m_reach = int(size);
   m_words = static_cast<u32*>(EngineAlloc(size * sizeof(u32)));
   if (!m_words) ZFatalError("INDEXPOOL: out of memory");
   memset(m_words, 0, size * sizeof(u32));
@@ -16,18 +18,21 @@ INDEXPOOL::INDEXPOOL(int bits) : m_bits(bits) {
 
 INDEXPOOL::~INDEXPOOL() { EngineFree(m_words); }
 
-// Links every entry to the next one (the last to itself); the use counters stay.
+// Links every entry to the next one (the last to itself); the use counters stay. Entries no one took
+// from the chain since the last reset are linked so already.
 void INDEXPOOL::Reset() {
   u32 size = 1u << m_bits, mask = size - 1;
-  for (u32 i = 0; i < size; ++i) m_words[i] = (m_words[i] & ~mask) | (i + 1 < size ? i + 1 : i);
+  for (u32 i = 0; i < u32(m_reach); ++i) m_words[i] = (m_words[i] & ~mask) | (i + 1 < size ? i + 1 : i);
   m_head = 0;
   m_used = 0;
+  m_reach = 0;
 }
 
 int INDEXPOOL::Alloc() {
   u32 size = 1u << m_bits, mask = size - 1;
   while (m_head >= 0) {
     int index = m_head;
+    m_reach = std::max(m_reach, index + 1);
     u32 link = m_words[index] & mask;
     m_head = link == u32(index) ? -1 : int(link);
     u32 counter = (m_words[index] & ~mask) + size;

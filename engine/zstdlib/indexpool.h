@@ -17,10 +17,13 @@ class INDEXPOOL {
   void Free(int index);
   void Reset();
   int GetUsedCount() const { return m_used; }
+  // The indices from here on have not left the chain since the last reset (none was handed out).
+  int GetReach() const { return m_reach; }
 
  private:
   u32* m_words;  // low bits: the next entry of the chain; above: the use counter
   int m_bits;
   int m_head = 0;
   int m_used = 0;
+  int m_reach;  // a reset relinks only the entries below: the others still hold their fresh links
 };

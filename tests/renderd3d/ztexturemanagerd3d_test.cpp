@@ -1,6 +1,6 @@
 // The texture manager reading a scene's texture block: entries placed by the id in each record,
-// frame lists of animated textures, ids outside 1-2047 and records of unknown formats skipped, and
-// damaged blocks read no further;
+// frame lists of animated textures, ids outside 1-2047 and records of unknown formats skipped,
+// damaged blocks read no further, and the old table cleared by a new block;
 // and the device textures it makes on a recording device: levels dropped by TextureResolution, the
 // device format chosen per texture, blocks copied, heights turned to slopes, and oversize single
 // levels given a mip chain.
@@ -98,6 +98,29 @@ TEST_F(TextureManager, EntriesOfATextureBlock) {
   EXPECT_EQ(manager.GetName(8), nullptr);
   EXPECT_EQ(manager.GetListLength(7), 3u);
   EXPECT_EQ(manager.GetListLength(5), 0u);
+}
+
+// A new block leaves nothing of the old table: entries it loaded, entries scene code changed through
+// the pointers it was handed, and ids reserved for textures still to come.
+TEST_F(TextureManager, ANewBlockClearsEveryEntryTheOldTableUsed) {
+  TextureBlock first;
+  first.Add(0, 5, 1, 1, "old");
+  ZTextureManagerD3D manager(nullptr);
+  manager.LoadTexture(first.Bytes().data(), first.Bytes().size());
+  manager.GetEntry(Slots - 1, 0)->scroll[0] = 0.5f;
+  manager.GetEntry(Slots + 900, 0)->uOffset = 0.25f;
+  const u32 reserved = manager.AllocEntry();
+  ASSERT_NE(reserved, 0u);
+
+  TextureBlock second;
+  second.Add(0, 6, 1, 1, "new");
+  manager.LoadTexture(second.Bytes().data(), second.Bytes().size());
+  EXPECT_STREQ(manager.GetEntry(5, 0)->name, "");
+  EXPECT_EQ(manager.GetEntry(Slots - 1, 0)->scroll[0], 0.0f);
+  EXPECT_EQ(manager.GetEntry(900, 0)->uOffset, 0.0f);
+  EXPECT_FALSE(manager.GetEntry(reserved, 0)->reserved);
+  EXPECT_STREQ(manager.GetEntry(6, 0)->name, "new");
+  EXPECT_EQ(manager.AllocEntry(), 1u);
 }
 
 TEST_F(TextureManager, IdsOutsideTheTableAreSkipped) {

@@ -128,6 +128,22 @@ TEST(IndexPool, AFreedIndexIsHandedOutNextEvenFromAnExhaustedPool) {
   EXPECT_EQ(pool.Alloc(), -1);
 }
 
+// A reset after a few indices were taken and given back in another order hands out every index
+// again in the fixed cycle, the ones taken before and the ones never taken alike.
+TEST(IndexPool, AResetAfterAPartlyUsedCycleStartsTheWholeCycleAgain) {
+  INDEXPOOL pool(3);
+  for (int i = 0; i < 3; ++i) pool.Alloc();
+  pool.Free(0);
+  pool.Free(2);
+  EXPECT_EQ(pool.GetReach(), 3);
+  pool.Reset();
+  EXPECT_EQ(pool.GetReach(), 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(pool.Alloc(), i);
+  EXPECT_EQ(pool.Alloc(), -1);
+  pool.Reset();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(pool.Alloc(), i);
+}
+
 TEST(RangeAlloc, AllocFromEitherEndAndMergeOnFree) {
   RANGEALLOC r(0, 100, 4);
   EXPECT_EQ(r.Alloc(30), 0u);

@@ -58,14 +58,19 @@ ZTextureManagerD3D::~ZTextureManagerD3D() { ReleaseAll(); }
 
 ZTextureEntry* ZTextureManagerD3D::OwnEntry(u32 id) {
   if (id >= TableSize) id -= TableSize;
-  return id < TableSize ? &m_entries[id] : nullptr;
+  return id < TableSize ? &Touch(id) : nullptr;
+}
+
+ZTextureEntry& ZTextureManagerD3D::Touch(u32 id) {
+  m_touchedEnd = std::max(m_touchedEnd, id + 1);
+  return m_entries[id];
 }
 
 ZTextureEntry* ZTextureManagerD3D::GetEntry(u32 id, u32 frame) {
   ZTextureEntry* entry = OwnEntry(id);
   if (!entry || !entry->frames || frame >= entry->frames[0]) return entry;
   u32 frameId = entry->frames[1 + frame];
-  return frameId < TableSize ? &m_entries[frameId] : entry;
+  return frameId < TableSize ? &Touch(frameId) : entry;
 }
 
 const char* ZTextureManagerD3D::GetName(u32 id) {
@@ -114,7 +119,7 @@ void ZTextureManagerD3D::LoadOne(const u8* block, size_t size, u32 offset, u32 f
                                     texture->GetName(), id);
     return;
   }
-  ZTextureEntry* entry = &m_entries[id];
+  ZTextureEntry* entry = &Touch(id);
   CreateDeviceTexture(texture.get(), entry);
   if (texture->GetFlags() & TEXFLAG_ANIMATED) entry->frames = ReadFrames(block, size, frameTable, id);
 }
@@ -132,14 +137,15 @@ std::unique_ptr<u32[]> ZTextureManagerD3D::ReadFrames(const u8* block, size_t si
 }
 
 void ZTextureManagerD3D::ReleaseAll() {
-  for (u32 id = 0; id < TableSize; ++id) m_entries[id].Reset();
+  for (u32 id = 0; id < m_touchedEnd; ++id) m_entries[id].Reset();
+  m_touchedEnd = 0;
 }
 
 u32 ZTextureManagerD3D::AllocEntry() {
   for (u32 id = 1; id < TableSize; ++id) {
     ZTextureEntry& entry = m_entries[id];
     if (entry.texture || entry.reserved) continue;
-    entry.reserved = true;
+    Touch(id).reserved = true;
     return id;
   }
   return 0;

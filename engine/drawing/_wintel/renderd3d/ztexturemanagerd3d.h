@@ -86,6 +86,8 @@ class ZTextureManagerD3D : public ZTextureDirectory {
   // The entry at id (ids from 2048 up fold back), without following its frame list; null past the
   // table.
   ZTextureEntry* OwnEntry(u32 id);
+  // The entry at an id below the table's size, which ReleaseAll will then clear.
+  ZTextureEntry& Touch(u32 id);
   // Top levels device textures leave out: the system's TextureResolution option (0-3).
   virtual int TextureResolution() const;
   // The renderer module's switches: DXT textures off (DisableDXT), bump mapping off (DisableEMBM).
@@ -115,6 +117,9 @@ class ZTextureManagerD3D : public ZTextureDirectory {
   u32 m_maxWidth = 0;  // the largest texture the adapter accepts; 0 without a device
   u32 m_maxHeight = 0;
   std::unique_ptr<ZTextureEntry[]> m_entries;
+  // The entries from here on were never handed out since the last ReleaseAll: they are as new, and a
+  // scene change clears only the ones below (a scene uses a few of the 2,048).
+  u32 m_touchedEnd = 0;
 };
 
 // A type tag as text for messages: its characters from the most significant down, each one that
