@@ -4,6 +4,7 @@
 
 #include "LWGui/zsewermenu.h"
 #include "LWGui/zwindowlinkmenu.h"
+#include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplescenehud.h"
@@ -40,7 +41,15 @@ SampleDepotEnd::SampleDepotEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 
     m_next = AddEndMenu(system);
     return;
   }
-  // The manhole's opener sends the menu "Msg_OpenWindow" as the hero climbs in: the zone is won.
+  // A sub-zone is entered through its sewer: the hero climbs out at the place the room's marker
+  // names, his start, so that he finds the pen shut as he does started on his own (the manhole
+  // lies open, as a used sewer does).
+  const int yard = scene.Find(SampleDepot::YardPath);
+  m_heroPlace = scene.Find("HeroPlace", yard);
+  m_sewerExit = scene.Add(SewerExitName, GEOMTYPE_ZGROUP, yard);
+  scene[m_sewerExit].position = scene[m_heroPlace].position;
+  // The manhole's opener sends the menu "Msg_OpenWindow" as the hero climbs in: the pen he reached
+  // it through was shut until the flag was raised, and the zone is won.
   SampleSubZoneEnd::SetsFlagAsItOpens(s, m_sewerMenu, Flag, std::string(SampleDepot::Name) + "/" + TakenKey);
   m_completed = std::make_unique<SampleSubZoneEnd>(scene, prims, fontTexture, system, nullptr);
   m_next = m_completed->Window();
@@ -62,14 +71,17 @@ int SampleDepotEnd::AddEndMenu(int system) {
   });
   const int overlay = s.scene().Find("Overlay", menu);
   s.Text("Title", overlay, SampleLevelEndWindow::CompleteKey, {256, 160, 0});
-  m_back = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), SampleLevelEndWindow::BackKey,
-                    {250, 220, 0});
+  m_back = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu),
+                    SampleLevelEndWindow::BackKey, {250, 220, 0});
   s.SetFocus(EndMenuName, m_back);
   return menu;
 }
 
 void SampleDepotEnd::Finish() {
   m_windows->Finish();
+  // The climb turns the hero's place as the marker is turned: the way the hero faces at his start.
+  SceneWriter& scene = m_windows->scene();
+  if (m_sewerExit >= 0) scene[m_sewerExit].matrix = scene[scene.Find("Hero", m_heroPlace)].matrix;
   if (m_completed) m_completed->Finish();
 }
 

@@ -3,8 +3,9 @@
 // sewer menu ("rSEWERMENU", the save-point form of the sewer menu), whose one button leaves the depot
 // through the menu's command 2, the window it hands over to:
 //
-//   the sub-zone "C02B" of the hub (its scene Scene, loaded by the sub-zone's loader): climbing in
-//     sets the zone's flag ("C02B_Flag", with a notice), and the window handed over to is the sub-zone
+//   the sub-zone "C02B" of the hub (its scene Scene, loaded by the sub-zone's loader), entered as a
+//     sub-zone is, climbing out of its sewer, at the hero's start: climbing in at the manhole sets
+//     the zone's flag ("C02B_Flag", with a notice), and the window handed over to is the sub-zone
 //     completed screen (SampleSubZoneEnd), whose "Continue" keeps the results in the profile and,
 //     through the auto-save screen, leads back to the area's hub;
 //   the depot started on its own (SampleDepot, a scene of no zone): a link menu that says the level
@@ -35,6 +36,8 @@ class SampleDepotEnd {
   static constexpr const char* SewerMenuName = "SewerMenu";
   // The link menu the depot started on its own ends on.
   static constexpr const char* EndMenuName = "DepotEnd";
+  // The sub-zone's hero climbs out of the sewer at this marker of the depot's room.
+  static constexpr const char* SewerExitName = "MO_Sewer_HeroPos_01";
   // The texts: the sewer menu's title and button, and the notice of the won zone (a key of the
   // depot's own section).
   static constexpr const char* SewerTitleText = "The sewer";
@@ -57,5 +60,5 @@ class SampleDepotEnd {
 
   std::unique_ptr<SampleWindowScene> m_windows;
   std::unique_ptr<SampleSubZoneEnd> m_completed;
-  int m_sewerMenu = -1, m_leave = -1, m_next = -1, m_back = -1;
+  int m_sewerMenu = -1, m_leave = -1, m_next = -1, m_back = -1, m_heroPlace = -1, m_sewerExit = -1;
 };
