@@ -37,29 +37,10 @@ const std::string Leaf = std::string("ZSTDOBJ::") + Fence::LeafName;
 const std::string Housing = std::string("ZSTDOBJ::") + Lights::HousingName;
 const std::string Lid = std::string("ZSTDOBJ::") + Sewer::LidName;
 
-// W walks the hero north from his start to the flagpole, which he passes by less than a step; a
-// line's "+" counts from the frame the script's last wait held.
-std::string ToThePole() { return ProgramRun::Step(20, "down W") + ProgramRun::Step(100, "up W"); }
-// D steps him east from the pole to the gate's handle in 150 frames from the frame given (with "+",
-// counted from the last wait).
-std::string ToTheGate(const std::string& plus, int from) {
-  return plus + std::to_string(from) + " down D\n" + plus + std::to_string(from + 150) + " up D\n";
-}
-
-// From the gate D steps him on east into the pen to the manhole, where he opens it with the use key;
-// the lid has slid aside once the opening has run (150 frames of the animation at 25 a second) and
-// he has climbed in.
-const std::string ToTheManhole = "+30 down D\n+150 up D\n+155 tap E\n+520 console Dir 2\n";
-
 TEST(SampleDepotWorldProgram, TheRaisedFlagTakesTheCurrentOffTheGateTheHeroOpensToReachTheManhole) {
-  const std::string script =
-      DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() +
-      ProgramRun::Step(105, "console Dir 2") + ProgramRun::Step(106, "tap E") +
-      ProgramRun::Step(115, "console Dir 2") +
-      ProgramRun::Step(107, std::string("wait shown ") + Flag::HeroSideFlag + " within 300") +
-      "+1 wait notice " + World::CurrentOffText + " within 100\n" + ToTheGate("+", 5) +
-      "+165 console Dir 2\n+166 tap E\n+167 wait notice " + World::GateOpenText +
-      " within 500\n+5 console Dir 2\n+25 console Dir 2\n" + ToTheManhole;
+  const std::string script = DepotPlay::SkipTheCut() +
+                             ProgramRun::Step(5, "wait health Hero = 300 within 10") +
+                             DepotPlay::TheChain("console Dir 2");
   ProgramRun run;
   ASSERT_EQ(DepotPlay::Depot(run, script, 30).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
@@ -98,9 +79,9 @@ TEST(SampleDepotWorldProgram, TheRaisedFlagTakesTheCurrentOffTheGateTheHeroOpens
 
 TEST(SampleDepotWorldProgram, TheGateTriedBeforeTheFlagIsRaisedShocksTheHeroAndStaysShut) {
   const std::string script =
-      DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") + ToThePole() +
-      ToTheGate("", 105) + "260 console Dir 2\n261 tap E\n262 wait health Hero < 300 within 200\n" +
-      "+100 console Dir 2\n";
+      DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") +
+      DepotPlay::ToThePole() + DepotPlay::ToTheGate(100) +
+      "+255 console Dir 2\n+256 tap E\n+257 wait health Hero < 300 within 200\n" + "+100 console Dir 2\n";
   ProgramRun run;
   ASSERT_EQ(DepotPlay::Depot(run, script, 12).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();

@@ -10,6 +10,7 @@
 #include "tools/samplescene/sampledepotcivilians.h"
 #include "tools/samplescene/sampledepotcover.h"
 #include "tools/samplescene/sampledepotcut.h"
+#include "tools/samplescene/sampledepotend.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotflak.h"
 #include "tools/samplescene/sampledepotgate.h"
@@ -84,6 +85,7 @@ std::vector<u8> LocalePart() {
   SampleDepotCut::AddLocale(root.Node(SampleDepot::Name));
   root.Node("Hints").Node("PC").Leaf(SampleSceneHud::HintKey, "Welcome to the depot");
   SampleDepotWorld::AddLocale(root);
+  SampleDepotEnd::AddLocale(root);
   return root.Bytes();
 }
 
@@ -119,6 +121,7 @@ struct Depot {
   std::unique_ptr<SampleDepotMortar> mortar;
   std::unique_ptr<SampleDepotCover> cover;
   std::unique_ptr<SampleDepotCivilians> civilians;
+  std::unique_ptr<SampleDepotEnd> end;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -219,20 +222,23 @@ struct Depot {
     flak->Finish(scene);
     mortar->Finish(scene);
     civilians->Finish(scene);
+    end->Finish();
   }
 };
 
-}  // namespace
-
-bool SampleDepot::Write(const std::string& projectFolder) {
+// Writes the depot as the scene of the name (a path below SCENES, its folders separated by '\\').
+bool WriteScene(const std::string& projectFolder, std::string name, SampleDepotEnd::Kind kind) {
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  const std::filesystem::path path = std::filesystem::path(projectFolder) / "SCENES" / name;
   std::error_code error;
-  const std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
-  std::filesystem::create_directories(scenes, error);
+  std::filesystem::create_directories(path.parent_path(), error);
   if (error) return false;
   Depot depot;
   depot.Describe();
   SampleSceneHud hud(depot.scene, depot.prims, SampleScene::CameraStart::Hall, SampleLevel::TextHeightScale,
-                     YardPath);
+                     SampleDepot::YardPath);
+  depot.end = std::make_unique<SampleDepotEnd>(depot.scene, depot.prims, SampleSceneHud::FontTexture, kind);
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
@@ -253,10 +259,21 @@ bool SampleDepot::Write(const std::string& projectFolder) {
   depot.Finish();
   hud.Finish(scene);
   cut.Finish();
-  return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
-         SampleHeroScript::Write(projectFolder) && SampleDepotVehicles::WriteScripts(projectFolder) &&
+  return scene.Write(path.parent_path().string(), path.filename().string());
+}
+
+}  // namespace
+
+bool SampleDepot::Write(const std::string& projectFolder) {
+  return WriteScene(projectFolder, Name, SampleDepotEnd::Kind::OnItsOwn) &&
+         SampleSceneSound::WriteStreamFile(projectFolder) && SampleHeroScript::Write(projectFolder) &&
+         SampleDepotVehicles::WriteScripts(projectFolder) &&
          SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder) &&
          SampleDepotHeli::WriteScripts(projectFolder) && SampleDepotMortar::WriteScripts(projectFolder) &&
          SampleDepotSquad::WriteScripts(projectFolder) && SampleDepotCover::WriteScripts(projectFolder) &&
          SampleDepotCivilians::WriteScripts(projectFolder);
+}
+
+bool SampleDepot::WriteSubZone(const std::string& projectFolder) {
+  return WriteScene(projectFolder, SampleDepotEnd::Scene, SampleDepotEnd::Kind::SubZone);
 }

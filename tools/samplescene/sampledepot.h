@@ -33,4 +33,7 @@ struct SampleDepot {
   // Writes the scene and the scripts it runs below the project folder (made if missing, with its
   // SCENES folder); false when a file could not be written.
   static bool Write(const std::string& projectFolder);
+  // The same level as the hub's sub-zone "C02B", written as that sub-zone's scene (SampleDepotEnd):
+  // it ends on the completed screen, which leads back to the hub. Its scripts are Write's.
+  static bool WriteSubZone(const std::string& projectFolder);
 };

@@ -9,8 +9,9 @@
 namespace {
 
 constexpr float LidHalf = 45;
-// The lid slides aside in a second.
-constexpr u32 SlideFrames = 30;
+// The lid slides aside in a third of a second: it lies aside before the hero has climbed in, as the
+// sewer menu then opens and holds the game.
+constexpr u32 SlideFrames = 10;
 
 u32 WriteShaft(PrimBufferWriter& prims) {
   SampleMesh shaft;

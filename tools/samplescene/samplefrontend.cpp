@@ -268,10 +268,7 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   s.SetFocus(Name, m_button);
   AddDeadMenu(system);
   AddInGameMenu(system);
-  // The auto-save screen a zone's end opens while auto-save is on: it saves the profile, then the
-  // next level starts.
-  FileWindowContent(s, s.Window(AutoSaveName, system, "ZWINDOW_LoadMenu",
-                                [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeAutoSave); }));
+  AddAutoSave(s, system);
   // The dialog reads no properties; it finds its square and its text by name.
   const int dialog =
       s.Window(ControllerDialogName, system, "ZWINDOW_ZLWMissingControllerDialog", [](DBLKWriter&) {});
@@ -328,6 +325,13 @@ void SampleLevelEndWindow::AddInGameMenu(int system) {
   s.Column({m_inGameButtons, m_inGameButtons + 3});
   s.SetFocus(InGameMenuName, m_inGameButtons[0]);
   m_options = std::make_unique<SampleOptionWindows>(s, system, SampleOptionWindows::Place::Level);
+}
+
+int SampleLevelEndWindow::AddAutoSave(SampleWindowScene& s, int system) {
+  const int window = s.Window(AutoSaveName, system, "ZWINDOW_LoadMenu",
+                              [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeAutoSave); });
+  FileWindowContent(s, window);
+  return window;
 }
 
 void SampleLevelEndWindow::Finish() { m_windows->Finish(); }

@@ -143,6 +143,9 @@ class SampleLevelEndWindow {
   static void AddLocale(LocaleNode& menu);
   // Adds the dialog's text below the level locale's "Menu/HelpText" node.
   static void AddHelpLocale(LocaleNode& help);
+  // Adds the auto-save screen of a zone's end to the window system of the index: it saves the
+  // profile, then the next level starts. Answers the window.
+  static int AddAutoSave(SampleWindowScene& s, int system);
 
  private:
   // The dead menu and its quick-load screen, in the window system of the index.

@@ -8,6 +8,7 @@
 #include "LWGui/zwindowzonemenu.h"
 #include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/sampledepotend.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehubmap.h"
 #include "tools/samplescene/samplelevel.h"
@@ -20,7 +21,7 @@ const SampleHub::SubZone SampleHub::SubZones[2] = {
     {SampleSubZoneEnd::Code, SampleSubZoneEnd::Scene, "The store", "Menu/GoToAnotherZone/SubZoneTitle/C02A",
      "The enemy holds the store by the road. Get in through the hall, beat the guards and raise our "
      "flag; the fuel depot behind it feeds their trucks."},
-    {"C02B", SampleDepot::Name, "The depot", "Menu/GoToAnotherZone/SubZoneTitle/C02B",
+    {SampleDepotEnd::Code, SampleDepotEnd::Scene, "The depot", "Menu/GoToAnotherZone/SubZoneTitle/C02B",
      "Their convoys stop at the depot's gate at dusk. Open the gate from the pad south of the road "
      "and keep clear of the burning barrel."},
 };
@@ -117,7 +118,7 @@ bool SampleHub::Write(const std::string& projectFolder) {
     const std::string loader = std::string("Singleplayer\\") + zone.code + "\\Loader";
     if (!SampleFrontEnd::WriteSceneLoader(scenes, loader.c_str(), zone.scene)) return false;
   }
-  if (!SampleLevel::WriteSubZone(projectFolder)) return false;
+  if (!SampleLevel::WriteSubZone(projectFolder) || !SampleDepot::WriteSubZone(projectFolder)) return false;
   SampleWindowScene s;
   // The level controller knows the hub by its scene's name and keeps the profile.
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");

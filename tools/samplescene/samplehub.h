@@ -9,7 +9,8 @@
 //                sub-zone maps, each with its objectives page (the sub-zone's briefing), and
 //                "Start" loads the sub-zone (SampleHubMap).
 //   Singleplayer\C02A\Loader, Singleplayer\C02B\Loader  the sub-zones' loading screens: the first
-//                loads the sample level, the second the depot.
+//                loads the sample level, the second the depot (each written a second time as its
+//                sub-zone's scene).
 //
 // The tutorial a new profile plays first is the zone "C01A" (its loader, written with the front end,
 // loads the sample level in its place); it has no hub, so the area-2 hub holds the two sub-zones.

@@ -17,7 +17,8 @@ constexpr s32 CommandContinue = 1;
 
 }  // namespace
 
-SampleSubZoneEnd::SampleSubZoneEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int system)
+SampleSubZoneEnd::SampleSubZoneEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int system,
+                                   const char* flag)
     : m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
   SampleWindowScene& s = *m_windows;
   s.UseFontOf(system);
@@ -40,15 +41,20 @@ SampleSubZoneEnd::SampleSubZoneEnd(SceneWriter& scene, PrimBufferWriter& prims, 
   s.SetFocus(WindowName, m_continue);
   // The level's script opens the screen as the objective is met: the same message sets the
   // sub-zone's flag (its notice is the met objective's).
+  if (flag) SetsFlagAsItOpens(s, m_window, flag, SampleLevelScript::MetKey);
+}
+
+void SampleSubZoneEnd::SetsFlagAsItOpens(SampleWindowScene& s, int window, const char* flag,
+                                         const std::string& noticeKey) {
   const u32 opened = s.scene().AddMessage(SampleLevelScript::OpenWindowMessage);
-  s.AddRoutine(m_window, "ZGEOM_CTargetObtained", [opened](DBLKWriter& w) {
-    w.WriteString(Flag);
-    w.WriteString(SampleLevelScript::MetKey);
+  s.AddRoutine(window, "ZGEOM_CTargetObtained", [opened, flag, noticeKey](DBLKWriter& w) {
+    w.WriteString(flag);
+    w.WriteString(noticeKey.c_str());
     w.WriteMsg(opened);
     w.WriteMsg(0);
     w.WriteGeomRef(0);
     w.WriteMsg(0);
-    w.WriteLong(0);  // no charisma of its own: the screen's continue gives the zone's
+    w.WriteLong(0);  // no charisma of its own: the completed screen's continue gives the zone's
     w.WriteGroup();
   });
 }

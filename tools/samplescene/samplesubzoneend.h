@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/zstdlib/ztypes.h"
 
@@ -22,8 +23,11 @@ class SampleSubZoneEnd {
   static constexpr const char* Scene = "Singleplayer\\C02A\\C02A-Store";
   static constexpr const char* WindowName = "SubzoneCompleted";
 
-  // Adds the screen to the level's window system (its font drawn with the texture id).
-  SampleSubZoneEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int system);
+  // Adds the screen to the level's window system (its font drawn with the texture id). The screen
+  // opened by the level's script sets the sub-zone's flag given; with none, the level sets its flag
+  // itself and the screen only shows.
+  SampleSubZoneEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int system,
+                   const char* flag = Flag);
   ~SampleSubZoneEnd();
   // The window the level's script opens once the objective is met.
   int Window() const { return m_window; }
@@ -31,6 +35,10 @@ class SampleSubZoneEnd {
   void Finish();
   // The screen's texts, below the level locale's root.
   static void AddLocale(LocaleNode& root);
+  // Has the window of the index (in s's scene) set the sub-zone's flag and show the notice of the
+  // locale key the first time it is sent "Msg_OpenWindow".
+  static void SetsFlagAsItOpens(SampleWindowScene& s, int window, const char* flag,
+                                const std::string& noticeKey);
 
  private:
   std::unique_ptr<SampleWindowScene> m_windows;
