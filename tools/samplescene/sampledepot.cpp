@@ -120,6 +120,7 @@ struct Depot {
   std::unique_ptr<SampleDepotCover> cover;
   std::unique_ptr<SampleDepotCivilians> civilians;
   ActorWriter::Kit kit;
+  SampleDepotSquad::Placed squad;
   SampleLevelSound::Given sounds;
 
   // The yard, its camera, lamps and light, its sounds and the level's controllers.
@@ -189,7 +190,7 @@ struct Depot {
     heli = std::make_unique<SampleDepotHeli>(scene, prims, yard);
     flak = std::make_unique<SampleDepotFlak>(scene, prims, yard);
     mortar = std::make_unique<SampleDepotMortar>(scene, prims, yard, kit, hero);
-    SampleDepotSquad::Add(scene, kit, yard);
+    squad = SampleDepotSquad::Add(scene, kit, yard);
     cover = std::make_unique<SampleDepotCover>(scene, prims, collision, yard, kit);
     civilians = std::make_unique<SampleDepotCivilians>(scene, kit, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
@@ -219,6 +220,7 @@ struct Depot {
     flak->Finish(scene);
     mortar->Finish(scene);
     civilians->Finish(scene);
+    SampleDepotSquad::Finish(scene, squad);
   }
 };
 
@@ -237,7 +239,7 @@ bool SampleDepot::Write(const std::string& projectFolder) {
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   depot.AddHeroAndVehicles(animDirectory);
-  SampleDepotCut cut(depot.scene, depot.prims, depot.hero, depot.sounds);
+  SampleDepotCut cut(depot.scene, depot.prims, depot.hero, depot.squad, depot.sounds);
   SceneWriter& scene = depot.scene;
   scene.SetPart("prm", depot.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
