@@ -1,6 +1,6 @@
 // The depot's opening cut sequence in the built program, as a person meets it starting the depot with
 // -o "DefaultScene SampleDepot": it opens on black, the horn sounds at its time, the hero says his line
-// at its time with its subtitle on the screen, the squad walks in from the south to its places behind
+// at its time with its subtitle on the screen, the squad walks in from the west to its places behind
 // him, the player's keys do not move the hero meanwhile, and once the sequence has played out (or
 // Escape skipped it) the black is gone, the squad stands at its places and W walks the hero.
 // A quick save taken while the hero speaks loads into the sequence where it was: the same line goes on,
