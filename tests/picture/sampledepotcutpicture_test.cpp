@@ -1,7 +1,8 @@
-// The depot's opening cut sequence drawn by the program headless while the hero says his line,
+// The depot's opening cut sequence drawn by the program headless as the hero begins his line,
 // compared with the reference picture tests/data/depot-cut-line-640x480.tga: the second shot's camera,
-// moving in toward the hero from the road's side, shows him facing it in the dusk, and the line's
-// subtitle stands in white near the bottom left of the screen, over the level.
+// rising behind the hero, shows the yard ahead in the dusk and a member of his squad walking across
+// the shot to its place, and the line's subtitle stands in white near the bottom left of the screen,
+// over the level.
 //
 // Frames are one fixed step long, so the picture after the frame is the same on any machine.
 #include <gtest/gtest.h>
@@ -16,8 +17,9 @@
 namespace depotcutpicture {
 
 constexpr int Width = 640, Height = 480;
-// A second into the line (the sequence counts 25 frames a second, the program 50).
-constexpr int ShotAt = 2 * SampleDepotCut::SpeechFrame + 50;
+// A fifth of a second into the line (the sequence counts 25 frames a second, the program 50), while
+// the squad walks in.
+constexpr int ShotAt = 2 * SampleDepotCut::SpeechFrame + 10;
 
 TEST(SampleDepotCutPicture, TheHerosLineAndItsSubtitleMatchTheReference) {
   ProgramRun run;

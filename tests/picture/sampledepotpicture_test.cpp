@@ -1,6 +1,7 @@
 // The sample depot drawn by the program headless and compared with the reference picture
 // tests/data/depot-road-640x480.tga: the hero's display over the yard at dusk, seen by the game
-// camera behind the hero, who faces the road; on the road the car, ahead, and the armoured car,
+// camera behind the hero, who faces the road between the two members of his squad at their places
+// behind him, one on either side, clear of him; on the road the car, ahead, and the armoured car,
 // behind it, drive east toward the gate, the yellow pad that opens the gate lies ahead of the hero,
 // the burning barrel stands left of him, the flagpole before him, the pen's fence and the search
 // light's gantry right of him, and the fog fades the yard's far wall into the violet sky.

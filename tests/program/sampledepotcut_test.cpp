@@ -1,7 +1,8 @@
 // The depot's opening cut sequence in the built program, as a person meets it starting the depot with
 // -o "DefaultScene SampleDepot": it opens on black, the horn sounds at its time, the hero says his line
-// at its time with its subtitle on the screen, the player's keys do not move the hero meanwhile, and
-// once the sequence has played out (or Escape skipped it) the black is gone and W walks the hero.
+// at its time with its subtitle on the screen, the squad walks in from the west to its places behind
+// him, the player's keys do not move the hero meanwhile, and once the sequence has played out (or
+// Escape skipped it) the black is gone, the squad stands at its places and W walks the hero.
 // A quick save taken while the hero speaks loads into the sequence where it was: the same line goes on,
 // the same pictures follow at the same game times, and the sequence ends and hands the control back at
 // the same time as in the run that was never broken.
@@ -18,6 +19,7 @@
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/sampledepotsquad.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotcutprogram {
@@ -39,6 +41,16 @@ int HeldBefore(const std::string& output, const std::string& wait) {
 }
 
 std::string WaitSound(const char* sound) { return std::string("sound ") + sound; }
+
+// Where "Dir" printed each squad member's group, print by print.
+std::vector<ZVec3> SquadPlaces(const std::string& output, int member) {
+  return PrintedPlaces(output, std::string("ZGROUP::") + SampleDepotSquad::MemberNames[member] + "Place");
+}
+
+// How far a printed place lies from the member's place in the formation.
+float FromItsPlace(const ZVec3& at, int member) {
+  return (at - SampleDepotSquad::MembersAt[member]).Length();
+}
 
 void ExpectCleanRun(const ProgramRun& run) {
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
@@ -91,10 +103,20 @@ TEST(SampleDepotCutProgram, TheHornAndTheLineWithItsSubtitleComeAtTheirTimesAndT
   ASSERT_EQ(fader.size(), 5u) << run.Output();
   EXPECT_EQ(fader[2].find("Hidden"), std::string::npos) << fader[2];
   EXPECT_NE(fader[3].find("Hidden"), std::string::npos) << fader[3];
+  // The squad walks in east through the sequence, is at its places by its end and stays there.
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(SampleDepotSquad::MemberNames[n]);
+    const std::vector<ZVec3> member = SquadPlaces(run.Output(), n);
+    ASSERT_EQ(member.size(), 5u) << run.Output();
+    EXPECT_GT(FromItsPlace(member[0], n), 150.0f) << "still on its way in the first shot";
+    EXPECT_GT(member[1].x - member[0].x, 50.0f) << "walks east meanwhile";
+    EXPECT_LT(FromItsPlace(member[2], n), 30.0f) << "walked to its place before the end";
+    EXPECT_LT(FromItsPlace(member[3], n), 5.0f) << "stands at its place once the sequence has ended";
+  }
 }
 
 // Escape pressed and released while the road's camera glides skips the rest: the game camera behind
-// the hero is back, the black is gone, and W walks the hero at once.
+// the hero is back, the black is gone, the squad stands at its places, and W walks the hero at once.
 TEST(SampleDepotCutProgram, EscapeSkipsTheSequenceAndTheHeroAnswersTheKeysAtOnce) {
   constexpr int SkipAt = 60;
   const std::string script = Step(SkipAt - 10, "console Dir 2") + Step(SkipAt, "tap Escape") +
@@ -119,6 +141,14 @@ TEST(SampleDepotCutProgram, EscapeSkipsTheSequenceAndTheHeroAnswersTheKeysAtOnce
   EXPECT_LT(camera[1].z, hero[1].z) << "the game camera behind the hero is back";
   EXPECT_NE(fader[1].find("Hidden"), std::string::npos) << fader[1];
   EXPECT_GT(hero[2].z - hero[1].z, 50.0f) << "W walks the hero";
+  // The squad, cut short on its way in, stands at its places at once.
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(SampleDepotSquad::MemberNames[n]);
+    const std::vector<ZVec3> member = SquadPlaces(run.Output(), n);
+    ASSERT_EQ(member.size(), 3u) << run.Output();
+    EXPECT_GT(FromItsPlace(member[0], n), 250.0f) << "on its way in";
+    EXPECT_LT(FromItsPlace(member[1], n), 5.0f) << "at its place";
+  }
 }
 
 // The first run saves while the hero speaks and plays on; the second loads that save and plays on
@@ -126,7 +156,8 @@ TEST(SampleDepotCutProgram, EscapeSkipsTheSequenceAndTheHeroAnswersTheKeysAtOnce
 // shows then must be the same.
 TEST(SampleDepotCutProgram, AQuickSaveWhileTheHeroSpeaksLoadsIntoTheSequenceWhereItWas) {
   constexpr int SaveAt = ProgramFrame(Cut::SpeechFrame) + 20, LoadAt = 20;
-  constexpr int Shot = 40, Over = Ended + 10 - SaveAt, Walked = Over + 50;
+  // The pictures are taken once the squad, walking on after the save, has left the shot.
+  constexpr int Shot = 90, Over = Ended + 10 - SaveAt, Walked = Over + 50;
   const std::string speechWait = WaitSound(Cut::SpeechSound);
   // The steps after the save (or the load), from the frame given.
   const auto after = [&](int from) {
@@ -172,6 +203,18 @@ TEST(SampleDepotCutProgram, AQuickSaveWhileTheHeroSpeaksLoadsIntoTheSequenceWher
   EXPECT_TRUE(near(heroA[1], heroB[1])) << "the hero waited for the sequence's end";
   EXPECT_NEAR((cameraA[1] - heroA[1]).Length(), (cameraB[1] - heroB[1]).Length(), 2.0f) << "the game camera";
   EXPECT_GT((heroB[2] - heroB[1]).Length(), 50.0f) << "W walks the hero once the loaded sequence has ended";
+  // The squad, on its way in when saved, goes on walking from where it was and stands at its places
+  // once the sequence has ended. A walker sets off again from a standstill after a load, so it is a
+  // stride behind the one never broken.
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(SampleDepotSquad::MemberNames[n]);
+    const std::vector<ZVec3> memberA = SquadPlaces(unbroken, n), memberB = SquadPlaces(loaded, n);
+    ASSERT_EQ(memberA.size(), 3u) << unbroken;
+    ASSERT_EQ(memberB.size(), 3u) << loaded;
+    EXPECT_NEAR(memberA[0].x, memberB[0].x, 40.0f) << "walked on";
+    EXPECT_NEAR(memberA[0].z, memberB[0].z, 1.0f);
+    EXPECT_LT(FromItsPlace(memberB[1], n), 5.0f) << "at its place once the loaded sequence has ended";
+  }
   for (const std::string& object :
        {std::string("ZWINPIC::") + Cut::FaderName, std::string("ZCHAROBJ::") + Cut::SubtitleName})
     EXPECT_EQ(PrintedFlags(unbroken, object), PrintedFlags(loaded, object)) << object;
@@ -182,7 +225,7 @@ TEST(SampleDepotCutProgram, AQuickSaveWhileTheHeroSpeaksLoadsIntoTheSequenceWher
   const TgaPicture a = run.Screenshot("unbroken.tga"), b = run.Screenshot("loaded.tga");
   ASSERT_EQ(a.width, 640);
   ASSERT_EQ(b.width, 640);
-  constexpr int RoadTop = 210, RoadBottom = 315, RoadLeft = 170, RoadRight = 530;
+  constexpr int RoadTop = 160, RoadBottom = 315, RoadLeft = 250, RoadRight = 640;
   const int differing = a.DifferingPixelsIn(b, 0, 0, 640, RoadTop, 8) +
                         a.DifferingPixelsIn(b, 0, RoadBottom, 640, 480 - RoadBottom, 8) +
                         a.DifferingPixelsIn(b, 0, RoadTop, RoadLeft, RoadBottom - RoadTop, 8) +

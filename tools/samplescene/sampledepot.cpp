@@ -123,6 +123,7 @@ struct Depot {
   std::unique_ptr<SampleDepotCivilians> civilians;
   std::unique_ptr<SampleDepotEnd> end;
   ActorWriter::Kit kit;
+  SampleDepotSquad::Placed squad;
   SampleLevelSound::Given sounds;
 
   // The yard, its camera, lamps and light, its sounds and the level's controllers.
@@ -192,7 +193,7 @@ struct Depot {
     heli = std::make_unique<SampleDepotHeli>(scene, prims, yard);
     flak = std::make_unique<SampleDepotFlak>(scene, prims, yard);
     mortar = std::make_unique<SampleDepotMortar>(scene, prims, yard, kit, hero);
-    SampleDepotSquad::Add(scene, kit, yard);
+    squad = SampleDepotSquad::Add(scene, kit, yard);
     cover = std::make_unique<SampleDepotCover>(scene, prims, collision, yard, kit);
     civilians = std::make_unique<SampleDepotCivilians>(scene, kit, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
@@ -223,6 +224,7 @@ struct Depot {
     mortar->Finish(scene);
     civilians->Finish(scene);
     end->Finish();
+    SampleDepotSquad::Finish(scene, squad);
   }
 };
 
@@ -243,7 +245,7 @@ bool WriteScene(const std::string& projectFolder, std::string name, SampleDepotE
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   depot.AddHeroAndVehicles(animDirectory);
-  SampleDepotCut cut(depot.scene, depot.prims, depot.hero, depot.sounds);
+  SampleDepotCut cut(depot.scene, depot.prims, depot.hero, depot.squad, depot.sounds);
   SceneWriter& scene = depot.scene;
   scene.SetPart("prm", depot.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {

@@ -13,9 +13,11 @@
 #include "tools/samplescene/samplescene.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/samplesquadscript.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/weaponwriter.h"
 
 namespace {
 
@@ -73,7 +75,8 @@ namespace {
 
 // A camera looks along its x axis; both look north, over the road. The first glides east with the
 // vehicles; the second rises from behind the hero, left of him, and moves in over his shoulder (he
-// stands at (150, 0, -250)).
+// stands at (150, 0, -250)) as the squad walks east across the shot ahead of it; it stops past the
+// squad's places, which stay behind it.
 const SampleDepotCut::Ride Rides[] = {
     {"RoadCameraContainer",
      {-1300, 220, 150},
@@ -82,7 +85,7 @@ const SampleDepotCut::Ride Rides[] = {
      0},
     {"HeroCameraContainer",
      {-150, 130, -650},
-     {80, 190, -420},
+     {40, 190, -380},
      ZMat3{{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
      ShotSeconds},
 };
@@ -96,16 +99,18 @@ std::vector<SampleLevelSound::Extra> SampleDepotCut::Sounds() {
 void SampleDepotCut::AddLocale(LocaleNode& depot) { depot.Leaf(SpeechKey, SpeechText); }
 
 SampleDepotCut::SampleDepotCut(SceneWriter& scene, PrimBufferWriter& prims, int hero,
-                               const SampleLevelSound::Given& sounds)
+                               const SampleDepotSquad::Placed& squad, const SampleLevelSound::Given& sounds)
     : m_windows(std::make_unique<SampleWindowScene>(scene, prims, SampleSceneHud::FontTexture)),
       m_scene(scene),
       m_prims(prims),
       m_hero(hero),
+      m_squad(squad),
       m_horn(sounds.extra.at(HornSound)),
       m_speech(sounds.extra.at(SpeechSound)),
       m_fadeIn(scene.AddMessage("FadeIn")),
       m_fadeOut(scene.AddMessage("FadeOut")),
-      m_end(scene.AddMessage("CutSequence_End")) {
+      m_end(scene.AddMessage("CutSequence_End")),
+      m_walkIn(scene.AddMessage(SampleSquadScript::WalkInEvent)) {
   AddWindows();
   for (const Ride& ride : Rides)
     m_shots.push_back({AddCamera(ride), m_scene.Find(std::string(ride.name) + "Spline")});
@@ -204,16 +209,17 @@ void SampleDepotCut::AddSequence() {
   m_scene[list].routines = {{"CutSequenceList", 0.0f},    {"CutSequenceCommand", 0.0f},
                             {"CutSequenceCommand", 0.0f}, {"CutSequenceCommand", 0.0f},
                             {"CutSequenceSound", 0.0f},   {"CutSequenceCharacterSound", 0.0f},
-                            {"RelayMessage", 0.0f}};
+                            {"RelayMessage", 0.0f},       {"CutSequenceCommand", 0.0f},
+                            {"CutSequenceCommand", 0.0f}, {"RelayMessageList", 0.0f}};
 }
 
 namespace {
 
-void WriteCommand(DBLKWriter& w, s32 frame, u32 message, u32 target, s32 milliseconds) {
+void WriteCommand(DBLKWriter& w, s32 frame, u32 message, u32 target, s32 data) {
   w.WriteLong(frame);
   w.WriteMsg(message);
   w.WriteGeomRef(target);
-  w.WriteLong(milliseconds);
+  w.WriteLong(data);
   w.WriteString("");
   w.WriteGroup();
 }
@@ -251,5 +257,13 @@ void SampleDepotCut::WriteEvents(DBLKWriter& w) {
   w.WriteMsg(m_end);
   w.WriteMsg(m_fadeIn);
   w.WriteGeomRef(fader);
+  w.WriteGroup();
+  // The squad's part starts: each member sets off for its place. The sequence's end reaches them too,
+  // which puts them there.
+  const std::vector<u32> squad = {m_scene.GeomRef(m_squad.members[0]), m_scene.GeomRef(m_squad.members[1])};
+  for (u32 member : squad) WriteCommand(w, WalkInFrame, m_walkIn, member, 0);
+  w.WriteMsg(m_end);
+  w.WriteMsg(m_end);
+  WeaponWriter::WriteRefTab(w, squad);
   w.WriteGroup();
 }

@@ -1,21 +1,25 @@
 // The depot's opening cut sequence, which starts by itself as the level starts. The screen opens on
 // black and fades in on a camera gliding along the road (the first shot), while a horn sounds at the
-// gate; then a second camera moves in over the hero's shoulder as he says his line, its subtitle
-// taken from the locale file; the screen fades to black and the game camera comes back with the
-// player's control. Escape, pressed and released, skips it: the screen clears at once and play goes
-// on.
+// gate, and the hero's squad of two sets off from the west behind him (SampleDepotSquad); then a
+// second camera moves in over the hero's shoulder as he says his line, its subtitle taken from the
+// locale file, while the squad walks across the shot to its places behind him; the screen fades to
+// black and the game camera comes back with the player's control, the squad at its places. Escape,
+// pressed and released, skips it: the screen clears at once, the squad stands at its places and play
+// goes on.
 //
 // Each camera rides a group that follows a spline of its own; a shot is a member of the sequence
 // whose one object is that group (a "CameraContainer": the sequence shows its camera). The horn, the
-// speech and the fades are timed events of the sequence. The subtitle line and the black that fades
-// are window objects of a window system of their own, drawn over the level; the line publishes
-// itself as the display the sequence writes subtitles to ("rOSD").
+// speech, the fades and the squad's walk in are timed events of the sequence; its end puts the squad
+// in place. The subtitle line and the black that fades are window objects of a window system of
+// their own, drawn over the level; the line publishes itself as the display the sequence writes
+// subtitles to ("rOSD").
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
+#include "tools/samplescene/sampledepotsquad.h"
 #include "tools/samplescene/samplelevelsound.h"
 
 class DBLKWriter;
@@ -38,6 +42,8 @@ class SampleDepotCut {
   static constexpr int HornFrame = 40;
   static constexpr int SpeechFrame = ShotFrames + 10;
   static constexpr int FadeInFrame = 2, FadeOutFrame = Frames - 15;
+  // The frame the squad sets off at: walking, it is at its places before the sequence ends.
+  static constexpr int WalkInFrame = 10;
   static constexpr s32 FadeInMilliseconds = 1000, FadeOutMilliseconds = 500;
   // The sounds, by their names in the bank. The speech's subtitle is found in the locale file by the
   // name's part from its second '/' on, without the extension: the depot's section, then SpeechKey.
@@ -53,9 +59,9 @@ class SampleDepotCut {
   static void AddLocale(LocaleNode& depot);
 
   // Adds the sequence, its cameras and splines, the horn's place and the window objects, all at the
-  // scene's root, with the splines and pictures in the primitives; the hero speaks the line, and the
-  // sounds are those Describe gave.
-  SampleDepotCut(SceneWriter& scene, PrimBufferWriter& prims, int hero,
+  // scene's root, with the splines and pictures in the primitives; the hero speaks the line, the
+  // squad walks in to its places, and the sounds are those Describe gave.
+  SampleDepotCut(SceneWriter& scene, PrimBufferWriter& prims, int hero, const SampleDepotSquad::Placed& squad,
                  const SampleLevelSound::Given& sounds);
   ~SampleDepotCut();
   // Writes the blocks, which name objects by GeomRef: call it once every object is in place.
@@ -74,7 +80,8 @@ class SampleDepotCut {
   SceneWriter& m_scene;
   PrimBufferWriter& m_prims;
   int m_hero;
-  u32 m_horn, m_speech, m_fadeIn, m_fadeOut, m_end;
+  SampleDepotSquad::Placed m_squad;  // the members; their places are their scripts' own
+  u32 m_horn, m_speech, m_fadeIn, m_fadeOut, m_end, m_walkIn;
   int m_fader = -1, m_hornPlace = -1;
   // Each shot's ride: the group on the spline, and the spline.
   struct Shot {

@@ -61,11 +61,13 @@ u32 SampleScriptBuilder::OwnInterface(const char* type) {
   return word;
 }
 
-u32 SampleScriptBuilder::Imported(const char* name) {
-  u32 word = m_s.DataWord();
-  m_s.AddSymbol({.kind = ImportedInteger, .dataOffset = word, .name = name});
+u32 ImportedWord(PpoAssembler& script, const char* name) {
+  u32 word = script.DataWord();
+  script.AddSymbol({.kind = ImportedInteger, .dataOffset = word, .name = name});
   return word;
 }
+
+u32 SampleScriptBuilder::Imported(const char* name) { return ImportedWord(m_s, name); }
 
 void SampleScriptBuilder::EnterMain(Label main, const std::vector<PpoHandler>& handlers) {
   Label entry = m_s.NewLabel();

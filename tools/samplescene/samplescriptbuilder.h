@@ -17,6 +17,10 @@ bool WriteSampleScript(const std::string& projectFolder, const char* fileName, c
 // references (SceneWriter::GeomRef) in the same order.
 std::vector<u8> SampleScriptBlock(const char* fileName, const std::vector<std::pair<const char*, u32>>& refs);
 
+// A data word of the script that the scene's script block fills with the value declared under the
+// name (SampleScriptBlock).
+u32 ImportedWord(PpoAssembler& script, const char* name);
+
 // The sample scripts' common ops, for a script assembled in the constructor of a derived class.
 class SampleScriptBuilder {
  public:

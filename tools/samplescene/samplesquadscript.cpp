@@ -3,6 +3,7 @@
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/samplescriptbuilder.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scriptasm/ppoassembler.h"
 
@@ -17,6 +18,8 @@ constexpr u16 SendMessageToObjectMethod = 37;
 constexpr u16 GetSceneRefMethod = 18;  // Geom_If
 constexpr u16 SetMoveTypeMethod = 7;   // Actor_If
 constexpr u16 MoveToMethod = 8;
+constexpr u16 MoveToSceneLocationMethod = 12;
+constexpr u16 BeamToRefMethod = 14;
 constexpr u16 SetFollowHeroMethod = 97;      // LWActor_If
 constexpr u16 StackIndexMethod = 1;          // the current event's arguments
 constexpr u16 AddFormationMemberMethod = 9;  // LWTools_If
@@ -51,19 +54,29 @@ class SquadScript {
     m_geom = OwnInterface("Geom_If");
     m_self = m_s.DataWord();
     m_hero = m_s.DataWord();
-    m_holding = m_s.DataWord();
+    // In formation the member holds from the start: the level's opening walks it in to its place.
+    m_holding = m_s.DataWord(inFormation ? 1 : 0);
     for (const char* event : {FollowEvent, StayEvent, DefendEvent, FormEvent})
       m_s.DeclareEvent(event, {"Int", "Int", "Float", "Float", "Float"});
-    if (inFormation)
+    if (inFormation) {
+      m_place = ImportedWord(m_s, SampleSquadScript::PlaceName);
       m_s.DeclareEvent(PlaceEvent, {"Float", "Float", "Float", "Float", "Float", "Float", "Float", "Int"});
+      for (const char* event : {SampleSquadScript::WalkInEvent, SampleSquadScript::InPlaceEvent})
+        m_s.DeclareEvent(event, {});
+    }
     Label entry = m_s.NewLabel(), main = m_s.NewLabel();
     Label follow = m_s.NewLabel(), stay = m_s.NewLabel(), form = m_s.NewLabel();
+    Label walkIn = m_s.NewLabel(), inPlace = m_s.NewLabel();
     m_s.SetEntry(entry);
     // In formation the member goes to the places the formation gives, never to the hero's follow slots.
-    const std::vector<PpoHandler> handlers = {{inFormation ? PlaceEvent : FollowEvent, follow},
-                                              {StayEvent, stay},
-                                              {DefendEvent, stay},
-                                              {FormEvent, form}};
+    std::vector<PpoHandler> handlers = {{inFormation ? PlaceEvent : FollowEvent, follow},
+                                        {StayEvent, stay},
+                                        {DefendEvent, stay},
+                                        {FormEvent, form}};
+    if (inFormation) {
+      handlers.push_back({SampleSquadScript::WalkInEvent, walkIn});
+      handlers.push_back({SampleSquadScript::InPlaceEvent, inPlace});
+    }
     m_s.State("Main", main, {.handlers = handlers});
     m_s.Bind(entry);
     m_s.Op(STARTSTATE).Code(main).Op(END);
@@ -110,6 +123,25 @@ class SquadScript {
     m_s.Op(PUSHI).S32(0);
     Store(m_holding);
     if (inFormation) CallTools("ResetFormationMember", ResetFormationMemberMethod, CallWord(0, 2, true));
+    m_s.Op(YIELD);
+    if (!inFormation) return;
+
+    // Walk in: walk to the member's place, still holding.
+    m_s.Bind(walkIn);
+    m_s.Op(PUSHS).U16(m_s.String("Walk"));
+    CallOn(m_actor, "SetMoveType", SetMoveTypeMethod, CallWord(0, 1));
+    Load(m_place);
+    CallOn(m_actor, "MoveToSceneLocation", MoveToSceneLocationMethod, CallWord(0, 1));
+    m_s.Op(YIELD);
+
+    // In place: the opening is over, played out or cut short; the member stands at its place (put
+    // there when the walk was cut short) and follows the formation from there.
+    m_s.Bind(inPlace);
+    Load(m_place);
+    CallOn(m_actor, "BeamToRef", BeamToRefMethod, CallWord(0, 1));
+    m_s.Op(PUSHI).S32(0);
+    Store(m_holding);
+    CallTools("ResetFormationMember", ResetFormationMemberMethod, CallWord(0, 2, true));
     m_s.Op(YIELD);
   }
 
@@ -220,6 +252,7 @@ class SquadScript {
   u32 m_self = 0;
   u32 m_hero = 0;
   u32 m_holding = 0;
+  u32 m_place = 0;
 };
 
 }  // namespace
@@ -232,6 +265,10 @@ bool SampleSquadScript::Write(const std::string& projectFolder) {
 
 bool SampleSquadScript::WriteInFormation(const std::string& projectFolder) {
   return WriteSampleScript(projectFolder, FormationFileName, File(true));
+}
+
+std::vector<u8> SampleSquadScript::FormationBlock(u32 place) {
+  return SampleScriptBlock(FormationFileName, {{PlaceName, place}});
 }
 
 void SampleSquadScript::Add(SceneWriter& scene, ActorWriter::Kit& kit, int member, bool inFormation) {

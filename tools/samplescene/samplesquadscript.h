@@ -14,6 +14,10 @@
 // as it joins, and walks to the places the formation sends (running to one farther than RunDistance)
 // instead of the follow slots; it pays a charisma level whenever the hero's HUD has no room left, so
 // that each member of a squad finds room; the form order has the formation lay out its places anew.
+// It holds from the start, away from the formation's place, until the level's opening sequence walks
+// it in (WalkInEvent: it walks to the place its script block names, PlaceName) and, as the sequence
+// ends (InPlaceEvent), stands at that place, put there when the walk was cut short, and follows from
+// there.
 #pragma once
 
 #include <string>
@@ -29,6 +33,11 @@ struct SampleSquadScript {
   // The message the script sends its own object to earn the charisma level, and its points.
   static constexpr const char* CharismaMessage = "SampleSquad_Recruit";
   static constexpr s32 CharismaPoints = 100;
+  // In formation: the events of the level's opening sequence (messages the game hands its scripts),
+  // and the name of the member's place in its script block.
+  static constexpr const char* WalkInEvent = "CutSequence_Start";
+  static constexpr const char* InPlaceEvent = "CutSequence_End";
+  static constexpr const char* PlaceName = "Place";
   // Seconds between two looks for the player's object at the start.
   static constexpr float HeroInterval = 0.1f;
 
@@ -36,6 +45,9 @@ struct SampleSquadScript {
   static bool Write(const std::string& projectFolder);
   static bool WriteInFormation(const std::string& projectFolder);
   // Gives the squad member (ActorWriter::SquadMember's index) the script and the charisma routine.
-  // Call before ActorWriter::Finish, which writes the routine's section after the member's own.
+  // Call before ActorWriter::Finish, which writes the routine's section after the member's own. In
+  // formation the script block names the member's place: write it with FormationBlock once every
+  // object is in the scene.
   static void Add(SceneWriter& scene, ActorWriter::Kit& kit, int member, bool inFormation = false);
+  static std::vector<u8> FormationBlock(u32 place);
 };
