@@ -2,9 +2,9 @@
 // content (tools/samplescene/play/playthetutorial.txt): "New profile" and its OK load the tutorial
 // (the first zone), whose hint areas show each act's hint as the hero reaches them and whose
 // caretaker starts each act as the level's script sees the last one done: the walk, the stay order,
-// guard A shot down, the store's door opened. Its end leaves for the news film that closes the area,
-// which leads to the hub of area 2. And the news film by itself: its texts come up, and Escape skips
-// it to the hub.
+// guard A shot down, the store's door opened, the dummy punched down. Its end leaves for the news
+// film that closes the area, which leads to the hub of area 2. And the news film by itself: its
+// texts come up, and Escape skips it to the hub.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,7 @@
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/sampletutorialscript.h"
 #include "tools/samplescene/sampletvstudio.h"
 
 namespace {
@@ -44,15 +45,17 @@ TEST(TutorialProgram, ANewProfilePlaysTheActsWithTheirHintsAndGoesOnThroughTheNe
   size_t at = FindFrom(out, Pushed(SampleFrontEnd::FirstLevelLoader), 0);
   at = FindFrom(out, Pushed(SampleTutorial::Scene), at);
   ASSERT_NE(at, std::string::npos) << out;
-  for (int act = 0; act < 4; ++act) {
+  for (int act = 0; act < SampleTutorialScript::Acts; ++act) {
     at = FindFrom(out, "Completed tutorial Act " + std::to_string(act), at);
     ASSERT_NE(at, std::string::npos) << act << "\n" << out;
   }
   // Each hint came up in the hint box as the player reached it (the script waits for each).
-  for (const char* hint : {SampleTutorial::StartHintText, SampleTutorial::HintAreas[0].text,
-                           SampleTutorial::HintAreas[1].text, SampleTutorial::HintAreas[2].text})
-    EXPECT_TRUE(run.OutputContains(std::string("'hint ") + hint + "' held")) << hint << "\n" << out;
-  EXPECT_EQ(run.OutputCount("Completed tutorial Act"), 4) << out;
+  EXPECT_TRUE(run.OutputContains(std::string("'hint ") + SampleTutorial::StartHintText + "' held")) << out;
+  for (const SampleTutorial::HintArea& area : SampleTutorial::HintAreas)
+    EXPECT_TRUE(run.OutputContains(std::string("'hint ") + area.text + "' held")) << area.text << "\n" << out;
+  // The dummy went down to the player's fist alone: the script only punches him.
+  EXPECT_TRUE(run.OutputContains("'health Dummy < 1' held")) << out;
+  EXPECT_EQ(run.OutputCount("Completed tutorial Act"), SampleTutorialScript::Acts) << out;
   at = FindFrom(out, Pushed(SampleTvStudio::Scene), at);
   at = FindFrom(out, Pushed(SampleHub::HubScene), at);
   EXPECT_NE(at, std::string::npos) << out;

@@ -48,7 +48,7 @@ void SampleActorScript::Hit(Label hit) {
   m_s.Op(GTI);
   JumpIfFalse(kill);
   Load(m_hitPoints);
-  CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
+  SetHitPoints();
   EventArgument(HitAnimArgument);
   PushInt(0);
   m_s.Op(GTI);
@@ -59,13 +59,17 @@ void SampleActorScript::Hit(Label hit) {
   Jump(done);
   m_s.Bind(kill);
   PushInt(0);
-  CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
+  SetHitPoints();
   for (s32 i = 0; i < 6; i++) EventArgument(i);
   PushInt(DeathPush);
   EventArgument(HitOwnerArgument);
   CallOn(m_actor, "Die", DieMethod, CallWord(0, 8));
   m_s.Bind(done);
   m_s.Op(YIELD);
+}
+
+void SampleActorScript::SetHitPoints() {
+  CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
 }
 
 void SampleActorScript::SeesHero() {

@@ -20,6 +20,8 @@ class SampleActorScript : public SampleScriptBuilder {
   explicit SampleActorScript(const char* imageName);
   // The handler of HitEvent, bound at the label.
   void Hit(Label hit);
+  // Sets the character's hit points to the value on the stack.
+  void SetHitPoints();
   // Pushes whether the character sees the hero, who is kept in m_hero (the scene value
   // "VanguardGround" at every look, as the player's object may change).
   void SeesHero();

@@ -229,7 +229,7 @@ struct Level {
   LevelPrimitives p = WritePrimitives();
   std::vector<SolidObject> solids;
   int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1, exitBox = -1;
-  int script = -1, squaddie = -1, heroIndex = -1;
+  int script = -1, squaddie = -1, heroIndex = -1, dummy = -1;
   std::vector<int> lamps;
   // Guards A and B first, then the crowd's.
   std::vector<ActorWriter::GuardPlaced> guards;
@@ -418,7 +418,7 @@ struct Level {
                                 subZoneEnd ? subZoneEnd->Window() : endWindow->Window());
     endWindow->Finish();
     if (subZoneEnd) subZoneEnd->Finish();
-    if (tutorial) tutorial->Finish({heroIndex, squaddie, guards[0].guard});
+    if (tutorial) tutorial->Finish({heroIndex, squaddie, guards[0].guard, dummy});
     scene[door].properties =
         DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks), sounds.door);
     GiveKeys(scene, door, DoorKeys());
@@ -503,9 +503,12 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
   if (subZone)
     level.subZoneEnd = std::make_unique<SampleSubZoneEnd>(scene, level.p.prims, SampleSceneHud::FontTexture,
                                                           scene.Find(SampleLevelEndWindow::SystemName));
-  if (kind == Kind::Tutorial)
+  if (kind == Kind::Tutorial) {
     level.tutorial = std::make_unique<SampleTutorial>(scene, level.p.prims, SampleSceneHud::FontTexture,
                                                       scene.Find(SampleLevelEndWindow::SystemName));
+    level.dummy = ActorWriter::Dummy(scene, level.characters, scene.Find(CharactersName),
+                                     SampleTutorial::DummyName, SampleTutorial::DummyAt);
+  }
   level.stock =
       std::make_unique<SampleWeaponStock>(scene, level.p.prims, level.characters.armoury,
                                           scene.Find(HallPath), scene.Find(SampleLevelEndWindow::SystemName));

@@ -66,9 +66,10 @@ void SampleTutorial::Finish(const Cast& cast) {
         SampleSceneHud::HintAreaProperties(HintAreas[i].half, HintAreas[i].hint, hero);
   scene[m_walkBox].properties = SampleLevel::BoxProperties(WalkBoxHalf);
   scene[m_storeBox].properties = SampleLevel::BoxProperties(StoreBoxHalf);
+  scene[cast.dummy].script = SampleTutorialScript::DummyBlock();
   scene[m_script].script = SampleTutorialScript::Block(
-      {scene.GeomRef(m_caretaker), squaddie, scene.GeomRef(cast.guardA), scene.GeomRef(m_walkBox),
-       scene.GeomRef(m_storeBox), scene.GeomRef(m_sewerMenu)});
+      {scene.GeomRef(m_caretaker), squaddie, scene.GeomRef(cast.guardA), scene.GeomRef(cast.dummy),
+       scene.GeomRef(m_walkBox), scene.GeomRef(m_storeBox), scene.GeomRef(m_sewerMenu)});
   m_windows->Finish();
 }
 

@@ -8,13 +8,15 @@
 //   the start    walk to the rounds (the HUD's area of the level's first hint);
 //   the rounds   a squad order: the stay order holds the squad member while the hero walks on;
 //   the doorway  fire at guard A in the yard;
-//   the door     use: open the store's door with the use key and go in.
+//   the door     use: open the store's door with the use key and go in;
+//   the dummy    punch: knock down the unarmed dummy in the store's corner by the door.
 //
-// Once the hero stands in the store the script opens the tutorial's sewer menu, which in this zone
+// Once the dummy is down the script opens the tutorial's sewer menu, which in this zone
 // keeps the results at once and leaves for the film that closes the area (the level controller's next
 // level, "MC01B": SampleTvStudio), which leads to the hub of area 2.
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -52,21 +54,25 @@ class SampleTutorial {
   // The act boxes the script watches: the walk ends in the first, the use of the door in the second.
   static constexpr ZVec3 WalkBoxAt = {150, 0, -120}, WalkBoxHalf = {100, 150, 60};
   static constexpr ZVec3 StoreBoxAt = {0, 0, 1450}, StoreBoxHalf = {400, 150, 200};
+  // The dummy the hero punches, in the store's corner left of the door (out of the yard's sight).
+  static constexpr const char* DummyName = "Dummy";
+  static constexpr ZVec3 DummyAt = {-280, 0, 1330};
   // The hint areas of the acts after the walk, in their order: the squad order where the walk ends,
-  // fire at the yard's doorway, use before the store's door.
-  static constexpr HintArea HintAreas[3] = {
+  // fire at the yard's doorway, use before the store's door, punch by the dummy.
+  static constexpr HintArea HintAreas[4] = {
       {18, "ControlOneLarkspurWarden", "Squad: 3 holds, 1 follows", WalkBoxAt, WalkBoxHalf},
       {6, "Shoot", "Aim: mouse. Fire: left button", {0, 0, 350}, {400, 150, 100}},
       {39, "GateHint8E", "Open the door with E", {0, 0, 1050}, {400, 150, 100}},
+      {3, "Punch", "Punch him with Q", DummyAt, {200, 150, 200}},
   };
 
   // Adds the caretaker, the hint areas, the act boxes, the script's object and the sewer menu (to
   // the level's window system, its font drawn with the texture id).
   SampleTutorial(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int windowSystem);
   ~SampleTutorial();
-  // The characters the tutorial names, by their indices in the scene.
+  // The characters the tutorial names, by their indices in the scene (the dummy: ActorWriter::Dummy).
   struct Cast {
-    int hero, squaddie, guardA;
+    int hero, squaddie, guardA, dummy;
   };
   // Fills the objects' properties: call once the scene holds every object.
   void Finish(const Cast& cast);
@@ -80,5 +86,5 @@ class SampleTutorial {
   SceneWriter& m_scene;
   std::unique_ptr<SampleWindowScene> m_windows;
   int m_caretaker = -1, m_script = -1, m_walkBox = -1, m_storeBox = -1, m_sewerMenu = -1;
-  int m_hintAreas[3] = {-1, -1, -1};
+  int m_hintAreas[std::size(HintAreas)] = {};
 };

@@ -1,6 +1,7 @@
 #include "tools/samplescene/sampletutorialscript.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
+#include "tools/samplescene/sampleactorscript.h"
 #include "tools/samplescene/samplescriptbuilder.h"
 
 namespace {
@@ -11,6 +12,7 @@ using Label = PpoAssembler::Label;
 constexpr const char* CareTaker = "CareTaker";
 constexpr const char* Squaddie = "Squaddie";
 constexpr const char* GuardA = "GuardA";
+constexpr const char* Dummy = "Dummy";
 constexpr const char* WalkBox = "WalkBox";
 constexpr const char* StoreBox = "StoreBox";
 constexpr const char* SewerMenu = "SewerMenu";
@@ -23,6 +25,7 @@ class TutorialScript : public SampleScriptBuilder {
     m_caretaker = Imported(CareTaker);
     m_squaddie = Imported(Squaddie);
     m_guardA = Imported(GuardA);
+    m_dummy = Imported(Dummy);
     m_walkBox = Imported(WalkBox);
     m_storeBox = Imported(StoreBox);
     m_sewerMenu = Imported(SewerMenu);
@@ -36,6 +39,7 @@ class TutorialScript : public SampleScriptBuilder {
     });
     Act(2, [this] { IsDead(m_guardA); });
     Act(3, [this] { HeroInside(m_storeBox); });
+    Act(4, [this] { IsDead(m_dummy); });
     Leave();
     Idle();
   }
@@ -62,16 +66,34 @@ class TutorialScript : public SampleScriptBuilder {
     SendMessage(m_sewerMenu, "Msg_OpenWindow");
   }
 
-  u32 m_geom = 0, m_hero = 0, m_caretaker = 0, m_squaddie = 0, m_guardA = 0, m_walkBox = 0, m_storeBox = 0,
-      m_sewerMenu = 0;
+  u32 m_geom = 0, m_hero = 0, m_caretaker = 0, m_squaddie = 0, m_guardA = 0, m_dummy = 0, m_walkBox = 0,
+      m_storeBox = 0, m_sewerMenu = 0;
+};
+
+// The dummy's: it stands, and takes each hit off its hit points until the last fells it.
+class DummyScript : public SampleActorScript {
+ public:
+  DummyScript() : SampleActorScript("SampleTutorialDummy") {
+    Label main = m_s.NewLabel(), hit = m_s.NewLabel();
+    EnterMain(main, {{HitEvent, hit}});
+    m_s.Bind(main);
+    StoreSelf(m_geom, m_self);
+    PushInt(SampleTutorialScript::DummyHitPoints);
+    SetHitPoints();
+    Idle();
+    Hit(hit);
+  }
 };
 
 }  // namespace
+
+std::vector<u8> SampleTutorialScript::DummyBlock() { return SampleScriptBlock(DummyFileName, {}); }
 
 std::vector<u8> SampleTutorialScript::Block(const Objects& o) {
   return SampleScriptBlock(FileName, {{CareTaker, o.caretaker},
                                       {Squaddie, o.squaddie},
                                       {GuardA, o.guardA},
+                                      {Dummy, o.dummy},
                                       {WalkBox, o.walkBox},
                                       {StoreBox, o.storeBox},
                                       {SewerMenu, o.sewerMenu}});
@@ -80,5 +102,6 @@ std::vector<u8> SampleTutorialScript::Block(const Objects& o) {
 std::string SampleTutorialScript::File() { return TutorialScript().File(); }
 
 bool SampleTutorialScript::Write(const std::string& projectFolder) {
-  return WriteSampleScript(projectFolder, FileName, File());
+  return WriteSampleScript(projectFolder, FileName, File()) &&
+         WriteSampleScript(projectFolder, DummyFileName, DummyScript().File());
 }

@@ -1,13 +1,18 @@
 // The tutorial's compiled script: it watches the player through the acts, in order, and reports
 // each act it sees done to the tutorial's caretaker ("CompletedAct", the act's number as data),
-// which starts the next. Once the last act is done it opens the tutorial's sewer menu, which in the
-// tutorial's zone keeps the results and leaves for the next level at once.
+// which starts the next. Once the last act is
+// done it opens the tutorial's sewer menu, which in the tutorial's zone keeps the results and leaves for the
+// next level at once.
 //
 //   act 0, walk: the hero stands in the walk box;
 //   act 1, a squad order: the squad member holds his place farther than HoldDistance from the hero
 //          (the stay order; a follower keeps up);
 //   act 2, fire: guard A is dead;
-//   act 3, use: the hero stands in the store, behind the door he opened with the use key.
+//   act 3, use: the hero stands in the store, behind the door he opened with the use key;
+//   act 4, punch: the dummy is dead.
+//
+// The dummy runs a script of its own (DummyFileName): it stands, and takes each hit off its hit
+// points (DummyHitPoints, which one punch takes) until the last fells it.
 //
 // The level hands the script its objects through the script block (the names below); the hero is
 // the scene value "VanguardGround" at every look. Each report is also logged through "Engine_If"'s
@@ -22,7 +27,9 @@
 struct SampleTutorialScript {
   static constexpr const char* FileName = "SCRIPTS\\SampleTutorial.ppo";
   static constexpr const char* ObjectName = "TutorialScript";
-  static constexpr int Acts = 4;
+  static constexpr const char* DummyFileName = "SCRIPTS\\SampleTutorialDummy.ppo";
+  static constexpr s32 DummyHitPoints = 30;
+  static constexpr int Acts = 5;
   // The squad member held by the stay order stands at least this far from the hero.
   static constexpr float HoldDistance = 400.0f;
   // Seconds of game time between two looks.
@@ -35,9 +42,11 @@ struct SampleTutorialScript {
 
   // The scene references (SceneWriter::GeomRef) of the objects the script works with.
   struct Objects {
-    u32 caretaker, squaddie, guardA, walkBox, storeBox, sewerMenu;
+    u32 caretaker, squaddie, guardA, dummy, walkBox, storeBox, sewerMenu;
   };
   static std::vector<u8> Block(const Objects& objects);
+  // The dummy's script block.
+  static std::vector<u8> DummyBlock();
   static std::string File();
   static bool Write(const std::string& projectFolder);
 };

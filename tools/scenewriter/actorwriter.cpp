@@ -31,6 +31,14 @@ int AddCharacter(SceneWriter& scene, ActorWriter::Kit& kit, int parent, const st
   return index;
 }
 
+// Of CivilianTeam and unarmed, in the role's clothes.
+int AddCivilian(SceneWriter& scene, ActorWriter::Kit& kit, int parent, const std::string& name,
+                const ZVec3& at, FigureWriter::Role role) {
+  const int index = AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, role);
+  kit.characters.back().civilian = true;
+  return index;
+}
+
 }  // namespace
 
 ActorWriter::Kit ActorWriter::WriteKit(SceneWriter& scene, PrimBufferWriter& prims,
@@ -57,9 +65,11 @@ int ActorWriter::SquadMember(SceneWriter& scene, Kit& kit, int parent, const std
 
 int ActorWriter::Civilian(SceneWriter& scene, Kit& kit, int parent, const std::string& name,
                           const ZVec3& at) {
-  const int civilian = SquadMember(scene, kit, parent, name, at);
-  kit.characters.back().civilian = true;
-  return civilian;
+  return AddCivilian(scene, kit, parent, name, at, FigureWriter::Role::Squad);
+}
+
+int ActorWriter::Dummy(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at) {
+  return AddCivilian(scene, kit, parent, name, at, FigureWriter::Role::Guard);
 }
 
 int ActorWriter::Enemy(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at) {
@@ -111,6 +121,10 @@ void ActorWriter::Finish(SceneWriter& scene, const Kit& kit) {
         if (!placed.civilian) spec.routineSections = kit.squadRoutineSections;
         break;
       case FigureWriter::Role::Guard:
+        if (placed.civilian) {
+          spec.team = CivilianTeam;
+          break;
+        }
         spec.team = EnemyTeam;
         spec.weaponTemplate = rifle;
         spec.weaponInHand = true;

@@ -67,7 +67,7 @@ class ActorWriter {
     struct Placed {
       int index;
       FigureWriter::Role role;
-      bool civilian = false;  // in the squad's clothes, of CivilianTeam, without the squad's routines
+      bool civilian = false;  // of CivilianTeam, unarmed, without the squad's routines
     };
     std::vector<Placed> characters;
     // The ammunition pickups added so far, with their rounds.
@@ -85,6 +85,9 @@ class ActorWriter {
   static int SquadMember(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
   // Of CivilianTeam, unarmed, dressed as the squad.
   static int Civilian(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
+  // Of CivilianTeam, unarmed, dressed as a guard: a figure to practise fighting on, whom nobody takes
+  // for an enemy (the squad leaves him alone, aimed fire does not seek him out).
+  static int Dummy(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
   // Of the enemy team, the rifle in hand (the scene reserves room for the rifle the character makes
   // as it starts, WeaponWriter::ReserveWielded).
   static int Enemy(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
