@@ -48,6 +48,11 @@ constexpr u16 TypedBit = 0x8000;
 
 bool IsObject(const ScriptValue_t& value) { return value.GetTag() == ScriptValue_t::TagObject; }
 
+// The kind a load opcode pushes.
+u8 LoadedTag(u8 opcode) {
+  return opcode == ScriptOp::LOADF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+}
+
 // A typed value accepts a number of its own kind or, unset, of any kind.
 bool Accepts(const ScriptValue_t& value, u8 tag) {
   return value.GetTag() == ScriptValue_t::TagUnset || value.GetTag() == tag;
@@ -178,7 +183,7 @@ template <u8 Opcode>
   } else if (!(word = DataWord(index))) {
     return 0;
   }
-  if (top) m_dataStack.Pop();
+  if (top) m_dataStack.DropNumbers(1);
   if (word) {
     u32 old;
     memcpy(&old, word, 4);
@@ -201,6 +206,8 @@ namespace {
 
 // The fuel of a run that no budget limits.
 constexpr s64 Unlimited = s64(1) << 62;
+// No instruction has started in this pass of the interpreter loop.
+constexpr u32 NoStart = ~0u;
 
 // The budget step of an instruction within an atomic extension: false when the run ends before it.
 bool SpendBudget(s64& budget, s64& extra) {
@@ -269,10 +276,12 @@ void Process_t::Interpret() {
     const u32 base = image ? image->GetCodeBase() : 0;
     const bool localJumps = image && JumpsStayIn(image);
     const bool budgeted = GetRunState() != Constructing && !InSupervisorMode();
-    u32 position = m_ip.position, start = position;
+    // The start of the last instruction run; NoStart until one has.
+    u32 position = m_ip.position, start = NoStart;
     s64 budget = 0, extra = 0, fuel = 0;
-    u32 count = m_instructionCount;
-    bool ran = false;
+    // The instruction count is not kept per step: every step the fuel pays for counts one, so the
+    // count is this less the fuel, and whatever moves the fuel without an instruction moves this too.
+    u64 counted = 0;
     ScriptValueArray_t& stack = m_dataStack;
     const u8* at = code;
 
@@ -282,17 +291,25 @@ void Process_t::Interpret() {
       budget = m_runBudget;
       extra = m_extraInstructions;
       fuel = !budgeted ? Unlimited : extra == 0 ? budget : 0;
+      counted = u64(m_instructionCount) + u64(fuel);
     };
     // An instruction that costs nothing gives its step back.
-    auto giveBack = [&](s64 steps) { (mirrored() ? fuel : budget) += steps; };
+    auto giveBack = [&](s64 steps) {
+      if (!mirrored()) {
+        budget += steps;
+        return;
+      }
+      fuel += steps;
+      counted += u64(steps);
+    };
     readBudget();
 
     auto writeBack = [&](u32 to) {
       m_ip.position = to;
       m_runBudget = mirrored() ? fuel : budget;
       m_extraInstructions = extra;
-      m_instructionCount = count;
-      if (ran) m_currentInstruction = base + start;
+      m_instructionCount = u32(counted - u64(fuel));
+      if (start != NoStart) m_currentInstruction = base + start;
     };
     // The position of a code offset inside the running image; false for one elsewhere.
     auto local = [&](s32 offset, u32* to) {
@@ -309,7 +326,7 @@ void Process_t::Interpret() {
       ScriptValue_t& b = stack.At(n - 1);
       u32 result;
       if (IsObject(a) || IsObject(b) || !make(a.GetPayload(), b.GetPayload(), &result)) return false;
-      stack.Pop();
+      stack.DropNumbers(1);
       a.Replace(tag, result);
       return true;
     };
@@ -322,11 +339,9 @@ void Process_t::Interpret() {
   do {                                   \
     if (--fuel < 0) [[unlikely]]         \
       goto outOfFuel;                    \
-    ++count;                             \
     start = position;                    \
     if (position >= length) [[unlikely]] \
       goto handler;                      \
-    ran = true;                          \
     at = code + position;                \
     goto* s_labels[forms[position]];     \
   } while (false)
@@ -337,11 +352,11 @@ void Process_t::Interpret() {
     // Budgeted: the budget is spent (the fuel keeps what it held), or an atomic extension runs.
     ++fuel;
     if (extra == 0 || !SpendBudget(budget, extra)) return writeBack(position);
+    // The fuel moves from 0 to the budget without counting; this instruction counts.
     if (extra == 0) fuel = budget;
-    ++count;
+    counted += u64(fuel) + 1;
     start = position;
     if (position >= length) goto handler;
-    ran = true;
     at = code + position;
     goto* s_labels[forms[position]];
 
@@ -351,13 +366,13 @@ void Process_t::Interpret() {
 
   pushInt:
     if (length - position < 5 || !stack.HasRoom(1)) goto handler;
-    stack.PushInt(Read<s32>(at + 1));
+    stack.PushUnchecked(ScriptValue_t::TagInt, Read<u32>(at + 1));
     position += 5;
     NEXT;
 
   pushFloat:
     if (length - position < 5 || !stack.HasRoom(1)) goto handler;
-    stack.PushFloat(Read<float>(at + 1));
+    stack.PushUnchecked(ScriptValue_t::TagFloat, Read<u32>(at + 1));
     position += 5;
     NEXT;
 
@@ -365,11 +380,7 @@ void Process_t::Interpret() {
     u32 payload;
     if (length - position < 3 || !stack.HasRoom(1) || !PeekVariable(Read<u16>(at + 1), &payload))
       goto handler;
-    if (*at == LOADF) {
-      stack.PushFloat(AsFloat(payload));
-    } else {
-      stack.PushInt(s32(payload));
-    }
+    stack.PushUnchecked(LoadedTag(*at), payload);
     position += 3;
     NEXT;
   }
@@ -378,11 +389,7 @@ void Process_t::Interpret() {
   loadFloatLocal : {
     ScriptValue_t* value = localAt(1);
     if (!value || !stack.HasRoom(1)) goto handler;
-    if (*at == LOADF) {
-      stack.PushFloat(AsFloat(value->GetPayload()));
-    } else {
-      stack.PushInt(s32(value->GetPayload()));
-    }
+    stack.PushUnchecked(LoadedTag(*at), value->GetPayload());
     position += 3;
     NEXT;
   }
@@ -403,15 +410,8 @@ void Process_t::Interpret() {
     ScriptValue_t* second = localAt(4);
     if (!first || !second || !stack.HasRoom(2) || fuel <= 0) goto loadIntLocal;
     u32 payloads[2] = {first->GetPayload(), second->GetPayload()};
-    for (u32 i = 0; i < 2; ++i) {
-      if (at[3 * i] == LOADF) {
-        stack.PushFloat(AsFloat(payloads[i]));
-      } else {
-        stack.PushInt(s32(payloads[i]));
-      }
-    }
+    for (u32 i = 0; i < 2; ++i) stack.PushUnchecked(LoadedTag(at[3 * i]), payloads[i]);
     --fuel;
-    ++count;
     start = position + 3;
     position += 6;
     NEXT;
@@ -424,7 +424,7 @@ void Process_t::Interpret() {
     u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
     if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) goto handler;
     u32 payload = top->GetPayload();
-    stack.Pop();
+    stack.DropNumbers(1);
     value->Replace(tag, payload);
     position += 3;
     NEXT;
@@ -440,7 +440,6 @@ void Process_t::Interpret() {
     value->Replace(ScriptValue_t::TagInt,
                    value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
     --fuel;
-    ++count;
     start = position + 3;
     position = target;
     NEXT;
@@ -497,10 +496,8 @@ void Process_t::Interpret() {
     u32 target = position + 10;
     if (jump && !local(Read<s32>(at + 2), &target)) goto compare;
     --fuel;
-    ++count;
     start = position + 1;
-    stack.Pop();
-    stack.Pop();
+    stack.DropNumbers(2);
     position = target;
     NEXT;
   }
@@ -515,7 +512,6 @@ void Process_t::Interpret() {
     u32 target = position + 18;
     if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;
     fuel -= 3;
-    count += 3;
     start = position + 9;
     position = target;
     NEXT;
@@ -531,7 +527,7 @@ void Process_t::Interpret() {
     bool jump = (top->GetPayload() != 0) == (*at == JT);
     u32 target = position + 9;
     if (jump && !local(Read<s32>(at + 1), &target)) goto handler;
-    if (Read<s32>(at + 5) != 0) stack.Pop();
+    if (Read<s32>(at + 5) != 0) stack.DropNumbers(1);
     position = target;
     NEXT;
   }
@@ -542,7 +538,7 @@ void Process_t::Interpret() {
     u16 function = Read<u16>(at + 1);
     if (function >= m_image->GetFunctionCount() || !local(m_image->GetFunction(function), &target))
       goto handler;
-    m_callStack.PushInt(s32(base + position + 3));
+    m_callStack.PushUnchecked(ScriptValue_t::TagInt, base + position + 3);
     position = target;
     NEXT;
   }
@@ -550,7 +546,7 @@ void Process_t::Interpret() {
   ret : {
     ScriptValue_t* top = m_callStack.FindTop();
     if (!top || IsObject(*top) || !local(s32(top->GetPayload()), &position)) goto handler;
-    m_callStack.Pop();
+    m_callStack.DropNumbers(1);
     NEXT;
   }
 
@@ -559,7 +555,7 @@ void Process_t::Interpret() {
     s32 operand = Read<s32>(at + 1);
     if (operand >= 0) {
       if (!m_callStack.HasRoom(1)) goto handler;
-      m_callStack.PushInt(m_frameBase);
+      m_callStack.PushUnchecked(ScriptValue_t::TagInt, m_frameBase);
       m_frameBase = u16(stack.GetCount());
     } else {
       // The arguments below the frame go; the results above it move down into their place.
@@ -586,7 +582,7 @@ void Process_t::Interpret() {
     // A common string of the process's own image; others through the handler.
     u32 handle = length - position < 3 ? 0 : m_image->FindOwnStringHandle(Read<u16>(at + 1));
     if (!handle || !stack.HasRoom(1)) goto handler;
-    stack.Push()->SetTextHandle(handle);
+    stack.PushUnchecked(ScriptValue_t::TagText, handle);
     // Pushing a string costs nothing.
     giveBack(1);
     position += 3;
@@ -599,11 +595,11 @@ void Process_t::Interpret() {
     u32 first = m_image->FindOwnStringHandle(Read<u16>(at + 1));
     u32 second = m_image->FindOwnStringHandle(Read<u16>(at + 4));
     if (!first || !second || !stack.HasRoom(2) || extra != 0) goto pushString;
-    stack.Push()->SetTextHandle(first);
-    stack.Push()->SetTextHandle(second);
+    stack.PushUnchecked(ScriptValue_t::TagText, first);
+    stack.PushUnchecked(ScriptValue_t::TagText, second);
     // Outside the budget both still add theirs (it counts once the constructor has ended).
     giveBack(budgeted ? 1 : 2);
-    ++count;
+    ++counted;
     start = position + 3;
     position += 6;
     NEXT;
@@ -622,12 +618,10 @@ void Process_t::Interpret() {
     if (m_ip.image != image || m_flags != flags) goto next;
     position = m_ip.position;
     readBudget();
-    count = m_instructionCount;
     // The POPN that drops the results, as the next step when the budget has room for it.
     u32 results = Read<u32>(at + 7) & 0xFF;
     if (drop && position == u32(at - code) + 11 && results <= stack.GetCount() && fuel > 0) {
       --fuel;
-      ++count;
       start = position;
       for (u32 i = 0; i < results; ++i) stack.Pop();
       position += 5;
