@@ -150,6 +150,10 @@ constexpr std::array<AssignShape, 256> AssignShapes = [] {
 // The arithmetic opcodes, each with a label of its own in the interpreter.
 #define ARITHMETIC_OPCODES(X) X(ADDF) X(ADDI) X(SUBF) X(SUBI) X(MULF) X(MULI) X(DIVF) X(DIVI)
 
+// The compare opcodes in opcode order; the forms that end in a compare and its jump have a label of
+// their own for each.
+#define COMPARE_OPCODES(X) X(LTI) X(GTI) X(LEI) X(GEI) X(EQI) X(NEI) X(LTF) X(GTF) X(LEF) X(GEF) X(EQF) X(NEF)
+
 // Sets, adds and subtracts with the variable named by the first operand; the operand is a constant,
 // an immediate, another variable or the popped top. One copy per opcode, so its shape is known when
 // it compiles. The length of the instruction, or 0 when it must run through its handler.
@@ -257,8 +261,11 @@ void Process_t::Interpret() {
     s_labels[ScriptForm::LoadIntLocal] = &&loadIntLocal;
     s_labels[ScriptForm::LoadFloatLocal] = &&loadFloatLocal;
     s_labels[ScriptForm::IncLocal] = &&incLocal;
-    s_labels[ScriptForm::CompareJump] = &&compareJump;
-    s_labels[ScriptForm::LoadCompareJump] = &&loadCompareJump;
+#define COMPARE_LABELS(op)                                           \
+  s_labels[ScriptForm::CompareJump + op - LTI] = &&compareJump_##op; \
+  s_labels[ScriptForm::LoadCompareJump + op - LTI] = &&loadCompareJump_##op;
+    COMPARE_OPCODES(COMPARE_LABELS)
+#undef COMPARE_LABELS
     s_labels[ScriptForm::CallNativeDrop] = &&callNative;
     s_labels[ScriptForm::IncJump] = &&incJump;
     s_labels[ScriptForm::LoadLocalPair] = &&loadLocalPair;
@@ -484,38 +491,43 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  compareJump : {
-    // The compare and the jump that pops its answer, as one step when the budget has room for both
-    // and the jump stays in this image; otherwise the compare alone.
-    u32 n = stack.GetCount();
-    if (n < 2 || fuel <= 0) goto compare;
-    ScriptValue_t& a = stack.At(n - 2);
-    ScriptValue_t& b = stack.At(n - 1);
-    if (IsObject(a) || IsObject(b)) goto compare;
-    bool jump = Compare(*at, a.GetPayload(), b.GetPayload()) == (at[1] == JT);
-    u32 target = position + 10;
-    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;
-    --fuel;
-    start = position + 1;
-    stack.DropNumbers(2);
-    position = target;
-    NEXT;
+// The compare and the jump that pops its answer, as one step when the budget has room for both and
+// the jump stays in this image; otherwise the compare alone.
+//
+// The load, the push, the compare and the popping jump as one step: the two values pushed and
+// popped again leave the stack as it was (its slots past the count are unset). Without room in the
+// budget or on the stack, or with a jump out of this image, the load alone.
+//
+// One copy of each per compare opcode, so the relation is known when it compiles.
+#define COMPARE_JUMP_CASES(op)                                                        \
+  compareJump_##op : {                                                                \
+    u32 n = stack.GetCount();                                                         \
+    if (n < 2 || fuel <= 0) goto compare;                                             \
+    ScriptValue_t& a = stack.At(n - 2);                                               \
+    ScriptValue_t& b = stack.At(n - 1);                                               \
+    if (IsObject(a) || IsObject(b)) goto compare;                                     \
+    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);         \
+    u32 target = position + 10;                                                       \
+    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                     \
+    --fuel;                                                                           \
+    start = position + 1;                                                             \
+    stack.DropNumbers(2);                                                             \
+    position = target;                                                                \
+    NEXT;                                                                             \
+  }                                                                                   \
+  loadCompareJump_##op : {                                                            \
+    ScriptValue_t* value = localAt(1);                                                \
+    if (!value || !stack.HasRoom(2) || fuel < 3) goto loadIntLocal;                   \
+    bool jump = Compare(op, value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT); \
+    u32 target = position + 18;                                                       \
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;               \
+    fuel -= 3;                                                                        \
+    start = position + 9;                                                             \
+    position = target;                                                                \
+    NEXT;                                                                             \
   }
-
-  loadCompareJump : {
-    // The load, the push, the compare and the popping jump as one step: the two values pushed and
-    // popped again leave the stack as it was (its slots past the count are unset). Without room in
-    // the budget or on the stack, or with a jump out of this image, the load alone.
-    ScriptValue_t* value = localAt(1);
-    if (!value || !stack.HasRoom(2) || fuel < 3) goto loadIntLocal;
-    bool jump = Compare(at[8], value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT);
-    u32 target = position + 18;
-    if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;
-    fuel -= 3;
-    start = position + 9;
-    position = target;
-    NEXT;
-  }
+    COMPARE_OPCODES(COMPARE_JUMP_CASES)
+#undef COMPARE_JUMP_CASES
 
   jump:
     if (length - position < 5 || !local(Read<s32>(at + 1), &position)) goto handler;
@@ -650,3 +662,4 @@ void Process_t::Interpret() {
 
 #undef ARITHMETIC_OPCODES
 #undef ASSIGN_OPCODES
+#undef COMPARE_OPCODES

@@ -33,7 +33,7 @@ u8 FormAt(const u8* at, u32 room) {
   using namespace ScriptOp;
   u8 op = at[0];
   if (IsLoad(op) && room >= 18 && IsLocal(at + 1) && IsPush(at[3]) && IsCompareJump(at + 8))
-    return ScriptForm::LoadCompareJump;
+    return u8(ScriptForm::LoadCompareJump + at[8] - LTI);
   if (op == PUSHS && room >= 6 && at[3] == PUSHS) return ScriptForm::PushStringPair;
   if (IsLoad(op) && room >= 6 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4))
     return ScriptForm::LoadLocalPair;
@@ -42,7 +42,7 @@ u8 FormAt(const u8* at, u32 room) {
   if (op == LOADF && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadFloatLocal;
   if (op == INC && room >= 8 && IsLocal(at + 1) && at[3] == JMP) return ScriptForm::IncJump;
   if (op == INC && room >= 3 && IsLocal(at + 1)) return ScriptForm::IncLocal;
-  if (room >= 10 && IsCompareJump(at)) return ScriptForm::CompareJump;
+  if (room >= 10 && IsCompareJump(at)) return u8(ScriptForm::CompareJump + op - LTI);
   if (op == CALLNV && room >= 16 && at[11] == POPN) {
     u32 callWord;
     s32 popped;

@@ -19,9 +19,12 @@ namespace ScriptForm {
 constexpr u8 LoadIntLocal = 0xA0;    // LOADI, LOADI2 of a local below the frame base
 constexpr u8 LoadFloatLocal = 0xA1;  // LOADF of such a local
 constexpr u8 IncLocal = 0xA2;        // INC of such a local
-constexpr u8 CompareJump = 0xA3;     // an integer or float compare, then JT or JF that pops
-// A load of such a local, a pushed constant, a compare and a jump that pops: a loop or if test.
-constexpr u8 LoadCompareJump = 0xA4;
+// An integer or float compare, then JT or JF that pops: one form per compare opcode, from LTI to
+// NEF in opcode order, so that the relation is known where the form runs.
+constexpr u8 CompareJump = 0xB0;
+// A load of such a local, a pushed constant, a compare and a jump that pops: a loop or if test; one
+// form per compare opcode as above.
+constexpr u8 LoadCompareJump = 0xC0;
 // INC of such a local followed by JMP: the end of a counting loop.
 constexpr u8 IncJump = 0xA6;
 // Two loads of such locals in a row: the operands of a call or a computation.
