@@ -254,6 +254,7 @@ void Process_t::Interpret() {
     s_labels[CALLF] = &&callFunction;
     s_labels[RET] = &&ret;
     s_labels[FRAME] = &&frame;
+    s_labels[ScriptForm::FrameReturn] = &&frameReturn;
     s_labels[POPN] = &&popN;
     s_labels[PUSHS] = &&pushString;
     s_labels[CALLNV] = &&callNative;
@@ -550,6 +551,18 @@ void Process_t::Interpret() {
     u16 function = Read<u16>(at + 1);
     if (function >= m_image->GetFunctionCount() || !local(m_image->GetFunction(function), &target))
       goto handler;
+    // A routine opens its frame first: the call and that FRAME as one step when the budget has room
+    // for both; otherwise the call alone.
+    if (fuel > 0 && length - target >= 5 && code[target] == FRAME && Read<s32>(code + target + 1) >= 0 &&
+        m_callStack.HasRoom(2)) {
+      m_callStack.PushUnchecked(ScriptValue_t::TagInt, base + position + 3);
+      m_callStack.PushUnchecked(ScriptValue_t::TagInt, m_frameBase);
+      m_frameBase = u16(stack.GetCount());
+      --fuel;
+      start = target;
+      position = target + 5;
+      NEXT;
+    }
     m_callStack.PushUnchecked(ScriptValue_t::TagInt, base + position + 3);
     position = target;
     NEXT;
@@ -575,9 +588,29 @@ void Process_t::Interpret() {
       ScriptValue_t* saved = m_callStack.FindTop();
       if (n > m_frameBase || !saved || IsObject(*saved) || !stack.Remove(m_frameBase - n, n)) goto handler;
       m_frameBase = u16(saved->GetPayload());
-      m_callStack.Pop();
+      m_callStack.DropNumbers(1);
     }
     position += 5;
+    NEXT;
+  }
+
+  frameReturn : {
+    // The frame closed and the return as one step, when the budget has room for both and the return
+    // takes its common case (checked before the frame closes); otherwise the frame alone.
+    u32 n = u32(-s64(Read<s32>(at + 1)));
+    u32 calls = m_callStack.GetCount();
+    if (fuel <= 0 || calls < 2 || n > m_frameBase) goto frame;
+    ScriptValue_t& saved = m_callStack.At(calls - 1);
+    ScriptValue_t& back = m_callStack.At(calls - 2);
+    u32 target;
+    if (IsObject(saved) || IsObject(back) || !local(s32(back.GetPayload()), &target) ||
+        !stack.Remove(m_frameBase - n, n))
+      goto frame;
+    m_frameBase = u16(saved.GetPayload());
+    m_callStack.DropNumbers(2);
+    --fuel;
+    start = position + 5;
+    position = target;
     NEXT;
   }
 

@@ -33,6 +33,8 @@ constexpr u8 LoadLocalPair = 0xA7;
 constexpr u8 StoreLocal = 0xA8;
 // Two string pushes in a row: the texts of a call.
 constexpr u8 PushStringPair = 0xA9;
+// FRAME closing a frame (a negative operand) followed by RET: the end of a routine.
+constexpr u8 FrameReturn = 0xAA;
 // CALLNV followed by POPN of as many values as the call has results: a call whose results go unused.
 constexpr u8 CallNativeDrop = 0xA5;
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "tests/script/processtestsupport.h"
@@ -293,5 +294,68 @@ TEST_F(InterpretTest, JumpIntoAMarkedFormRunsFromThere) {
   EXPECT_EQ(value, 1u);
   EXPECT_EQ(FatalCalls(), 0);
 }
+
+// A routine's call with its opening frame, and its closing frame with the return, run as one step
+// each when the budget has room: one instruction a run, where no two run as one, they answer as in
+// one whole run, also where the routine opens no frame or closes more than its frame holds.
+struct RoutineCase {
+  bool opensFrame;
+  s32 closes;
+  bool sound;
+};
+
+class RoutineFormTest : public ProcessTest, public testing::WithParamInterface<RoutineCase> {};
+
+TEST_P(RoutineFormTest, CallAndReturnAnswerAsTheirInstructions) {
+  const RoutineCase& c = GetParam();
+  struct Result {
+    std::vector<u32> values;
+    u32 calls = 0;
+    u64 instructions = 0;
+    int fatal = 0;
+  };
+  auto run = [&](u16 priority) {
+    TestScript s("Routine");
+    Label routine = s.NewLabel(), idle = s.NewLabel();
+    u16 function = s.Function(routine);
+    MainState(s);
+    s.Op(PUSHI).S32(3).Op(PUSHI).S32(4).Op(CALLF).U16(function).Op(PUSHI).S32(9);
+    s.Bind(idle);
+    s.Op(YIELD).Jmp(idle);
+    s.Bind(routine);
+    if (c.opensFrame) s.Op(FRAME).S32(0);
+    s.Op(PUSHI).S32(7).Op(FRAME).S32(c.closes).Op(RET);
+    Result result;
+    int before = FatalCalls();
+    Process_t* p = Start(s);
+    p->Execute();
+    p->SetPriority(priority);
+    for (int i = 0; i < 40 && !p->IsTerminateRequested() && p->GetInstructionOffset() != s.Address(idle) + 1;
+         ++i) {
+      p->Execute();
+      result.instructions += p->GetInstructionCount();
+    }
+    for (u32 i = 0; i < p->GetDataStack().GetCount(); ++i)
+      result.values.push_back(p->GetDataStack().At(i).GetPayload());
+    result.calls = p->GetCallStack().GetCount();
+    result.fatal = FatalCalls() - before;
+    return result;
+  };
+  Result apart = run(1), whole = run(1000);
+  EXPECT_EQ(apart.values, whole.values);
+  EXPECT_EQ(apart.calls, whole.calls);
+  EXPECT_EQ(apart.instructions, whole.instructions);
+  EXPECT_EQ(apart.fatal, whole.fatal);
+  if (c.sound) {
+    EXPECT_EQ(whole.values, (std::vector<u32>{7, 9}));
+    EXPECT_EQ(whole.fatal, 0);
+  } else {
+    EXPECT_GT(whole.fatal, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, RoutineFormTest,
+                         testing::Values(RoutineCase{true, -2, true}, RoutineCase{true, -5, false},
+                                         RoutineCase{false, -2, false}));
 
 }  // namespace
