@@ -48,6 +48,22 @@ constexpr u16 TypedBit = 0x8000;
 
 bool IsObject(const ScriptValue_t& value) { return value.GetTag() == ScriptValue_t::TagObject; }
 
+// The kind of the answer of an arithmetic opcode (ADDF to DIVI: float and integer in turn).
+constexpr u8 ArithmeticTag(u8 opcode) {
+  return (opcode - ScriptOp::ADDF) % 2 == 0 ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+}
+
+// a op b as the arithmetic opcode takes them; false for a zero divisor, which its handler reports.
+template <u8 Opcode>
+[[gnu::always_inline]] inline bool ArithmeticOf(u32 a, u32 b, u32* result) {
+  constexpr u32 form = u32(Opcode - ScriptOp::ADDF);
+  constexpr auto op = ScriptArithmetic::Op(form / 2);
+  constexpr bool isFloat = form % 2 == 0;
+  if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false;
+  *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);
+  return true;
+}
+
 // The kind a load opcode pushes.
 u8 LoadedTag(u8 opcode) {
   return opcode == ScriptOp::LOADF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
@@ -245,7 +261,9 @@ void Process_t::Interpret() {
 #define ASSIGN_LABEL(op) s_labels[op] = &&assign_##op;
     ASSIGN_OPCODES(ASSIGN_LABEL)
 #undef ASSIGN_LABEL
-#define ARITHMETIC_LABEL(op) s_labels[op] = &&arithmetic_##op;
+#define ARITHMETIC_LABEL(op)        \
+  s_labels[op] = &&arithmetic_##op; \
+  s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;
     ARITHMETIC_OPCODES(ARITHMETIC_LABEL)
 #undef ARITHMETIC_LABEL
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
@@ -464,23 +482,33 @@ void Process_t::Interpret() {
 #undef ASSIGN_CASE
 
 // One copy per opcode, so the operation and the kind are known when it compiles.
-#define ARITHMETIC_CASE(opcode)                                                                         \
-  arithmetic_##opcode : {                                                                               \
-    constexpr u32 form = u32(opcode - ADDF);                                                            \
-    constexpr auto op = ScriptArithmetic::Op(form / 2);                                                 \
-    constexpr bool isFloat = form % 2 == 0;                                                             \
-    constexpr u8 tag = isFloat ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;                       \
-    bool done = binary(tag, [&](u32 a, u32 b, u32* result) {                                            \
-      if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false; \
-      *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);                                         \
-      return true;                                                                                      \
-    });                                                                                                 \
-    if (!done) goto handler;                                                                            \
-    position += 1;                                                                                      \
-    NEXT;                                                                                               \
+//
+// A constant pushed and taken at once by the arithmetic as one step, when the budget has room for
+// both: the value below takes the answer, and the constant's slot, never written, stays unset as the
+// pop would leave it. Otherwise the push alone.
+#define ARITHMETIC_CASE(opcode)                                                                           \
+  arithmetic_##opcode : {                                                                                 \
+    if (!binary(ArithmeticTag(opcode), ArithmeticOf<opcode>)) goto handler;                               \
+    position += 1;                                                                                        \
+    NEXT;                                                                                                 \
+  }                                                                                                       \
+  pushArithmetic_##opcode : {                                                                             \
+    u32 n = stack.GetCount(), result;                                                                     \
+    if (n < 1 || !stack.HasRoom(1) || fuel <= 0) goto pushAlone;                                          \
+    ScriptValue_t& a = stack.At(n - 1);                                                                   \
+    if (IsObject(a) || !ArithmeticOf<opcode>(a.GetPayload(), Read<u32>(at + 1), &result)) goto pushAlone; \
+    a.Replace(ArithmeticTag(opcode), result);                                                             \
+    --fuel;                                                                                               \
+    start = position + 5;                                                                                 \
+    position += 6;                                                                                        \
+    NEXT;                                                                                                 \
   }
     ARITHMETIC_OPCODES(ARITHMETIC_CASE)
 #undef ARITHMETIC_CASE
+
+  pushAlone:
+    if (*at == PUSHF) goto pushFloat;
+    goto pushInt;
 
   compare : {
     bool done = binary(ScriptValue_t::TagInt, [&](u32 a, u32 b, u32* result) {

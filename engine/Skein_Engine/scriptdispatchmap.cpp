@@ -38,6 +38,8 @@ u8 FormAt(const u8* at, u32 room) {
   u8 op = at[0];
   if (IsLoad(op) && room >= 18 && IsLocal(at + 1) && IsPush(at[3]) && IsCompareJump(at + 8))
     return u8(ScriptForm::LoadCompareJump + at[8] - LTI);
+  if (IsPush(op) && room >= 6 && at[5] >= ADDF && at[5] <= DIVI)
+    return u8(ScriptForm::PushArithmetic + at[5] - ADDF);
   if (op == PUSHS && room >= 6 && at[3] == PUSHS) return ScriptForm::PushStringPair;
   if (IsLoad(op) && room >= 6 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4))
     return ScriptForm::LoadLocalPair;

@@ -35,6 +35,9 @@ constexpr u8 StoreLocal = 0xA8;
 constexpr u8 PushStringPair = 0xA9;
 // FRAME closing a frame (a negative operand) followed by RET: the end of a routine.
 constexpr u8 FrameReturn = 0xAA;
+// PUSHI, PUSHI2 or PUSHF followed by an arithmetic opcode: a computation with a constant; one form
+// per arithmetic opcode, from ADDF to DIVI in opcode order.
+constexpr u8 PushArithmetic = 0xD0;
 // CALLNV followed by POPN of as many values as the call has results: a call whose results go unused.
 constexpr u8 CallNativeDrop = 0xA5;
 
