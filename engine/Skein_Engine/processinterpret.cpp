@@ -48,6 +48,27 @@ constexpr u16 TypedBit = 0x8000;
 
 bool IsObject(const ScriptValue_t& value) { return value.GetTag() == ScriptValue_t::TagObject; }
 
+// The kind of the answer of an arithmetic opcode (ADDF to DIVI: float and integer in turn).
+constexpr u8 ArithmeticTag(u8 opcode) {
+  return (opcode - ScriptOp::ADDF) % 2 == 0 ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+}
+
+// a op b as the arithmetic opcode takes them; false for a zero divisor, which its handler reports.
+template <u8 Opcode>
+[[gnu::always_inline]] inline bool ArithmeticOf(u32 a, u32 b, u32* result) {
+  constexpr u32 form = u32(Opcode - ScriptOp::ADDF);
+  constexpr auto op = ScriptArithmetic::Op(form / 2);
+  constexpr bool isFloat = form % 2 == 0;
+  if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false;
+  *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);
+  return true;
+}
+
+// The kind a load opcode pushes.
+u8 LoadedTag(u8 opcode) {
+  return opcode == ScriptOp::LOADF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+}
+
 // A typed value accepts a number of its own kind or, unset, of any kind.
 bool Accepts(const ScriptValue_t& value, u8 tag) {
   return value.GetTag() == ScriptValue_t::TagUnset || value.GetTag() == tag;
@@ -145,6 +166,10 @@ constexpr std::array<AssignShape, 256> AssignShapes = [] {
 // The arithmetic opcodes, each with a label of its own in the interpreter.
 #define ARITHMETIC_OPCODES(X) X(ADDF) X(ADDI) X(SUBF) X(SUBI) X(MULF) X(MULI) X(DIVF) X(DIVI)
 
+// The compare opcodes in opcode order; the forms that end in a compare and its jump have a label of
+// their own for each.
+#define COMPARE_OPCODES(X) X(LTI) X(GTI) X(LEI) X(GEI) X(EQI) X(NEI) X(LTF) X(GTF) X(LEF) X(GEF) X(EQF) X(NEF)
+
 // Sets, adds and subtracts with the variable named by the first operand; the operand is a constant,
 // an immediate, another variable or the popped top. One copy per opcode, so its shape is known when
 // it compiles. The length of the instruction, or 0 when it must run through its handler.
@@ -178,7 +203,7 @@ template <u8 Opcode>
   } else if (!(word = DataWord(index))) {
     return 0;
   }
-  if (top) m_dataStack.Pop();
+  if (top) m_dataStack.DropNumbers(1);
   if (word) {
     u32 old;
     memcpy(&old, word, 4);
@@ -201,6 +226,8 @@ namespace {
 
 // The fuel of a run that no budget limits.
 constexpr s64 Unlimited = s64(1) << 62;
+// No instruction has started in this pass of the interpreter loop.
+constexpr u32 NoStart = ~0u;
 
 // The budget step of an instruction within an atomic extension: false when the run ends before it.
 bool SpendBudget(s64& budget, s64& extra) {
@@ -234,7 +261,9 @@ void Process_t::Interpret() {
 #define ASSIGN_LABEL(op) s_labels[op] = &&assign_##op;
     ASSIGN_OPCODES(ASSIGN_LABEL)
 #undef ASSIGN_LABEL
-#define ARITHMETIC_LABEL(op) s_labels[op] = &&arithmetic_##op;
+#define ARITHMETIC_LABEL(op)        \
+  s_labels[op] = &&arithmetic_##op; \
+  s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;
     ARITHMETIC_OPCODES(ARITHMETIC_LABEL)
 #undef ARITHMETIC_LABEL
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
@@ -243,6 +272,7 @@ void Process_t::Interpret() {
     s_labels[CALLF] = &&callFunction;
     s_labels[RET] = &&ret;
     s_labels[FRAME] = &&frame;
+    s_labels[ScriptForm::FrameReturn] = &&frameReturn;
     s_labels[POPN] = &&popN;
     s_labels[PUSHS] = &&pushString;
     s_labels[CALLNV] = &&callNative;
@@ -250,8 +280,11 @@ void Process_t::Interpret() {
     s_labels[ScriptForm::LoadIntLocal] = &&loadIntLocal;
     s_labels[ScriptForm::LoadFloatLocal] = &&loadFloatLocal;
     s_labels[ScriptForm::IncLocal] = &&incLocal;
-    s_labels[ScriptForm::CompareJump] = &&compareJump;
-    s_labels[ScriptForm::LoadCompareJump] = &&loadCompareJump;
+#define COMPARE_LABELS(op)                                           \
+  s_labels[ScriptForm::CompareJump + op - LTI] = &&compareJump_##op; \
+  s_labels[ScriptForm::LoadCompareJump + op - LTI] = &&loadCompareJump_##op;
+    COMPARE_OPCODES(COMPARE_LABELS)
+#undef COMPARE_LABELS
     s_labels[ScriptForm::CallNativeDrop] = &&callNative;
     s_labels[ScriptForm::IncJump] = &&incJump;
     s_labels[ScriptForm::LoadLocalPair] = &&loadLocalPair;
@@ -269,10 +302,12 @@ void Process_t::Interpret() {
     const u32 base = image ? image->GetCodeBase() : 0;
     const bool localJumps = image && JumpsStayIn(image);
     const bool budgeted = GetRunState() != Constructing && !InSupervisorMode();
-    u32 position = m_ip.position, start = position;
+    // The start of the last instruction run; NoStart until one has.
+    u32 position = m_ip.position, start = NoStart;
     s64 budget = 0, extra = 0, fuel = 0;
-    u32 count = m_instructionCount;
-    bool ran = false;
+    // The instruction count is not kept per step: every step the fuel pays for counts one, so the
+    // count is this less the fuel, and whatever moves the fuel without an instruction moves this too.
+    u64 counted = 0;
     ScriptValueArray_t& stack = m_dataStack;
     const u8* at = code;
 
@@ -282,17 +317,25 @@ void Process_t::Interpret() {
       budget = m_runBudget;
       extra = m_extraInstructions;
       fuel = !budgeted ? Unlimited : extra == 0 ? budget : 0;
+      counted = u64(m_instructionCount) + u64(fuel);
     };
     // An instruction that costs nothing gives its step back.
-    auto giveBack = [&](s64 steps) { (mirrored() ? fuel : budget) += steps; };
+    auto giveBack = [&](s64 steps) {
+      if (!mirrored()) {
+        budget += steps;
+        return;
+      }
+      fuel += steps;
+      counted += u64(steps);
+    };
     readBudget();
 
     auto writeBack = [&](u32 to) {
       m_ip.position = to;
       m_runBudget = mirrored() ? fuel : budget;
       m_extraInstructions = extra;
-      m_instructionCount = count;
-      if (ran) m_currentInstruction = base + start;
+      m_instructionCount = u32(counted - u64(fuel));
+      if (start != NoStart) m_currentInstruction = base + start;
     };
     // The position of a code offset inside the running image; false for one elsewhere.
     auto local = [&](s32 offset, u32* to) {
@@ -309,7 +352,7 @@ void Process_t::Interpret() {
       ScriptValue_t& b = stack.At(n - 1);
       u32 result;
       if (IsObject(a) || IsObject(b) || !make(a.GetPayload(), b.GetPayload(), &result)) return false;
-      stack.Pop();
+      stack.DropNumbers(1);
       a.Replace(tag, result);
       return true;
     };
@@ -322,11 +365,9 @@ void Process_t::Interpret() {
   do {                                   \
     if (--fuel < 0) [[unlikely]]         \
       goto outOfFuel;                    \
-    ++count;                             \
     start = position;                    \
     if (position >= length) [[unlikely]] \
       goto handler;                      \
-    ran = true;                          \
     at = code + position;                \
     goto* s_labels[forms[position]];     \
   } while (false)
@@ -337,11 +378,11 @@ void Process_t::Interpret() {
     // Budgeted: the budget is spent (the fuel keeps what it held), or an atomic extension runs.
     ++fuel;
     if (extra == 0 || !SpendBudget(budget, extra)) return writeBack(position);
+    // The fuel moves from 0 to the budget without counting; this instruction counts.
     if (extra == 0) fuel = budget;
-    ++count;
+    counted += u64(fuel) + 1;
     start = position;
     if (position >= length) goto handler;
-    ran = true;
     at = code + position;
     goto* s_labels[forms[position]];
 
@@ -351,13 +392,13 @@ void Process_t::Interpret() {
 
   pushInt:
     if (length - position < 5 || !stack.HasRoom(1)) goto handler;
-    stack.PushInt(Read<s32>(at + 1));
+    stack.PushUnchecked(ScriptValue_t::TagInt, Read<u32>(at + 1));
     position += 5;
     NEXT;
 
   pushFloat:
     if (length - position < 5 || !stack.HasRoom(1)) goto handler;
-    stack.PushFloat(Read<float>(at + 1));
+    stack.PushUnchecked(ScriptValue_t::TagFloat, Read<u32>(at + 1));
     position += 5;
     NEXT;
 
@@ -365,11 +406,7 @@ void Process_t::Interpret() {
     u32 payload;
     if (length - position < 3 || !stack.HasRoom(1) || !PeekVariable(Read<u16>(at + 1), &payload))
       goto handler;
-    if (*at == LOADF) {
-      stack.PushFloat(AsFloat(payload));
-    } else {
-      stack.PushInt(s32(payload));
-    }
+    stack.PushUnchecked(LoadedTag(*at), payload);
     position += 3;
     NEXT;
   }
@@ -378,11 +415,7 @@ void Process_t::Interpret() {
   loadFloatLocal : {
     ScriptValue_t* value = localAt(1);
     if (!value || !stack.HasRoom(1)) goto handler;
-    if (*at == LOADF) {
-      stack.PushFloat(AsFloat(value->GetPayload()));
-    } else {
-      stack.PushInt(s32(value->GetPayload()));
-    }
+    stack.PushUnchecked(LoadedTag(*at), value->GetPayload());
     position += 3;
     NEXT;
   }
@@ -403,15 +436,8 @@ void Process_t::Interpret() {
     ScriptValue_t* second = localAt(4);
     if (!first || !second || !stack.HasRoom(2) || fuel <= 0) goto loadIntLocal;
     u32 payloads[2] = {first->GetPayload(), second->GetPayload()};
-    for (u32 i = 0; i < 2; ++i) {
-      if (at[3 * i] == LOADF) {
-        stack.PushFloat(AsFloat(payloads[i]));
-      } else {
-        stack.PushInt(s32(payloads[i]));
-      }
-    }
+    for (u32 i = 0; i < 2; ++i) stack.PushUnchecked(LoadedTag(at[3 * i]), payloads[i]);
     --fuel;
-    ++count;
     start = position + 3;
     position += 6;
     NEXT;
@@ -424,7 +450,7 @@ void Process_t::Interpret() {
     u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
     if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) goto handler;
     u32 payload = top->GetPayload();
-    stack.Pop();
+    stack.DropNumbers(1);
     value->Replace(tag, payload);
     position += 3;
     NEXT;
@@ -440,7 +466,6 @@ void Process_t::Interpret() {
     value->Replace(ScriptValue_t::TagInt,
                    value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
     --fuel;
-    ++count;
     start = position + 3;
     position = target;
     NEXT;
@@ -457,23 +482,33 @@ void Process_t::Interpret() {
 #undef ASSIGN_CASE
 
 // One copy per opcode, so the operation and the kind are known when it compiles.
-#define ARITHMETIC_CASE(opcode)                                                                         \
-  arithmetic_##opcode : {                                                                               \
-    constexpr u32 form = u32(opcode - ADDF);                                                            \
-    constexpr auto op = ScriptArithmetic::Op(form / 2);                                                 \
-    constexpr bool isFloat = form % 2 == 0;                                                             \
-    constexpr u8 tag = isFloat ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;                       \
-    bool done = binary(tag, [&](u32 a, u32 b, u32* result) {                                            \
-      if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false; \
-      *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);                                         \
-      return true;                                                                                      \
-    });                                                                                                 \
-    if (!done) goto handler;                                                                            \
-    position += 1;                                                                                      \
-    NEXT;                                                                                               \
+//
+// A constant pushed and taken at once by the arithmetic as one step, when the budget has room for
+// both: the value below takes the answer, and the constant's slot, never written, stays unset as the
+// pop would leave it. Otherwise the push alone.
+#define ARITHMETIC_CASE(opcode)                                                                           \
+  arithmetic_##opcode : {                                                                                 \
+    if (!binary(ArithmeticTag(opcode), ArithmeticOf<opcode>)) goto handler;                               \
+    position += 1;                                                                                        \
+    NEXT;                                                                                                 \
+  }                                                                                                       \
+  pushArithmetic_##opcode : {                                                                             \
+    u32 n = stack.GetCount(), result;                                                                     \
+    if (n < 1 || !stack.HasRoom(1) || fuel <= 0) goto pushAlone;                                          \
+    ScriptValue_t& a = stack.At(n - 1);                                                                   \
+    if (IsObject(a) || !ArithmeticOf<opcode>(a.GetPayload(), Read<u32>(at + 1), &result)) goto pushAlone; \
+    a.Replace(ArithmeticTag(opcode), result);                                                             \
+    --fuel;                                                                                               \
+    start = position + 5;                                                                                 \
+    position += 6;                                                                                        \
+    NEXT;                                                                                                 \
   }
     ARITHMETIC_OPCODES(ARITHMETIC_CASE)
 #undef ARITHMETIC_CASE
+
+  pushAlone:
+    if (*at == PUSHF) goto pushFloat;
+    goto pushInt;
 
   compare : {
     bool done = binary(ScriptValue_t::TagInt, [&](u32 a, u32 b, u32* result) {
@@ -485,41 +520,43 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  compareJump : {
-    // The compare and the jump that pops its answer, as one step when the budget has room for both
-    // and the jump stays in this image; otherwise the compare alone.
-    u32 n = stack.GetCount();
-    if (n < 2 || fuel <= 0) goto compare;
-    ScriptValue_t& a = stack.At(n - 2);
-    ScriptValue_t& b = stack.At(n - 1);
-    if (IsObject(a) || IsObject(b)) goto compare;
-    bool jump = Compare(*at, a.GetPayload(), b.GetPayload()) == (at[1] == JT);
-    u32 target = position + 10;
-    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;
-    --fuel;
-    ++count;
-    start = position + 1;
-    stack.Pop();
-    stack.Pop();
-    position = target;
-    NEXT;
+// The compare and the jump that pops its answer, as one step when the budget has room for both and
+// the jump stays in this image; otherwise the compare alone.
+//
+// The load, the push, the compare and the popping jump as one step: the two values pushed and
+// popped again leave the stack as it was (its slots past the count are unset). Without room in the
+// budget or on the stack, or with a jump out of this image, the load alone.
+//
+// One copy of each per compare opcode, so the relation is known when it compiles.
+#define COMPARE_JUMP_CASES(op)                                                        \
+  compareJump_##op : {                                                                \
+    u32 n = stack.GetCount();                                                         \
+    if (n < 2 || fuel <= 0) goto compare;                                             \
+    ScriptValue_t& a = stack.At(n - 2);                                               \
+    ScriptValue_t& b = stack.At(n - 1);                                               \
+    if (IsObject(a) || IsObject(b)) goto compare;                                     \
+    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);         \
+    u32 target = position + 10;                                                       \
+    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                     \
+    --fuel;                                                                           \
+    start = position + 1;                                                             \
+    stack.DropNumbers(2);                                                             \
+    position = target;                                                                \
+    NEXT;                                                                             \
+  }                                                                                   \
+  loadCompareJump_##op : {                                                            \
+    ScriptValue_t* value = localAt(1);                                                \
+    if (!value || !stack.HasRoom(2) || fuel < 3) goto loadIntLocal;                   \
+    bool jump = Compare(op, value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT); \
+    u32 target = position + 18;                                                       \
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;               \
+    fuel -= 3;                                                                        \
+    start = position + 9;                                                             \
+    position = target;                                                                \
+    NEXT;                                                                             \
   }
-
-  loadCompareJump : {
-    // The load, the push, the compare and the popping jump as one step: the two values pushed and
-    // popped again leave the stack as it was (its slots past the count are unset). Without room in
-    // the budget or on the stack, or with a jump out of this image, the load alone.
-    ScriptValue_t* value = localAt(1);
-    if (!value || !stack.HasRoom(2) || fuel < 3) goto loadIntLocal;
-    bool jump = Compare(at[8], value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT);
-    u32 target = position + 18;
-    if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;
-    fuel -= 3;
-    count += 3;
-    start = position + 9;
-    position = target;
-    NEXT;
-  }
+    COMPARE_OPCODES(COMPARE_JUMP_CASES)
+#undef COMPARE_JUMP_CASES
 
   jump:
     if (length - position < 5 || !local(Read<s32>(at + 1), &position)) goto handler;
@@ -531,7 +568,7 @@ void Process_t::Interpret() {
     bool jump = (top->GetPayload() != 0) == (*at == JT);
     u32 target = position + 9;
     if (jump && !local(Read<s32>(at + 1), &target)) goto handler;
-    if (Read<s32>(at + 5) != 0) stack.Pop();
+    if (Read<s32>(at + 5) != 0) stack.DropNumbers(1);
     position = target;
     NEXT;
   }
@@ -542,7 +579,19 @@ void Process_t::Interpret() {
     u16 function = Read<u16>(at + 1);
     if (function >= m_image->GetFunctionCount() || !local(m_image->GetFunction(function), &target))
       goto handler;
-    m_callStack.PushInt(s32(base + position + 3));
+    // A routine opens its frame first: the call and that FRAME as one step when the budget has room
+    // for both; otherwise the call alone.
+    if (fuel > 0 && length - target >= 5 && code[target] == FRAME && Read<s32>(code + target + 1) >= 0 &&
+        m_callStack.HasRoom(2)) {
+      m_callStack.PushUnchecked(ScriptValue_t::TagInt, base + position + 3);
+      m_callStack.PushUnchecked(ScriptValue_t::TagInt, m_frameBase);
+      m_frameBase = u16(stack.GetCount());
+      --fuel;
+      start = target;
+      position = target + 5;
+      NEXT;
+    }
+    m_callStack.PushUnchecked(ScriptValue_t::TagInt, base + position + 3);
     position = target;
     NEXT;
   }
@@ -550,7 +599,7 @@ void Process_t::Interpret() {
   ret : {
     ScriptValue_t* top = m_callStack.FindTop();
     if (!top || IsObject(*top) || !local(s32(top->GetPayload()), &position)) goto handler;
-    m_callStack.Pop();
+    m_callStack.DropNumbers(1);
     NEXT;
   }
 
@@ -559,7 +608,7 @@ void Process_t::Interpret() {
     s32 operand = Read<s32>(at + 1);
     if (operand >= 0) {
       if (!m_callStack.HasRoom(1)) goto handler;
-      m_callStack.PushInt(m_frameBase);
+      m_callStack.PushUnchecked(ScriptValue_t::TagInt, m_frameBase);
       m_frameBase = u16(stack.GetCount());
     } else {
       // The arguments below the frame go; the results above it move down into their place.
@@ -567,9 +616,29 @@ void Process_t::Interpret() {
       ScriptValue_t* saved = m_callStack.FindTop();
       if (n > m_frameBase || !saved || IsObject(*saved) || !stack.Remove(m_frameBase - n, n)) goto handler;
       m_frameBase = u16(saved->GetPayload());
-      m_callStack.Pop();
+      m_callStack.DropNumbers(1);
     }
     position += 5;
+    NEXT;
+  }
+
+  frameReturn : {
+    // The frame closed and the return as one step, when the budget has room for both and the return
+    // takes its common case (checked before the frame closes); otherwise the frame alone.
+    u32 n = u32(-s64(Read<s32>(at + 1)));
+    u32 calls = m_callStack.GetCount();
+    if (fuel <= 0 || calls < 2 || n > m_frameBase) goto frame;
+    ScriptValue_t& saved = m_callStack.At(calls - 1);
+    ScriptValue_t& back = m_callStack.At(calls - 2);
+    u32 target;
+    if (IsObject(saved) || IsObject(back) || !local(s32(back.GetPayload()), &target) ||
+        !stack.Remove(m_frameBase - n, n))
+      goto frame;
+    m_frameBase = u16(saved.GetPayload());
+    m_callStack.DropNumbers(2);
+    --fuel;
+    start = position + 5;
+    position = target;
     NEXT;
   }
 
@@ -586,7 +655,7 @@ void Process_t::Interpret() {
     // A common string of the process's own image; others through the handler.
     u32 handle = length - position < 3 ? 0 : m_image->FindOwnStringHandle(Read<u16>(at + 1));
     if (!handle || !stack.HasRoom(1)) goto handler;
-    stack.Push()->SetTextHandle(handle);
+    stack.PushUnchecked(ScriptValue_t::TagText, handle);
     // Pushing a string costs nothing.
     giveBack(1);
     position += 3;
@@ -599,11 +668,11 @@ void Process_t::Interpret() {
     u32 first = m_image->FindOwnStringHandle(Read<u16>(at + 1));
     u32 second = m_image->FindOwnStringHandle(Read<u16>(at + 4));
     if (!first || !second || !stack.HasRoom(2) || extra != 0) goto pushString;
-    stack.Push()->SetTextHandle(first);
-    stack.Push()->SetTextHandle(second);
+    stack.PushUnchecked(ScriptValue_t::TagText, first);
+    stack.PushUnchecked(ScriptValue_t::TagText, second);
     // Outside the budget both still add theirs (it counts once the constructor has ended).
     giveBack(budgeted ? 1 : 2);
-    ++count;
+    ++counted;
     start = position + 3;
     position += 6;
     NEXT;
@@ -622,12 +691,10 @@ void Process_t::Interpret() {
     if (m_ip.image != image || m_flags != flags) goto next;
     position = m_ip.position;
     readBudget();
-    count = m_instructionCount;
     // The POPN that drops the results, as the next step when the budget has room for it.
     u32 results = Read<u32>(at + 7) & 0xFF;
     if (drop && position == u32(at - code) + 11 && results <= stack.GetCount() && fuel > 0) {
       --fuel;
-      ++count;
       start = position;
       for (u32 i = 0; i < results; ++i) stack.Pop();
       position += 5;
@@ -656,3 +723,4 @@ void Process_t::Interpret() {
 
 #undef ARITHMETIC_OPCODES
 #undef ASSIGN_OPCODES
+#undef COMPARE_OPCODES

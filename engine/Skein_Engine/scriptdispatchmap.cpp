@@ -14,6 +14,12 @@ bool IsLocal(const u8* operand) {
   return (index & LocalBits) == LocalBits;
 }
 
+s32 ReadS32(const u8* at) {
+  s32 value;
+  memcpy(&value, at, 4);
+  return value;
+}
+
 bool IsCompare(u8 op) { return op >= ScriptOp::LTI && op <= ScriptOp::NEF; }
 
 bool IsLoad(u8 op) { return op == ScriptOp::LOADI || op == ScriptOp::LOADI2 || op == ScriptOp::LOADF; }
@@ -23,9 +29,7 @@ bool IsPush(u8 op) { return op == ScriptOp::PUSHI || op == ScriptOp::PUSHI2 || o
 // A compare followed by JT or JF whose pop flag is set, in the 10 bytes from the position.
 bool IsCompareJump(const u8* at) {
   using namespace ScriptOp;
-  s32 popFlag;
-  memcpy(&popFlag, at + 6, 4);
-  return IsCompare(at[0]) && (at[1] == JT || at[1] == JF) && popFlag != 0;
+  return IsCompare(at[0]) && (at[1] == JT || at[1] == JF) && ReadS32(at + 6) != 0;
 }
 
 // The form of the instruction at the position, given the bytes left from there.
@@ -33,7 +37,9 @@ u8 FormAt(const u8* at, u32 room) {
   using namespace ScriptOp;
   u8 op = at[0];
   if (IsLoad(op) && room >= 18 && IsLocal(at + 1) && IsPush(at[3]) && IsCompareJump(at + 8))
-    return ScriptForm::LoadCompareJump;
+    return u8(ScriptForm::LoadCompareJump + at[8] - LTI);
+  if (IsPush(op) && room >= 6 && at[5] >= ADDF && at[5] <= DIVI)
+    return u8(ScriptForm::PushArithmetic + at[5] - ADDF);
   if (op == PUSHS && room >= 6 && at[3] == PUSHS) return ScriptForm::PushStringPair;
   if (IsLoad(op) && room >= 6 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4))
     return ScriptForm::LoadLocalPair;
@@ -42,13 +48,10 @@ u8 FormAt(const u8* at, u32 room) {
   if (op == LOADF && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadFloatLocal;
   if (op == INC && room >= 8 && IsLocal(at + 1) && at[3] == JMP) return ScriptForm::IncJump;
   if (op == INC && room >= 3 && IsLocal(at + 1)) return ScriptForm::IncLocal;
-  if (room >= 10 && IsCompareJump(at)) return ScriptForm::CompareJump;
+  if (op == FRAME && room >= 6 && at[5] == RET && ReadS32(at + 1) < 0) return ScriptForm::FrameReturn;
+  if (room >= 10 && IsCompareJump(at)) return u8(ScriptForm::CompareJump + op - LTI);
   if (op == CALLNV && room >= 16 && at[11] == POPN) {
-    u32 callWord;
-    s32 popped;
-    memcpy(&callWord, at + 7, 4);
-    memcpy(&popped, at + 12, 4);
-    if (popped == s32(callWord & 0xFF)) return ScriptForm::CallNativeDrop;
+    if (ReadS32(at + 12) == (ReadS32(at + 7) & 0xFF)) return ScriptForm::CallNativeDrop;
   }
   return op;
 }

@@ -19,9 +19,12 @@ namespace ScriptForm {
 constexpr u8 LoadIntLocal = 0xA0;    // LOADI, LOADI2 of a local below the frame base
 constexpr u8 LoadFloatLocal = 0xA1;  // LOADF of such a local
 constexpr u8 IncLocal = 0xA2;        // INC of such a local
-constexpr u8 CompareJump = 0xA3;     // an integer or float compare, then JT or JF that pops
-// A load of such a local, a pushed constant, a compare and a jump that pops: a loop or if test.
-constexpr u8 LoadCompareJump = 0xA4;
+// An integer or float compare, then JT or JF that pops: one form per compare opcode, from LTI to
+// NEF in opcode order, so that the relation is known where the form runs.
+constexpr u8 CompareJump = 0xB0;
+// A load of such a local, a pushed constant, a compare and a jump that pops: a loop or if test; one
+// form per compare opcode as above.
+constexpr u8 LoadCompareJump = 0xC0;
 // INC of such a local followed by JMP: the end of a counting loop.
 constexpr u8 IncJump = 0xA6;
 // Two loads of such locals in a row: the operands of a call or a computation.
@@ -30,6 +33,11 @@ constexpr u8 LoadLocalPair = 0xA7;
 constexpr u8 StoreLocal = 0xA8;
 // Two string pushes in a row: the texts of a call.
 constexpr u8 PushStringPair = 0xA9;
+// FRAME closing a frame (a negative operand) followed by RET: the end of a routine.
+constexpr u8 FrameReturn = 0xAA;
+// PUSHI, PUSHI2 or PUSHF followed by an arithmetic opcode: a computation with a constant; one form
+// per arithmetic opcode, from ADDF to DIVI in opcode order.
+constexpr u8 PushArithmetic = 0xD0;
 // CALLNV followed by POPN of as many values as the call has results: a call whose results go unused.
 constexpr u8 CallNativeDrop = 0xA5;
 

@@ -174,6 +174,9 @@ class ScriptValueArray_t {
   }
   // Room for n more values.
   bool HasRoom(u32 n) const { return u64(m_count) + n <= m_capacity; }
+  // Pushes a value that holds no object where room has been made sure of (HasRoom): the slot is
+  // unset, so it takes the value as it stands.
+  void PushUnchecked(u8 tag, u32 payload) { m_values[m_count++].Replace(tag, payload); }
   void PushInt(s32 value) {
     if (ScriptValue_t* slot = Push()) slot->SetInt(value);
   }
@@ -203,6 +206,11 @@ class ScriptValueArray_t {
     if (m_count) [[likely]]
       return m_values[--m_count].Clear();
     PopFailed();
+  }
+  // Drops the top n values where none of them holds an object and the array holds them all: each
+  // slot is left unset, as Pop leaves it.
+  void DropNumbers(u32 n) {
+    for (u32 i = 0; i < n; ++i) m_values[--m_count].Replace(ScriptValue_t::TagUnset, 0);
   }
   void PopAll();
 

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "engine/Skein_Engine/scriptarithmetic.h"
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "tests/script/processtestsupport.h"
 
@@ -293,5 +296,115 @@ TEST_F(InterpretTest, JumpIntoAMarkedFormRunsFromThere) {
   EXPECT_EQ(value, 1u);
   EXPECT_EQ(FatalCalls(), 0);
 }
+
+// Runs a script written into the main state up to its idle loop, one instruction a run, where no
+// two run as one, or whole; what the process holds at the idle loop.
+class ApartOrWholeTest : public ProcessTest {
+ protected:
+  struct Result {
+    std::vector<u32> values;
+    u32 calls = 0;
+    u64 instructions = 0;
+    int fatal = 0;
+  };
+  // The writer is given the idle label to bind where the script ends.
+  Result Run(u16 priority, const std::function<void(TestScript&, Label idle)>& write) {
+    TestScript s("Apart");
+    Label idle = s.NewLabel();
+    MainState(s);
+    write(s, idle);
+    Result result;
+    int before = FatalCalls();
+    Process_t* p = Start(s);
+    p->Execute();
+    p->SetPriority(priority);
+    for (int i = 0; i < 40 && !p->IsTerminateRequested() && p->GetInstructionOffset() != s.Address(idle) + 1;
+         ++i) {
+      p->Execute();
+      result.instructions += p->GetInstructionCount();
+    }
+    for (u32 i = 0; i < p->GetDataStack().GetCount(); ++i)
+      result.values.push_back(p->GetDataStack().At(i).GetPayload());
+    result.calls = p->GetCallStack().GetCount();
+    result.fatal = FatalCalls() - before;
+    return result;
+  }
+  // Both ways come to the same; the whole run's result.
+  Result Same(const std::function<void(TestScript&, Label idle)>& write) {
+    Result apart = Run(1, write), whole = Run(1000, write);
+    EXPECT_EQ(apart.values, whole.values);
+    EXPECT_EQ(apart.calls, whole.calls);
+    EXPECT_EQ(apart.instructions, whole.instructions);
+    EXPECT_EQ(apart.fatal, whole.fatal);
+    return whole;
+  }
+};
+
+// A routine's call with its opening frame, and its closing frame with the return, run as one step
+// each when the budget has room; also where the routine opens no frame or closes more than its
+// frame holds.
+struct RoutineCase {
+  bool opensFrame;
+  s32 closes;
+  bool sound;
+};
+
+class RoutineFormTest : public ApartOrWholeTest, public testing::WithParamInterface<RoutineCase> {};
+
+TEST_P(RoutineFormTest, CallAndReturnAnswerAsTheirInstructions) {
+  const RoutineCase& c = GetParam();
+  Result whole = Same([&](TestScript& s, Label idle) {
+    Label routine = s.NewLabel();
+    u16 function = s.Function(routine);
+    s.Op(PUSHI).S32(3).Op(PUSHI).S32(4).Op(CALLF).U16(function).Op(PUSHI).S32(9);
+    s.Bind(idle);
+    s.Op(YIELD).Jmp(idle);
+    s.Bind(routine);
+    if (c.opensFrame) s.Op(FRAME).S32(0);
+    s.Op(PUSHI).S32(7).Op(FRAME).S32(c.closes).Op(RET);
+  });
+  if (c.sound) {
+    EXPECT_EQ(whole.values, (std::vector<u32>{7, 9}));
+    EXPECT_EQ(whole.fatal, 0);
+  } else {
+    EXPECT_GT(whole.fatal, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, RoutineFormTest,
+                         testing::Values(RoutineCase{true, -2, true}, RoutineCase{true, -5, false},
+                                         RoutineCase{false, -2, false}));
+
+// A constant taken at once by the arithmetic runs as one step: every arithmetic opcode, on integers
+// and floats, with a zero divisor too, answers as its two instructions.
+class PushArithmeticTest : public ApartOrWholeTest, public testing::WithParamInterface<u8> {};
+
+TEST_P(PushArithmeticTest, AnswersAsThePushAndTheArithmetic) {
+  u8 op = GetParam();
+  bool isFloat = (op - ADDF) % 2 == 0;
+  bool divides = op == DIVF || op == DIVI;
+  for (float divisor : {3.0f, 0.0f}) {
+    if (divisor == 0.0f && !divides) continue;
+    Result whole = Same([&](TestScript& s, Label idle) {
+      if (isFloat) {
+        s.Op(PUSHF).F32(7.5f).Op(PUSHF).F32(divisor);
+      } else {
+        s.Op(PUSHI).S32(-7).Op(PUSHI2).S32(s32(divisor));
+      }
+      s.Op(op).Op(PUSHI).S32(1);
+      s.Bind(idle);
+      s.Op(YIELD).Jmp(idle);
+    });
+    EXPECT_EQ(whole.fatal, divisor == 0.0f ? 1 : 0) << "divisor " << divisor;
+    ASSERT_EQ(whole.values.size(), 2u);
+    if (divisor == 0.0f) continue;
+    u32 expected = ScriptArithmetic::PayloadOp(ScriptArithmetic::Op((op - ADDF) / 2), isFloat,
+                                               isFloat ? std::bit_cast<u32>(7.5f) : u32(-7),
+                                               isFloat ? std::bit_cast<u32>(divisor) : u32(s32(divisor)));
+    EXPECT_EQ(whole.values[0], expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Opcodes, PushArithmeticTest, testing::Range(ADDF, u8(DIVI + 1)));
 
 }  // namespace
