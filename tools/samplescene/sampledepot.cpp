@@ -15,6 +15,7 @@
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotheli.h"
 #include "tools/samplescene/sampledepotmgposts.h"
+#include "tools/samplescene/sampledepotmolotov.h"
 #include "tools/samplescene/sampledepotmortar.h"
 #include "tools/samplescene/sampledepotpathfinder.h"
 #include "tools/samplescene/sampledepotsquad.h"
@@ -119,6 +120,7 @@ struct Depot {
   std::unique_ptr<SampleDepotMortar> mortar;
   std::unique_ptr<SampleDepotCover> cover;
   std::unique_ptr<SampleDepotCivilians> civilians;
+  std::unique_ptr<SampleDepotMolotov> molotov;
   ActorWriter::Kit kit;
   SampleLevelSound::Given sounds;
 
@@ -192,6 +194,7 @@ struct Depot {
     SampleDepotSquad::Add(scene, kit, yard);
     cover = std::make_unique<SampleDepotCover>(scene, prims, collision, yard, kit);
     civilians = std::make_unique<SampleDepotCivilians>(scene, kit, yard);
+    molotov = std::make_unique<SampleDepotMolotov>(scene, prims, yard, kit);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -205,7 +208,9 @@ struct Depot {
     std::vector<int> lit = lamps;
     lit.push_back(hero);
     for (const ActorWriter::Kit::Placed& character : kit.characters) lit.push_back(character.index);
-    GiveLightLists(scene, lit);
+    // Room for the lists of what moves and of the lights that follow it: the characters and the
+    // molotovs' flames.
+    GiveLightLists(scene, lit, {64, 64});
     ActorWriter::Finish(scene, kit);
     scene[hero].properties = HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile,
                                                     sounds.hero, 1, store->Carried(scene));
@@ -219,6 +224,7 @@ struct Depot {
     flak->Finish(scene);
     mortar->Finish(scene);
     civilians->Finish(scene);
+    molotov->Finish(scene, kit);
   }
 };
 
@@ -258,5 +264,5 @@ bool SampleDepot::Write(const std::string& projectFolder) {
          SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder) &&
          SampleDepotHeli::WriteScripts(projectFolder) && SampleDepotMortar::WriteScripts(projectFolder) &&
          SampleDepotSquad::WriteScripts(projectFolder) && SampleDepotCover::WriteScripts(projectFolder) &&
-         SampleDepotCivilians::WriteScripts(projectFolder);
+         SampleDepotCivilians::WriteScripts(projectFolder) && SampleDepotMolotov::WriteScripts(projectFolder);
 }
