@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/sampledepotcamerabox.h"
 #include "tools/samplescene/sampledepotcivilians.h"
 #include "tools/samplescene/sampledepotcover.h"
 #include "tools/samplescene/sampledepotcut.h"
@@ -182,6 +183,7 @@ struct Depot {
     vehicles = std::make_unique<SampleDepotVehicles>(scene, prims, yard, kit.armoury.rifle);
     gate = std::make_unique<SampleDepotGate>(scene, prims, yard);
     gate->AddTrigger(scene, yard, hero, vehicles->Objects());
+    SampleDepotCameraBox::Add(scene, prims, yard);
     lamps.push_back(SampleDepotFire::Add(scene, prims, yard));
     world = std::make_unique<SampleDepotWorld>(scene, prims, yard);
     lamps.push_back(world->SearchLight());
