@@ -72,6 +72,9 @@ void CCThrow::Release(ZItemWeapon* weapon) {
   // The launch flies from the origin to the aim point in one second: the aim is origin + velocity.
   weapon->SetAimTarget(origin + BallisticVelocity(m_targetPoint - origin));
   const u32 ref = ZGEOM::RefOf(weapon);
+  // The thrower pulls the trigger itself: a weapon made loaded and chambered starts with it
+  // released, and would click empty instead of letting the round go.
+  weapon->SetTriggerHeld(true);
   weapon->SetState(IS_ACTIVATE, nullptr);
   if (!ZGEOM::RefAlive(ref)) return;
   weapon->SetState(IS_NORMAL, nullptr);

@@ -435,6 +435,20 @@ TEST_F(CloseCombatTest, TheSecondHandsGrenadeLeavesOnTheSeventeenthFrameTowardsT
   EXPECT_EQ(grenadier->GetHandActionType(), 0);
 }
 
+// A thrower's weapon is made loaded with its trigger released: the throw pulls it as the round leaves,
+// else the weapon clicks empty and nothing flies.
+TEST_F(CloseCombatTest, TheReleasePullsTheTriggerOfAFreshlyMadeWeapon) {
+  ASSERT_TRUE(grenadier);
+  ZItemWeapon* grenade = grenadier->GetFirstHandWeapon();
+  ASSERT_NE(grenade, nullptr);
+  ASSERT_FALSE(grenade->IsTriggerHeld());
+  ASSERT_TRUE(grenadier->StartHandAction(grenadier->CreateHandAction(ZLWActor::HandActionThrowFirst)));
+  Frames(grenadier, Step, TicksAfter(17.0f) - 1);
+  EXPECT_FALSE(grenade->IsTriggerHeld());
+  Frames(grenadier, TicksAfter(17.0f), TicksAfter(17.0f));
+  EXPECT_TRUE(grenade->IsTriggerHeld());
+}
+
 TEST_F(CloseCombatTest, WithoutAnAimTheTargetIsAboveTheOriginScatteredBy100) {
   ASSERT_TRUE(grenadier);
   system->Push({0.0f, 1.0f});

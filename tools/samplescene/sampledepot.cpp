@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/sampledepotcamerabox.h"
 #include "tools/samplescene/sampledepotcivilians.h"
 #include "tools/samplescene/sampledepotcover.h"
 #include "tools/samplescene/sampledepotcut.h"
@@ -16,6 +17,7 @@
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotheli.h"
 #include "tools/samplescene/sampledepotmgposts.h"
+#include "tools/samplescene/sampledepotmolotov.h"
 #include "tools/samplescene/sampledepotmortar.h"
 #include "tools/samplescene/sampledepotpathfinder.h"
 #include "tools/samplescene/sampledepotsquad.h"
@@ -122,6 +124,7 @@ struct Depot {
   std::unique_ptr<SampleDepotCover> cover;
   std::unique_ptr<SampleDepotCivilians> civilians;
   std::unique_ptr<SampleDepotEnd> end;
+  std::unique_ptr<SampleDepotMolotov> molotov;
   ActorWriter::Kit kit;
   SampleDepotSquad::Placed squad;
   SampleLevelSound::Given sounds;
@@ -184,6 +187,7 @@ struct Depot {
     vehicles = std::make_unique<SampleDepotVehicles>(scene, prims, yard, kit.armoury.rifle);
     gate = std::make_unique<SampleDepotGate>(scene, prims, yard);
     gate->AddTrigger(scene, yard, hero, vehicles->Objects());
+    SampleDepotCameraBox::Add(scene, prims, yard);
     lamps.push_back(SampleDepotFire::Add(scene, prims, yard));
     world = std::make_unique<SampleDepotWorld>(scene, prims, yard);
     lamps.push_back(world->SearchLight());
@@ -196,6 +200,7 @@ struct Depot {
     squad = SampleDepotSquad::Add(scene, kit, yard);
     cover = std::make_unique<SampleDepotCover>(scene, prims, collision, yard, kit);
     civilians = std::make_unique<SampleDepotCivilians>(scene, kit, yard);
+    molotov = std::make_unique<SampleDepotMolotov>(scene, prims, yard, kit);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -209,7 +214,9 @@ struct Depot {
     std::vector<int> lit = lamps;
     lit.push_back(hero);
     for (const ActorWriter::Kit::Placed& character : kit.characters) lit.push_back(character.index);
-    GiveLightLists(scene, lit);
+    // Room for the lists of what moves and of the lights that follow it: the characters and the
+    // molotovs' flames.
+    GiveLightLists(scene, lit, {64, 64});
     ActorWriter::Finish(scene, kit);
     scene[hero].properties = HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile,
                                                     sounds.hero, 1, store->Carried(scene));
@@ -225,6 +232,7 @@ struct Depot {
     civilians->Finish(scene);
     end->Finish();
     SampleDepotSquad::Finish(scene, squad);
+    molotov->Finish(scene, kit);
   }
 };
 
@@ -273,7 +281,7 @@ bool SampleDepot::Write(const std::string& projectFolder) {
          SampleDepotMgPosts::WriteScripts(projectFolder) && SampleDepotTank::WriteScripts(projectFolder) &&
          SampleDepotHeli::WriteScripts(projectFolder) && SampleDepotMortar::WriteScripts(projectFolder) &&
          SampleDepotSquad::WriteScripts(projectFolder) && SampleDepotCover::WriteScripts(projectFolder) &&
-         SampleDepotCivilians::WriteScripts(projectFolder);
+         SampleDepotCivilians::WriteScripts(projectFolder) && SampleDepotMolotov::WriteScripts(projectFolder);
 }
 
 bool SampleDepot::WriteSubZone(const std::string& projectFolder) {

@@ -83,13 +83,15 @@ std::vector<u8> WeaponWriter::BindingBlock(u32 templateRef, s32 kind, s32 pickup
   });
 }
 
-std::vector<u8> WeaponWriter::RoundBlock() { return SceneWriter::Block(WriteRoundSections); }
+std::vector<u8> WeaponWriter::RoundBlock() {
+  return SceneWriter::Block([](DBLKWriter& w) { WriteRoundSections(w); });
+}
 
-void WeaponWriter::WriteRoundSections(DBLKWriter& w) {
+void WeaponWriter::WriteRoundSections(DBLKWriter& w, bool putAway) {
   w.WriteGroup();
   w.WriteGeomRef(0);   // no material descriptions of its own
   w.WriteFloat(2.0f);  // seconds in flight at most
-  w.WriteBool(true);   // put away when it ends
+  w.WriteBool(putAway);
   w.WriteSndRef(0);    // no explosion
   w.WriteBool(false);  // stops in what it hits
   w.WriteGroup();
@@ -113,7 +115,7 @@ std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef, u32 soundSet, u32 flashRef
   return SceneWriter::Block([ammoRef, soundSet, flashRef, firing](DBLKWriter& w) {
     WriteTemplateSections(w, IH_TWOHANDED);
     w.WriteLong(s32(1u << ZItemTemplateWeapon::Semiauto | 1u << ZItemTemplateWeapon::Fullauto));
-    w.WriteLong(ZItemTemplateWeapon::Rifle);
+    w.WriteLong(firing.kind);
     WriteRefTab(w, {ammoRef});
     w.WriteLong(firing.magazine);
     // Muzzle velocity (m/s), precision, near and far range (m), damage factor, impact, rate.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/zstdlib/zvec3.h"
 #include "tools/scenewriter/scenewriter.h"
 
@@ -88,11 +89,13 @@ struct WeaponWriter {
     s32 magazine = Magazine;
     float nearDamage = NearDamage, farDamage = FarDamage;
     float shotsPerMinute = ShotsPerMinute;
+    s32 kind = ZItemTemplateWeapon::Rifle;  // a thrown weapon gives Grenade or Molotov
   };
   static std::vector<u8> RoundBlock();
   // The round's sections (the group's and its projectile routine's), for a round whose further
-  // routines' sections follow.
-  static void WriteRoundSections(DBLKWriter& w);
+  // routines' sections follow. A round that is not put away at its impact stays for what its own
+  // routines do there (a fire bomb burns on).
+  static void WriteRoundSections(DBLKWriter& w, bool putAway = true);
   static std::vector<u8> AmmoBlock(u32 roundRef) { return AmmoBlock(roundRef, Firing()); }
   static std::vector<u8> AmmoBlock(u32 roundRef, const Firing& firing);
   static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet = 0, u32 flashRef = 0) {
