@@ -4,11 +4,30 @@
 #include "engine/system/zsysinterface.h"
 #include "platform/win/pwinkeys.h"
 
+namespace {
+
+// The keyboard node of each shortcut's key.
+const char* KeyNode(int key) {
+  switch (key) {
+    case 'S':
+      return "K_S";
+    case 'L':
+      return "K_L";
+    case VK_F12:
+      return "K_F12";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 bool ControlShortcut(ZSysInterface* system, int key) {
   if (!system || !system->KeyDown(VK_CONTROL) || !system->KeyPressed(key)) return false;
   if (ZInputActions* actions = system->GetInputActions()) {
-    for (const char* control : {"K_LCONTROL", "K_RCONTROL"})
-      actions->WithdrawPress(actions->NodeIndexFromName(control));
+    for (const char* node : {"K_LCONTROL", "K_RCONTROL", KeyNode(key)}) {
+      if (node) actions->WithdrawPress(actions->NodeIndexFromName(node));
+    }
   }
   return true;
 }
