@@ -1,14 +1,15 @@
 // A fight quick-saved in one run and quick-loaded in a second run of the same folder plays on as it
 // did. The saving run plays into the fight, saves (Ctrl+S) and plays the fight's steps on; the
-// loading run loads (Ctrl+L) at LoadAt, saves again on the next frame and plays the same steps at
-// the same frames after the load. Some frames on, both show the same fight: the console's "Dir"
-// (which only prints) gives the places and flags of the fight's objects, and the conditions the runs
-// then wait for (a hit, a fall) hold as many frames after the load as after the save. The second
-// save holds the first one's bytes, but for quicksavebytes.h's exceptions.
+// loading run loads (Ctrl+L) at LoadAt and plays the same steps at the same frames after the load:
+// the frame after the load is the saved frame again (the save came before its update), and a save
+// on it holds the first save's bytes, but for quicksavebytes.h's exceptions. Some frames on, both show the
+// same fight: the console's "Dir" (which only prints) gives the places and flags of the fight's objects, and
+// the conditions the runs then wait for (a hit, a fall) hold as many frames after the load as after the save.
+// The second save holds the first one's bytes, but for quicksavebytes.h's exceptions.
 //
 // The whole scene tree and the screenshot taken with "Dir" are compared only where asked
-// (Fight::wholeScene): a character walking when the game is saved comes out one frame's step behind
-// after the load, so the walking guards' places differ by about a unit.
+// (Fight::wholeScene): a character walking when the game is saved comes out a little behind after
+// the load (half a frame's step), so the walking guards' places differ by about half a unit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 namespace FightSave {
 
 constexpr int LoadAt = 20;
+// The saved frame again.
+constexpr int ResumedAt = LoadAt + 1;
 
 struct Step {
   int after;  // frames after the save
@@ -53,8 +56,8 @@ struct Fight {
   }
   // The loading run's script after the start's own steps.
   std::string Loading(const std::string& start = "") const {
-    return start + ProgramRun::Step(LoadAt, "tap Ctrl+L") + ProgramRun::Step(LoadAt + 1, "tap Ctrl+S") +
-           FromTheSave([](int n) { return std::to_string(LoadAt + n); });
+    return start + ProgramRun::Step(LoadAt, "tap Ctrl+L") + ProgramRun::Step(ResumedAt, "tap Ctrl+S") +
+           FromTheSave([](int n) { return std::to_string(ResumedAt + n); });
   }
 };
 
@@ -115,7 +118,7 @@ inline void ExpectTheSameFight(ProgramRun& run, const Fight& fight, const std::s
   ASSERT_EQ(run.Script(fight.Loading(loadingStart)).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
-  ExpectSameLook(fight, saved, Look(run, fight, LoadAt));
+  ExpectSameLook(fight, saved, Look(run, fight, ResumedAt));
   QuickSaveBytes::ExpectSavedAgain(first, QuickSaveBytes::QuickSave(run));
 }
 

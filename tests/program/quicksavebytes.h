@@ -2,14 +2,15 @@
 // after a quick load (the first frame a save can follow a load) with the save that was loaded. The
 // second save holds the first one's bytes but for what moves on with that frame and what the load
 // leaves for the frame to settle:
-// - the system interface's clocks: the host's clock and counter, and the game clock, one frame on,
-//   with the values that follow it (engine time, the random seed drawn from it, the time the key
-//   edges were last cleared, which the load itself sets);
-// - the sound module's time stamps, one frame on;
-// - the scene value "rActionController", the action controller's memory handle: the load makes the
-//   controller anew and the memory system numbers handles by the run's history (a stale handle must
-//   not name the new block), and the scene value "ParticleTemplates", the memory handle of the list
-//   the loaded particle templates make anew;
+// - the system interface's timing record: the host's clock and counter, which the load reads anew
+//   (the frame after the load is the saved frame again, with its game time and steps), and the time
+//   the key edges were last cleared, which the end of the load's own frame sets;
+// - the sound module's time stamps;
+// - the scene values that hold memory handles of what the load makes anew, which the memory system
+//   numbers by the run's history (a stale handle must not name the new block): "rActionController"
+//   (the action controller), "ParticleTemplates" (the list the loaded particle templates make),
+//   "FormationControlRout" (the squads' formation control) and "16_9_Queue" (the cut sequences'
+//   shared queue), where the scene has them;
 // - the objects' records: the nodes the load enters into the moved-node list carry its flags until the
 //   frame's pass, and the HUD's widgets hold the sprite handles this run gave the HUD's textures;
 // - the routines' records: the camera helper's distance goes back to its start as the load
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -42,17 +42,15 @@ inline const std::set<int> HeldAnew = {SAVEBUFFER_GEOMSDATA, SAVEBUFFER_SOUNDDLL
 // The buffer in which one 32-bit value is held anew.
 constexpr int OneValueAnew = SAVEBUFFER_EVENTSDATA;
 // The scene values that hold memory handles the load makes anew.
-constexpr const char* HandleValues[] = {"rActionController", "ParticleTemplates"};
-
-// The system interface's timing record: the fields that must be the same, and the game clock.
+constexpr const char* HandleValues[] = {"rActionController", "ParticleTemplates", "FormationControlRout",
+                                        "16_9_Queue"};
+// The fields of the system interface's timing record held anew (the file's head says why): offsets
+// and sizes.
 struct TimingField {
-  const char* name;
   size_t at, size;
 };
-constexpr TimingField SameTiming[] = {
-    {"version", 0, 4},      {"clock step", 32, 4}, {"frame duration", 48, 4}, {"reserved", 52, 5},
-    {"time offset", 69, 4}, {"cycle rate", 73, 4}, {"seeded", 81, 1},         {"smoothed duration", 90, 8}};
-constexpr size_t GameTimeAt = 20;
+constexpr TimingField TimingAnew[] = {
+    {4, 8} /* host clock */, {40, 4} /* edges cleared */, {82, 8} /* counter */};
 
 inline Buffers QuickSave(const ProgramRun& run) {
   Buffers out;
@@ -78,11 +76,11 @@ inline size_t DifferingSpan(const Bytes& a, const Bytes& b) {
   return first > last ? 0 : last - first + 1;
 }
 
-// The named values with the 32-bit value of the name zeroed (a value's data follows its name).
+// The named values with the 32-bit value of the name zeroed (a value's data follows its name), where
+// they hold the name.
 inline Bytes WithoutValue(Bytes values, const std::string& name) {
   const std::string key = name + '\0';
   auto at = std::search(values.begin(), values.end(), key.begin(), key.end());
-  EXPECT_TRUE(at != values.end()) << name;
   if (at != values.end() && values.end() - at >= long(key.size() + 4))
     std::fill_n(at + long(key.size()), 4, 0);
   return values;
@@ -93,19 +91,10 @@ inline Bytes WithoutHandles(Bytes values) {
   return values;
 }
 
-inline double GameTime(const Bytes& timing) {
-  double seconds = 0;
-  if (timing.size() >= GameTimeAt + sizeof seconds) memcpy(&seconds, &timing[GameTimeAt], sizeof seconds);
-  return seconds;
-}
-
-inline void ExpectSameTiming(const Bytes& first, const Bytes& again) {
-  ASSERT_EQ(again.size(), first.size());
-  ASSERT_GE(first.size(), 98u);
-  for (const TimingField& field : SameTiming)
-    EXPECT_EQ(memcmp(&first[field.at], &again[field.at], field.size), 0) << field.name;
-  EXPECT_NEAR(GameTime(again) - GameTime(first), ProgramRun::FrameStep, 1e-6)
-      << "the game clock one frame on";
+inline Bytes WithoutTimingAnew(Bytes timing) {
+  for (const TimingField& field : TimingAnew)
+    if (timing.size() >= field.at + field.size) std::fill_n(timing.begin() + long(field.at), field.size, 0);
+  return timing;
 }
 
 // The save taken on the frame after loading the first holds its bytes, but for the file head's
@@ -118,7 +107,8 @@ inline void ExpectSavedAgain(const Buffers& first, const Buffers& again) {
     ASSERT_TRUE(again.count(type));
     const Bytes& other = again.at(type);
     if (type == SAVEBUFFER_SYSIF) {
-      ExpectSameTiming(bytes, other);
+      const Bytes a = WithoutTimingAnew(bytes), b = WithoutTimingAnew(other);
+      EXPECT_TRUE(a == b) << ByteDifferences(a, b);
     } else if (type == SAVEBUFFER_COMVALS) {
       const Bytes a = WithoutHandles(bytes), b = WithoutHandles(other);
       EXPECT_TRUE(a == b) << ByteDifferences(a, b);

@@ -82,7 +82,8 @@ TEST(SampleLevelFightSaveProgram, AQuickSaveInMidFightLoadsIntoTheSameFight) { P
 
 // Every object, the walking guards too, and the picture.
 TEST(SampleLevelFightSaveProgram, AQuickSaveInMidFightLoadsIntoTheSameScene) {
-  GTEST_SKIP() << "a character walking at the save comes out one frame's step behind after the load";
+  GTEST_SKIP() << "a character walking at the save comes out a little behind after the load (half a step at "
+                  "the guards)";
   PlayTheFight(true);
 }
 
