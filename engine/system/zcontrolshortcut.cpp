@@ -7,17 +7,15 @@
 namespace {
 
 // The keyboard node of each shortcut's key.
+constexpr struct {
+  int key;
+  const char* node;
+} KeyNodes[] = {{'S', "K_S"}, {'L', "K_L"}, {VK_F12, "K_F12"}};
+
 const char* KeyNode(int key) {
-  switch (key) {
-    case 'S':
-      return "K_S";
-    case 'L':
-      return "K_L";
-    case VK_F12:
-      return "K_F12";
-    default:
-      return nullptr;
-  }
+  for (const auto& entry : KeyNodes)
+    if (entry.key == key) return entry.node;
+  return nullptr;
 }
 
 }  // namespace
