@@ -294,6 +294,7 @@ class ZSysInterface {
 
   // The frame clock.
   virtual void UpdateTime();
+  void ReplayLoadedFrame();
   virtual s32 ReadFrameTimer();
   virtual void FreezeFrameTime() { m_freezeNextFrame = 1; }
   virtual void ResetTime();
@@ -622,6 +623,8 @@ class ZSysInterface {
   float m_timeMultiplier = 1.0f;
   u8 m_fixedTimeStep = 0;
   u8 m_freezeNextFrame = 0;
+  // A game was loaded: the next frame is the saved one again (see UpdateTime).
+  u8 m_replayLoadedFrame = 0;
   u8 m_usePerformanceCounter = 1;
   s64 m_lastCounter = 0;
   double m_smoothedDuration = 0.0;

@@ -135,12 +135,25 @@ s32 ZSysInterface::ReadFrameTimer() {
 }
 
 void ZSysInterface::UpdateTime() {
+  if (m_replayLoadedFrame) return ReplayLoadedFrame();
   s32 ticks = ReadFrameTimer();
   m_previousEngineTime = m_engineTime;
   // While the game is paused the engine time stands still; afterwards it jumps to the current
   // game time, so the engine's timers skip the pause in one step.
   if (!m_engine || !m_engine->IsPaused()) m_engineTime = AddTicks(m_timeOffset, ticks);
   m_timeDelta = float(s32(u32(m_engineTime) - u32(m_previousEngineTime))) * (1.0f / 1024.0f);
+}
+
+// A game is saved from within a frame, after that frame's time was read, and before the frame's
+// update: the first frame after the load runs that update, so it keeps the loaded times and steps
+// (game and engine time, the logic clock) rather than adding a frame the world never ran. Only the
+// host's clock and counter are read, so the next frame measures one frame from this one.
+void ZSysInterface::ReplayLoadedFrame() {
+  m_replayLoadedFrame = 0;
+  m_clockSeconds = double(ReadProcessClock()) * 0.001;
+  m_lastCounter = ReadFrameCounter();
+  ReplayValue(&m_clockSeconds, sizeof m_clockSeconds, REPLAY_CLOCK_SECONDS, ZSRC);
+  ReplayValue(&m_lastCounter, sizeof m_lastCounter, REPLAY_LAST_COUNTER, ZSRC);
 }
 
 void ZSysInterface::ResetTime() {
@@ -312,4 +325,5 @@ void ZSysInterface::LoadState(ZLoadGame* reader) {
   m_clockSeconds = double(ReadProcessClock()) * 0.001;
   MeasureCpuSpeed();
   ResetFrameTimer();
+  m_replayLoadedFrame = 1;
 }

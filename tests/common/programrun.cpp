@@ -254,6 +254,12 @@ int ProgramRun::OutputCount(const std::string& part) const {
   return count;
 }
 
+int ProgramRun::FrameTheWaitHeld(const std::string& condition) const {
+  const std::string said = "'" + condition + "' held before frame ";
+  const size_t at = m_output.find(said);
+  return at == std::string::npos ? -1 : atoi(m_output.c_str() + at + said.size());
+}
+
 std::string ProgramRun::OutputWithoutFolder() const {
   std::string log = m_output;
   const std::string folder = File("");

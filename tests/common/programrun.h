@@ -101,6 +101,9 @@ class ProgramRun {
   std::string OutputWithoutFolder() const;
   // How often the part occurs in the output.
   int OutputCount(const std::string& part) const;
+  // The frame before which the output says the input script's wait for the condition first held; -1
+  // when it did not.
+  int FrameTheWaitHeld(const std::string& condition) const;
   // A path in the run's folder, the program's working folder.
   std::string File(const std::string& name) const { return m_dir.File(name); }
   // The copy of the sample project ("<folder>/sample"), without a separator at the end.

@@ -1,107 +1,20 @@
 // A quick save of the sample level, quick-loaded in a second run and saved again on the frame after
-// the load (the first frame a save can follow a load), holds the first save's bytes but for what
-// moves on with that frame and what the load leaves for the frame to settle:
-// - the system interface's clocks: the host's clock and counter, and the game clock, one frame on,
-//   with the values that follow it (engine time, the random seed drawn from it, the time the key
-//   edges were last cleared, which the load itself sets);
-// - the sound module's time stamps, one frame on;
-// - the scene value "rActionController", the action controller's memory handle: the load makes the
-//   controller anew and the memory system numbers handles by the run's history (a stale handle must
-//   not name the new block), and the scene value "ParticleTemplates", the memory handle of the list
-//   the loaded particle templates make anew;
-// - the objects' records: the nodes the load enters into the moved-node list carry its flags until the
-//   frame's pass, and the HUD's widgets hold the sprite handles this run gave the HUD's textures;
-// - the routines' records: the camera helper's distance goes back to its start as the load
-//   activates it, until the game camera gives it its own at the frame's update.
-// Everything else, the objects' order and the group table included, must be the same to the byte.
+// the load, holds the first save's bytes but for what moves on with that frame and what the load
+// leaves for the frame to settle (listed in quicksavebytes.h).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "engine/enginedata/zsavegame.h"
 #include "tests/common/programrun.h"
-#include "tests/common/savedrecord.h"
-#include "tests/common/savepartfile.h"
+#include "tests/program/quicksavebytes.h"
 #include "tools/samplescene/samplelevel.h"
 
 namespace {
 
-using Bytes = std::vector<u8>;
-// Every buffer of the quick-save slot's three part files, by type.
-using Buffers = std::map<int, Bytes>;
+using QuickSaveBytes::Buffers;
 
 constexpr int SaveAt = 60, SavedRunEnd = 65;
 constexpr int LoadAt = 20;
-
-// The buffers held anew, compared only by their sizes (the file's head says why).
-const std::set<int> HeldAnew = {SAVEBUFFER_GEOMSDATA, SAVEBUFFER_SOUNDDLL};
-// The buffer in which one 32-bit value is held anew.
-constexpr int OneValueAnew = SAVEBUFFER_EVENTSDATA;
-
-// The system interface's timing record: the fields that must be the same, and the game clock.
-struct TimingField {
-  const char* name;
-  size_t at, size;
-};
-constexpr TimingField SameTiming[] = {
-    {"version", 0, 4},      {"clock step", 32, 4}, {"frame duration", 48, 4}, {"reserved", 52, 5},
-    {"time offset", 69, 4}, {"cycle rate", 73, 4}, {"seeded", 81, 1},         {"smoothed duration", 90, 8}};
-constexpr size_t GameTimeAt = 20;
-
-Buffers QuickSave(const ProgramRun& run) {
-  Buffers out;
-  for (int part = 1; part <= 3; part++) {
-    SavePartFile file;
-    EXPECT_TRUE(file.Read(run.File("sample/Save/1." + std::to_string(part)))) << part;
-    for (int type = 0; type < SAVEBUFFER_COUNT; type++) {
-      u32 size = 0;
-      if (const u8* bytes = file.Buffer(type, &size)) out[type] = Bytes(bytes, bytes + size);
-    }
-  }
-  return out;
-}
-
-// The bytes from the first to the last that differ (0 when none do); the strings are the same size.
-size_t DifferingSpan(const Bytes& a, const Bytes& b) {
-  size_t first = a.size(), last = 0;
-  for (size_t i = 0; i < a.size(); i++) {
-    if (a[i] == b[i]) continue;
-    first = std::min(first, i);
-    last = i;
-  }
-  return first > last ? 0 : last - first + 1;
-}
-
-// The named values with the 32-bit value of the name zeroed (a value's data follows its name).
-Bytes WithoutValue(Bytes values, const std::string& name) {
-  const std::string key = name + '\0';
-  auto at = std::search(values.begin(), values.end(), key.begin(), key.end());
-  EXPECT_TRUE(at != values.end()) << name;
-  if (at != values.end() && values.end() - at >= long(key.size() + 4))
-    std::fill_n(at + long(key.size()), 4, 0);
-  return values;
-}
-
-double GameTime(const Bytes& timing) {
-  double seconds = 0;
-  if (timing.size() >= GameTimeAt + sizeof seconds) memcpy(&seconds, &timing[GameTimeAt], sizeof seconds);
-  return seconds;
-}
-
-void ExpectSameTiming(const Bytes& first, const Bytes& again) {
-  ASSERT_EQ(again.size(), first.size());
-  ASSERT_GE(first.size(), 98u);
-  for (const TimingField& field : SameTiming)
-    EXPECT_EQ(memcmp(&first[field.at], &again[field.at], field.size), 0) << field.name;
-  EXPECT_NEAR(GameTime(again) - GameTime(first), ProgramRun::FrameStep, 1e-6)
-      << "the game clock one frame on";
-}
 
 TEST(SampleLevelSaveAgainProgram, ASaveOnTheFrameAfterAQuickLoadHoldsTheFirstSavesBytes) {
   ProgramRun run;
@@ -110,7 +23,7 @@ TEST(SampleLevelSaveAgainProgram, ASaveOnTheFrameAfterAQuickLoadHoldsTheFirstSav
       .Option("AutoExit " + std::to_string(SavedRunEnd * ProgramRun::FrameStep))
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
-  const Buffers first = QuickSave(run);
+  const Buffers first = QuickSaveBytes::QuickSave(run);
   ASSERT_FALSE(first.empty());
 
   // The load brings back the saved game time, which the end of the run counts on from.
@@ -119,29 +32,7 @@ TEST(SampleLevelSaveAgainProgram, ASaveOnTheFrameAfterAQuickLoadHoldsTheFirstSav
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
-  const Buffers again = QuickSave(run);
-
-  ASSERT_EQ(again.size(), first.size());
-  for (const auto& [type, bytes] : first) {
-    const char* name = ZSaveGame::BufferName(u32(type) + 1);
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(again.count(type));
-    const Bytes& other = again.at(type);
-    if (type == SAVEBUFFER_SYSIF) {
-      ExpectSameTiming(bytes, other);
-    } else if (type == SAVEBUFFER_COMVALS) {
-      auto withoutHandles = [](const Bytes& values) {
-        return WithoutValue(WithoutValue(values, "rActionController"), "ParticleTemplates");
-      };
-      const Bytes a = withoutHandles(bytes), b = withoutHandles(other);
-      EXPECT_TRUE(a == b) << ByteDifferences(a, b);
-    } else if (HeldAnew.count(type) || type == OneValueAnew) {
-      ASSERT_EQ(other.size(), bytes.size());
-      if (type == OneValueAnew) EXPECT_LE(DifferingSpan(bytes, other), 4u) << ByteDifferences(bytes, other);
-    } else {
-      EXPECT_TRUE(other == bytes) << ByteDifferences(bytes, other);
-    }
-  }
+  QuickSaveBytes::ExpectSavedAgain(first, QuickSaveBytes::QuickSave(run));
 }
 
 }  // namespace

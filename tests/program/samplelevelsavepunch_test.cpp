@@ -60,13 +60,6 @@ TEST(SampleLevelSavePunchProgram, AGameSavedMidPunchLoadsWithTheHeroInHisPunch) 
   }
 }
 
-// The frame before which the run's output says the wait's condition held; -1 when it did not.
-int FrameTheWaitHeld(const ProgramRun& run, const std::string& condition) {
-  const std::string said = "'" + condition + "' held before frame ";
-  const size_t at = run.Output().find(said);
-  return at == std::string::npos ? -1 : std::stoi(run.Output().substr(at + said.size()));
-}
-
 // The hero walks into the yard to guard A, who halts to fire at him, and punches him once. The blow
 // lands at the punch's hit frame, about forty frames after the key; the game is saved halfway. The
 // saving run plays on to the blow; the loading run quick-loads that save and waits for it again. A
@@ -85,7 +78,7 @@ TEST(SampleLevelSavePunchProgram, APunchSavedMidwayLandsItsBlowAsLongAfterTheLoa
       .Option("AutoExit " + std::to_string((MidPunchSave + Within + 5) * ProgramRun::FrameStep))
       .HangGuard(900);
   ASSERT_EQ(run.Run(), 0) << "the blow lands after the save\n" << run.Output();
-  const int afterTheSave = FrameTheWaitHeld(run, hit) - MidPunchSave;
+  const int afterTheSave = run.FrameTheWaitHeld(hit) - MidPunchSave;
   ASSERT_GT(afterTheSave, 10) << "the save comes well before the blow";
 
   run.Script(ProgramRun::Step(Load, "tap Ctrl+L") +
@@ -94,7 +87,7 @@ TEST(SampleLevelSavePunchProgram, APunchSavedMidwayLandsItsBlowAsLongAfterTheLoa
       .Option("AutoExit " + std::to_string((MidPunchSave + Within + 5) * ProgramRun::FrameStep));
   ASSERT_EQ(run.Run(), 0) << "the blow lands after the load\n" << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-  EXPECT_NEAR(FrameTheWaitHeld(run, hit) - Load, afterTheSave, 1) << "the punch resumed where it was saved";
+  EXPECT_NEAR(run.FrameTheWaitHeld(hit) - Load, afterTheSave, 1) << "the punch resumed where it was saved";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The frame clock: smoothing and limiting of frame time, the time multiplier, freezing, fixed
 // steps, pauses, edge clearing, the timing state of save games and the random generator.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -257,9 +258,45 @@ TEST_F(FrameClockTest, LoadingKeepsThisRunsCounterAndRate) {
   EXPECT_EQ(system->GetCyclesPerSecond(), 1e9f);
 
   Frame(0.02);
+  EXPECT_EQ(system->GetEngineTime(), savedTime) << "the saved frame again";
+  Frame(0.02);
   EXPECT_GT(system->GetEngineTime(), savedTime);
   EXPECT_GT(system->GetFrameDuration(), 0.0f);
   EXPECT_LT(system->GetFrameDuration(), 0.06f);
+}
+
+// A game is saved within a frame, after its time was read: the first frame after the load is that
+// frame again, with its times and steps, and a save on it writes the first save's record but for
+// the host's clock and counter. The frame after goes on one step.
+TEST_F(FrameClockTest, TheFirstFrameAfterALoadIsTheSavedFrameAgain) {
+  system->SetOption("FixedFrameStep", "0.02");
+  system->ReadOptions();
+  for (int i = 0; i < 5; ++i) Frame(0.02);
+  ZSaveGame first;
+  system->SaveState(&first);
+  const double savedGameTime = system->GetGameTime();
+  const s64 savedLogic = system->ReadLogicCounter(ZSRC);
+  for (int i = 0; i < 7; ++i) Frame(0.02);
+
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_SYSIF, first.GetBuffer(SAVEBUFFER_SYSIF));
+  system->LoadState(&reader);
+  Frame(0.02);
+  EXPECT_EQ(system->GetGameTime(), savedGameTime);
+  EXPECT_EQ(system->ReadLogicCounter(ZSRC), savedLogic);
+  ZSaveGame again;
+  system->SaveState(&again);
+  std::vector<u8> a = first.GetBuffer(SAVEBUFFER_SYSIF), b = again.GetBuffer(SAVEBUFFER_SYSIF);
+  ASSERT_EQ(a.size(), 98u);
+  ASSERT_EQ(b.size(), a.size());
+  for (size_t at : {4u, 82u}) {  // the host's clock seconds and counter
+    std::fill_n(a.begin() + long(at), 8, 0);
+    std::fill_n(b.begin() + long(at), 8, 0);
+  }
+  EXPECT_TRUE(a == b);
+
+  Frame(0.02);
+  EXPECT_NEAR(system->GetGameTime() - savedGameTime, 0.02, 1e-9);
 }
 
 TEST_F(FrameClockTest, LoadingWithoutTheTimingBufferIsABrokenSave) {

@@ -52,8 +52,9 @@ TEST_F(InputTest, ComboWithNotKeyIsActiveOnlyWhileBothKeysAreHeldAndControlIsUp)
   }
 }
 
-// Control held for Ctrl+S is the shortcut's: what Control does alone lets go of that press, while
-// actions that need more than Control, and S's own, carry on.
+// Control held for Ctrl+S and the S pressed with it are the shortcut's: what Control or S does alone
+// lets go of that press (a quick save neither crouches nor steps back), while actions that need more
+// than Control carry on.
 TEST_F(InputTest, AControlShortcutTakesControlsPressFromWhatControlDoesAlone) {
   StartStandard();
   AddMap("Play", {Hold("Crouch", "K_LCONTROL"), Hold("Combo", "K_LCONTROL+K_A"), Hold("Back", "K_S")});
@@ -79,10 +80,15 @@ TEST_F(InputTest, AControlShortcutTakesControlsPressFromWhatControlDoesAlone) {
   EXPECT_TRUE(withdrawn("Crouch"));
   EXPECT_TRUE(Active("Combo"));
   EXPECT_FALSE(withdrawn("Combo"));
-  EXPECT_TRUE(Active("Back"));
+  EXPECT_FALSE(Active("Back"));
+  EXPECT_TRUE(withdrawn("Back"));
   Key(DIK_S, false);
   Frame();
   EXPECT_FALSE(Active("Crouch")) << "Control is still held";
+  Key(DIK_S, true);
+  Frame();
+  EXPECT_TRUE(Active("Back")) << "the next press is S's own";
+  Key(DIK_S, false);
 
   // Let go, the press stays the shortcut's (a release action bound to Control would not fire)...
   Key(DIK_LCONTROL, false);
