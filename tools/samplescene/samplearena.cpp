@@ -249,5 +249,6 @@ bool SampleArena::Write(const std::string& projectFolder) {
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", animDirectory);
   arena.Finish();
-  return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder);
+  return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder) &&
+         SampleFrontEnd::WriteSceneLoader(scenes.string(), LoaderScene, Name);
 }

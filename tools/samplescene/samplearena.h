@@ -18,6 +18,9 @@ struct SampleArena {
   // The scene's name: the level the king-of-the-hill set-up window starts for its first map. Its
   // parts are <project folder>/SCENES/KH04.*.
   static constexpr const char* Name = "KH04";
+  // The loading screen the level controller starts for the first map, which swaps itself for the
+  // arena.
+  static constexpr const char* LoaderScene = "MultiPlayer\\Demo_01\\Loader";
 
   static constexpr const char* RoomPath = "Arena";
   static constexpr int Players = 2;
@@ -44,7 +47,7 @@ struct SampleArena {
   // Seconds a dropped weapon lies before the recycle list takes it away.
   static constexpr float RecycleDelay = 20.0f;
 
-  // Writes the scene below the project folder (made if missing, with its SCENES folder); false when
-  // a file could not be written.
+  // Writes the scene and its loader below the project folder (made if missing, with its SCENES
+  // folder); false when a file could not be written.
   static bool Write(const std::string& projectFolder);
 };
