@@ -196,10 +196,12 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
     gameButtons[1] =
         s.Button("LoadProfile", overlay, CommandSecondLink, "Menu/Sample/LoadProfile", LoadProfileAt);
     gameButtons[2] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", QuitAt);
-    gameButtons[3] = s.Button("Campaign", overlay, CommandFourthLink, "Menu/Sample/Campaign", CampaignAt);
-    gameButtons[4] = s.Button("Options", overlay, CommandThirdLink, "Menu/Sample/Options", OptionsAt);
-    gameButtons[5] =
+    // The focus moves in this order: "Multiplayer" comes after "Quit", so that Left from the first
+    // button still leads to "Options" and then "Campaign".
+    gameButtons[3] =
         s.Button("Multiplayer", overlay, CommandFifthLink, SampleArenaSetup::ButtonKey, MultiplayerAt);
+    gameButtons[4] = s.Button("Campaign", overlay, CommandFourthLink, "Menu/Sample/Campaign", CampaignAt);
+    gameButtons[5] = s.Button("Options", overlay, CommandThirdLink, "Menu/Sample/Options", OptionsAt);
     s.SetFocus(GameMenu, gameButtons[0]);
   }
 

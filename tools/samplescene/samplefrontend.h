@@ -73,8 +73,8 @@ struct SampleFrontEnd {
   static constexpr Rgb TextColour = {255, 255, 255};
   static constexpr Rgb FocusColour = {255, 200, 40};
   // The game menu in the menus' layout of 640 x 448 pixels, which the windows centre on the screen:
-  // the title above a row of five buttons and a sixth below it, the first one focused; Left and Right
-  // move the focus along the row.
+  // the title above a row of five buttons and "Multiplayer" below it, the first one focused; Left and
+  // Right move the focus along the row, and from "Quit" to "Multiplayer" and on to "Campaign".
   static constexpr ZVec3 TitleAt = {264, 120, 0};
   static constexpr ZVec3 NewProfileAt = {152, 200, 0};
   static constexpr ZVec3 LoadProfileAt = {272, 200, 0};
