@@ -2,6 +2,8 @@
 // "Multiplayer" opens the set-up window, the keyboard's player is in, the controller's player joins
 // with square, Left shortens the time limit to 12 minutes and "Start" loads the arena through its
 // loading screen, split between the two players, with the match running for the time chosen.
+#include "tools/samplescene/samplearenasetup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "tests/program/playscript.h"
 #include "tools/samplescene/samplearena.h"
 #include "tools/samplescene/samplearenascript.h"
-#include "tools/samplescene/samplearenasetup.h"
 #include "tools/samplescene/samplefrontend.h"
 
 namespace {
@@ -32,8 +33,8 @@ TEST(SampleArenaSetUpProgram, TheMenuPathStartsATwoPlayerMatchOfTheTimeChosen) {
       << run.Output();
   // The set-up window, then the arena through its loader, split top and bottom for two players.
   const std::string order[] = {std::string("Push Scene ") + SampleArena::LoaderScene,
-                               std::string("Push Scene ") + SampleArena::Name, "Slot: 0, SViewPort 0,0,640,240",
-                               "Slot: 1, SViewPort 0,240,640,480"};
+                               std::string("Push Scene ") + SampleArena::Name,
+                               "Slot: 0, SViewPort 0,0,640,240", "Slot: 1, SViewPort 0,240,640,480"};
   size_t at = 0;
   for (const std::string& step : order) {
     at = run.Output().find(step, at);
