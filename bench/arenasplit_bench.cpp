@@ -16,6 +16,7 @@
 #include "LWBackground/cprofilestore.h"
 #include "bench/benchengine.h"
 #include "bench/benchratio.h"
+#include "bench/benchsides.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/zstdlib/ccom.h"
 #include "tools/samplescene/samplearena.h"
@@ -65,7 +66,8 @@ class ArenaRun {
 
   // Writes both arenas.
   bool Start(std::string* error) {
-    if (!SampleArena::Write(m_four.Path(), Players)) return Fail(error, "could not write the four-player arena");
+    if (!SampleArena::Write(m_four.Path(), Players))
+      return Fail(error, "could not write the four-player arena");
     if (!SampleArena::Write(m_one.Path(), 1)) return Fail(error, "could not write the one-player arena");
     return true;
   }
@@ -113,45 +115,22 @@ class ArenaRun {
   Side m_side = Side::None;
 };
 
-ArenaRun* g_run = nullptr;
-std::string g_error;
+BenchSides<ArenaRun, ArenaRun::Side> g_sides;
 
-ArenaRun* Run(benchmark::State& state, ArenaRun::Side side) {
-  if (!g_run && g_error.empty()) {
-    g_run = new ArenaRun();
-    if (!g_run->Start(&g_error)) {
-      delete g_run;
-      g_run = nullptr;
-    }
-  }
-  if (g_run && !g_run->Enter(side, &g_error)) {
-    delete g_run;
-    g_run = nullptr;
-  }
-  if (!g_run) state.SkipWithError(g_error.c_str());
-  return g_run;
-}
-
-void Frames(benchmark::State& state, ArenaRun::Side side) {
-  ArenaRun* run = Run(state, side);
-  if (!run) return;
-  for (auto _ : state) {
-    for (int i = 0; i < FramesPerRun; ++i) {
-      if (!run->Frame()) return state.SkipWithError("the engine stopped");
-    }
-  }
-}
+void Frames(benchmark::State& state, ArenaRun::Side side) { g_sides.Frames(state, side, FramesPerRun); }
 
 void BM_ArenaSplitFrames(benchmark::State& state) { Frames(state, ArenaRun::Side::Four); }
 BENCHMARK(BM_ArenaSplitFrames)->Name("ArenaFourPlayerFrames/engine")->Unit(benchmark::kMillisecond);
 
 void BM_ArenaSplitFrames_Reference(benchmark::State& state) { Frames(state, ArenaRun::Side::One); }
-BENCHMARK(BM_ArenaSplitFrames_Reference)->Name("ArenaFourPlayerFrames/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArenaSplitFrames_Reference)
+    ->Name("ArenaFourPlayerFrames/reference")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int code = RunEngineBenchmarks(argc, argv);
-  delete g_run;
+  g_sides.Drop();
   return code;
 }

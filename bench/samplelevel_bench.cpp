@@ -16,6 +16,7 @@
 #include "LWBackground/zlwactor.h"
 #include "bench/benchengine.h"
 #include "bench/benchratio.h"
+#include "bench/benchsides.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitemweapon.h"
@@ -107,34 +108,9 @@ class SampleLevelRun {
   Side m_side = Side::None;
 };
 
-SampleLevelRun* g_run = nullptr;
-std::string g_error;
+BenchSides<SampleLevelRun, SampleLevelRun::Side> g_sides;
 
-SampleLevelRun* Run(benchmark::State& state, SampleLevelRun::Side side) {
-  if (!g_run && g_error.empty()) {
-    g_run = new SampleLevelRun();
-    if (!g_run->Start(&g_error)) {
-      delete g_run;
-      g_run = nullptr;
-    }
-  }
-  if (g_run && !g_run->Enter(side, &g_error)) {
-    delete g_run;
-    g_run = nullptr;
-  }
-  if (!g_run) state.SkipWithError(g_error.c_str());
-  return g_run;
-}
-
-void Frames(benchmark::State& state, SampleLevelRun::Side side) {
-  SampleLevelRun* run = Run(state, side);
-  if (!run) return;
-  for (auto _ : state) {
-    for (int i = 0; i < FramesPerRun; ++i) {
-      if (!run->Frame()) return state.SkipWithError("the engine stopped");
-    }
-  }
-}
+void Frames(benchmark::State& state, SampleLevelRun::Side side) { g_sides.Frames(state, side, FramesPerRun); }
 
 void BM_SampleLevelFrames(benchmark::State& state) { Frames(state, SampleLevelRun::Side::Level); }
 BENCHMARK(BM_SampleLevelFrames)->Name("SampleLevelFrames/engine")->Unit(benchmark::kMillisecond);
@@ -146,6 +122,6 @@ BENCHMARK(BM_SampleLevelFrames_Reference)->Name("SampleLevelFrames/reference")->
 
 int main(int argc, char** argv) {
   int code = RunEngineBenchmarks(argc, argv);
-  delete g_run;
+  g_sides.Drop();
   return code;
 }
