@@ -67,8 +67,8 @@ class ArenaRun {
   // Writes both arenas.
   bool Start(std::string* error) {
     if (!SampleArena::Write(m_four.Path(), Players))
-      return Fail(error, "could not write the four-player arena");
-    if (!SampleArena::Write(m_one.Path(), 1)) return Fail(error, "could not write the one-player arena");
+      return BenchFail(error, "could not write the four-player arena");
+    if (!SampleArena::Write(m_one.Path(), 1)) return BenchFail(error, "could not write the one-player arena");
     return true;
   }
 
@@ -82,12 +82,13 @@ class ArenaRun {
     else
       ClearPlayers();
     if (!m_engine.Load(four ? m_four.Path() : m_one.Path(), SampleArena::Name, Options))
-      return Fail(error, "the engine did not come up");
+      return BenchFail(error, "the engine did not come up");
     for (int i = 0; i < WarmUpFrames; ++i) {
-      if (!Frame()) return Fail(error, "the engine stopped while warming up");
+      if (!Frame()) return BenchFail(error, "the engine stopped while warming up");
     }
-    if (!m_engine.Device()) return Fail(error, "no OpenGL device");
-    if (PlayerViews() != (four ? Players : 0)) return Fail(error, "the screen is not split as the side asks");
+    if (!m_engine.Device()) return BenchFail(error, "no OpenGL device");
+    if (PlayerViews() != (four ? Players : 0))
+      return BenchFail(error, "the screen is not split as the side asks");
     m_side = side;
     return true;
   }
@@ -103,11 +104,6 @@ class ArenaRun {
     return views;
   }
 
-  static bool Fail(std::string* error, const char* what) {
-    *error = what;
-    return false;
-  }
-
   // The projects go after the engine, which reads from them until it is down.
   BenchProject m_four{"arena-four"};
   BenchProject m_one{"arena-one"};
@@ -117,19 +113,10 @@ class ArenaRun {
 
 BenchSides<ArenaRun, ArenaRun::Side> g_sides;
 
-void Frames(benchmark::State& state, ArenaRun::Side side) { g_sides.Frames(state, side, FramesPerRun); }
-
-void BM_ArenaSplitFrames(benchmark::State& state) { Frames(state, ArenaRun::Side::Four); }
-BENCHMARK(BM_ArenaSplitFrames)->Name("ArenaFourPlayerFrames/engine")->Unit(benchmark::kMillisecond);
-
-void BM_ArenaSplitFrames_Reference(benchmark::State& state) { Frames(state, ArenaRun::Side::One); }
-BENCHMARK(BM_ArenaSplitFrames_Reference)
-    ->Name("ArenaFourPlayerFrames/reference")
-    ->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_sides.Register("ArenaFourPlayerFrames", ArenaRun::Side::Four, ArenaRun::Side::One, FramesPerRun);
   int code = RunEngineBenchmarks(argc, argv);
   g_sides.Drop();
   return code;

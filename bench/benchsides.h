@@ -6,6 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
+
+// Keeps what failed for the case to report; false, for the caller to return.
+inline bool BenchFail(std::string* error, const char* what) {
+  *error = what;
+  return false;
+}
 
 template <class Run, class Side>
 class BenchSides {
@@ -31,6 +38,18 @@ class BenchSides {
       for (int i = 0; i < framesPerRun; ++i) {
         if (!run->Frame()) return state.SkipWithError("the engine stopped");
       }
+    }
+  }
+
+  // Registers the pair "<name>/engine" and "<name>/reference", timing the frames of either side.
+  void Register(const std::string& name, Side engine, Side reference, int framesPerRun) {
+    const std::pair<const char*, Side> pairs[] = {{"/engine", engine}, {"/reference", reference}};
+    for (const auto& pair : pairs) {
+      const Side side = pair.second;
+      benchmark::RegisterBenchmark((name + pair.first).c_str(), [this, side,
+                                                                 framesPerRun](benchmark::State& state) {
+        Frames(state, side, framesPerRun);
+      })->Unit(benchmark::kMillisecond);
     }
   }
 

@@ -38,8 +38,8 @@ class SampleLevelRun {
 
   // Writes both scenes.
   bool Start(std::string* error) {
-    if (!SampleLevel::Write(m_level.Path())) return Fail(error, "could not write the sample level");
-    if (!SampleScene::Write(m_scene.Path())) return Fail(error, "could not write the sample scene");
+    if (!SampleLevel::Write(m_level.Path())) return BenchFail(error, "could not write the sample level");
+    if (!SampleScene::Write(m_scene.Path())) return BenchFail(error, "could not write the sample scene");
     return true;
   }
 
@@ -50,11 +50,11 @@ class SampleLevelRun {
     const bool level = side == Side::Level;
     if (!m_engine.Load(level ? m_level.Path() : m_scene.Path(), level ? SampleLevel::Name : SampleScene::Name,
                        Options))
-      return Fail(error, "the engine did not come up");
+      return BenchFail(error, "the engine did not come up");
     for (int i = 0; i < WarmUpFrames; ++i) {
-      if (!Frame()) return Fail(error, "the engine stopped while warming up");
+      if (!Frame()) return BenchFail(error, "the engine stopped while warming up");
     }
-    if (!m_engine.Device()) return Fail(error, "no OpenGL device");
+    if (!m_engine.Device()) return BenchFail(error, "no OpenGL device");
     if (level && !StartFight(error)) return false;
     m_side = side;
     return true;
@@ -79,7 +79,7 @@ class SampleLevelRun {
   // Puts the immortal hero beside guard A's first patrol point and plays until the guard fires.
   bool StartFight(std::string* error) {
     const int full = GuardRounds();
-    if (full <= 0) return Fail(error, "guard A or its loaded rifle is missing");
+    if (full <= 0) return BenchFail(error, "guard A or its loaded rifle is missing");
     const SampleLevel::Marker& marker = SampleLevel::Markers[0];
     const ZVec3 at = marker.room + marker.at + ZVec3{100, 0, 0};
     const std::string go = "Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
@@ -87,18 +87,13 @@ class SampleLevelRun {
     SysInterface->ExecuteConsoleLine("God 1");
     SysInterface->ExecuteConsoleLine(go.c_str());
     for (int frame = 1; frame <= FightFrames; ++frame) {
-      if (!Frame()) return Fail(error, "the engine stopped before the fight");
+      if (!Frame()) return BenchFail(error, "the engine stopped before the fight");
       if (GuardRounds() < full) {
         printf("guard A fired %d frames after the hero came\n", frame);
         return true;
       }
     }
-    return Fail(error, "guard A never fired at the hero");
-  }
-
-  static bool Fail(std::string* error, const char* what) {
-    *error = what;
-    return false;
+    return BenchFail(error, "guard A never fired at the hero");
   }
 
   // The projects go after the engine, which reads from them until it is down.
@@ -110,17 +105,11 @@ class SampleLevelRun {
 
 BenchSides<SampleLevelRun, SampleLevelRun::Side> g_sides;
 
-void Frames(benchmark::State& state, SampleLevelRun::Side side) { g_sides.Frames(state, side, FramesPerRun); }
-
-void BM_SampleLevelFrames(benchmark::State& state) { Frames(state, SampleLevelRun::Side::Level); }
-BENCHMARK(BM_SampleLevelFrames)->Name("SampleLevelFrames/engine")->Unit(benchmark::kMillisecond);
-
-void BM_SampleLevelFrames_Reference(benchmark::State& state) { Frames(state, SampleLevelRun::Side::Scene); }
-BENCHMARK(BM_SampleLevelFrames_Reference)->Name("SampleLevelFrames/reference")->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_sides.Register("SampleLevelFrames", SampleLevelRun::Side::Level, SampleLevelRun::Side::Scene,
+                   FramesPerRun);
   int code = RunEngineBenchmarks(argc, argv);
   g_sides.Drop();
   return code;
