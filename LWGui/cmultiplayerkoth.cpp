@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/zplayercontrollers.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -35,15 +36,15 @@ constexpr ZInputActionDesc Tap(const char* name, const char* key) {
   return {name, ACTIVATION_TAP, key, "0", nullptr, nullptr, 0};
 }
 
+// Player 1 plays with the keyboard and the mouse and is in from the start; player k (2-4) joins and
+// leaves on game controller k - 1, the controller he plays the match with.
 const ZInputActionDesc AddOnTable[] = {
-    Tap("P1_JOINGAME", "GC1_SQUARE"),
-    Tap("P1_LEAVEGAME", "GC1_CIRCLE"),
-    Tap("P2_JOINGAME", "GC2_SQUARE"),
-    Tap("P2_LEAVEGAME", "GC2_CIRCLE"),
-    Tap("P3_JOINGAME", "GC3_SQUARE"),
-    Tap("P3_LEAVEGAME", "GC3_CIRCLE"),
-    Tap("P4_JOINGAME", "GC4_SQUARE"),
-    Tap("P4_LEAVEGAME", "GC4_CIRCLE"),
+    Tap("P2_JOINGAME", "GC1_SQUARE"),
+    Tap("P2_LEAVEGAME", "GC1_CIRCLE"),
+    Tap("P3_JOINGAME", "GC2_SQUARE"),
+    Tap("P3_LEAVEGAME", "GC2_CIRCLE"),
+    Tap("P4_JOINGAME", "GC3_SQUARE"),
+    Tap("P4_LEAVEGAME", "GC3_CIRCLE"),
     {nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
@@ -52,7 +53,16 @@ u32 ReadRef(DBREAD* reader) {
   return type == DBLK_GEOMREF || type == DBLK_LONG ? u32(reader->GetInt()) : 0;
 }
 
-u32 ConnectedControllers() { return SysInput ? SysInput->GetConnectedControllers() : 0; }
+// The players whose device is there, bit p - 1 for player p: the keyboard's player always, player k
+// (2-4) while game controller k - 1 is connected.
+u32 PresentPlayers() {
+  const u32 controllers = SysInput ? SysInput->GetConnectedControllers() : 0;
+  u32 mask = 1;
+  for (s32 player = 2; player <= CMultiplayerKOTH::Players; ++player) {
+    if ((controllers >> (ZPlayerControllers::ControllerOf(player) - 1)) & 1u) mask |= 1u << (player - 1);
+  }
+  return mask;
+}
 
 // The global value "MP_Player<index><suffix>".
 struct PlayerValue {
@@ -114,9 +124,9 @@ void CMultiplayerKOTH::InstallAddOn() {
   ZInputActions* actions = EngineInputActions();
   if (!actions || AddOn()) return;
   m_addOn = actions->AddActionMap(&m_receiver, AddOnName);
-  for (int p = 0; p < Players; ++p) {
-    m_joinActions[p] = m_addOn->FindAction(AddOnTable[2 * p].name);
-    m_leaveActions[p] = m_addOn->FindAction(AddOnTable[2 * p + 1].name);
+  for (int p = 1; p < Players; ++p) {
+    m_joinActions[p] = m_addOn->FindAction(AddOnTable[2 * (p - 1)].name);
+    m_leaveActions[p] = m_addOn->FindAction(AddOnTable[2 * (p - 1) + 1].name);
   }
 }
 
@@ -132,7 +142,7 @@ void CMultiplayerKOTH::OnFrameUpdate() {
   CBaseWindow::OnFrameUpdate();
   ZInputActions* actions = EngineInputActions();
   if (!UseGameController() || !AddOn() || !actions) return;
-  for (int p = 0; p < Players; ++p) {
+  for (int p = 1; p < Players; ++p) {
     if (actions->IsActive(m_joinActions[p])) {
       Join(p);
       RefreshPlayers();
@@ -142,7 +152,7 @@ void CMultiplayerKOTH::OnFrameUpdate() {
       RefreshPlayers();
     }
   }
-  const u32 mask = ConnectedControllers();
+  const u32 mask = PresentPlayers();
   for (int p = 0; p < Players; ++p) {
     if (!((mask >> p) & 1u)) m_joined[p] = false;
   }
@@ -225,6 +235,7 @@ bool CMultiplayerKOTH::Open(u32 id, bool show) {
   if (show) {
     InstallAddOn();
     for (bool& joined : m_joined) joined = false;
+    Join(0);
     RefreshPlayers();
     SetPopBeforeNext(false);
   }
@@ -286,14 +297,14 @@ void CMultiplayerKOTH::UpdateMapButton() {
 }
 
 void CMultiplayerKOTH::RefreshPlayers() {
-  const u32 mask = ConnectedControllers();
+  const u32 mask = PresentPlayers();
   for (int p = 1; p <= Players; ++p) {
     ZCHAROBJ* text = AsCharObj(ZGEOM::GeomOf(m_playerTextRefs[p - 1]));
     if (!text) continue;
     char line[ButtonTextSize];
     const char* player = LocalizedText(MultiplayerSection, "Player");
     if (!((mask >> (p - 1)) & 1u)) {
-      // Without a controller the slot shows only whose it is.
+      // Without its controller the slot shows only whose it is.
       snprintf(line, sizeof line, "%s %i", player, p);
       text->SetText(line);
       text->SetColorVec(Dim, Dim, Dim);

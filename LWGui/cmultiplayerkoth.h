@@ -1,7 +1,8 @@
-// The set-up of a split-screen king-of-the-hill game for up to four local players on game
-// controllers. Players join with square and leave with circle on their own controller; a player who
-// joins again changes team, a new player goes to the smaller team (Westland on a tie), and a player
-// whose controller is pulled out leaves. Left and right change the time limit (3 to 30 minutes in
+// The set-up of a split-screen king-of-the-hill game for up to four local players: player 1 at the
+// keyboard and the mouse, who is in from the start on Westland, and players 2-4 on game controllers
+// 1-3. A controller's player joins with square and leaves with circle on it; one who joins again
+// changes team, a new player goes to the smaller team (Westland on a tie), and a player whose
+// controller is pulled out leaves. Left and right change the time limit (3 to 30 minutes in
 // steps of 3) and the map while their button is focused. Starting needs a player on each team: it
 // writes the game's set-up into the global values, which outlive the scene, and loads the map.
 //
@@ -47,7 +48,7 @@ class CMultiplayerKOTH : public CBaseWindow {
   bool OnCommand(u32 id) override;
   // Left and right on the time-limit or map button; others as the base window.
   bool OnKey(u32 key) override;
-  // Shown: installs the add-on and starts with nobody joined.
+  // Shown: installs the add-on and starts with the keyboard's player alone.
   bool Open(u32 id, bool show) override;
   // Hidden: removes the add-on.
   bool Close(u32 id, bool hide) override;

@@ -16,6 +16,7 @@
 #include "LWBackground/zlwactor.h"
 #include "bench/benchengine.h"
 #include "bench/benchratio.h"
+#include "bench/benchsides.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitemweapon.h"
@@ -37,8 +38,8 @@ class SampleLevelRun {
 
   // Writes both scenes.
   bool Start(std::string* error) {
-    if (!SampleLevel::Write(m_level.Path())) return Fail(error, "could not write the sample level");
-    if (!SampleScene::Write(m_scene.Path())) return Fail(error, "could not write the sample scene");
+    if (!SampleLevel::Write(m_level.Path())) return BenchFail(error, "could not write the sample level");
+    if (!SampleScene::Write(m_scene.Path())) return BenchFail(error, "could not write the sample scene");
     return true;
   }
 
@@ -49,11 +50,11 @@ class SampleLevelRun {
     const bool level = side == Side::Level;
     if (!m_engine.Load(level ? m_level.Path() : m_scene.Path(), level ? SampleLevel::Name : SampleScene::Name,
                        Options))
-      return Fail(error, "the engine did not come up");
+      return BenchFail(error, "the engine did not come up");
     for (int i = 0; i < WarmUpFrames; ++i) {
-      if (!Frame()) return Fail(error, "the engine stopped while warming up");
+      if (!Frame()) return BenchFail(error, "the engine stopped while warming up");
     }
-    if (!m_engine.Device()) return Fail(error, "no OpenGL device");
+    if (!m_engine.Device()) return BenchFail(error, "no OpenGL device");
     if (level && !StartFight(error)) return false;
     m_side = side;
     return true;
@@ -78,7 +79,7 @@ class SampleLevelRun {
   // Puts the immortal hero beside guard A's first patrol point and plays until the guard fires.
   bool StartFight(std::string* error) {
     const int full = GuardRounds();
-    if (full <= 0) return Fail(error, "guard A or its loaded rifle is missing");
+    if (full <= 0) return BenchFail(error, "guard A or its loaded rifle is missing");
     const SampleLevel::Marker& marker = SampleLevel::Markers[0];
     const ZVec3 at = marker.room + marker.at + ZVec3{100, 0, 0};
     const std::string go = "Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
@@ -86,18 +87,13 @@ class SampleLevelRun {
     SysInterface->ExecuteConsoleLine("God 1");
     SysInterface->ExecuteConsoleLine(go.c_str());
     for (int frame = 1; frame <= FightFrames; ++frame) {
-      if (!Frame()) return Fail(error, "the engine stopped before the fight");
+      if (!Frame()) return BenchFail(error, "the engine stopped before the fight");
       if (GuardRounds() < full) {
         printf("guard A fired %d frames after the hero came\n", frame);
         return true;
       }
     }
-    return Fail(error, "guard A never fired at the hero");
-  }
-
-  static bool Fail(std::string* error, const char* what) {
-    *error = what;
-    return false;
+    return BenchFail(error, "guard A never fired at the hero");
   }
 
   // The projects go after the engine, which reads from them until it is down.
@@ -107,45 +103,14 @@ class SampleLevelRun {
   Side m_side = Side::None;
 };
 
-SampleLevelRun* g_run = nullptr;
-std::string g_error;
-
-SampleLevelRun* Run(benchmark::State& state, SampleLevelRun::Side side) {
-  if (!g_run && g_error.empty()) {
-    g_run = new SampleLevelRun();
-    if (!g_run->Start(&g_error)) {
-      delete g_run;
-      g_run = nullptr;
-    }
-  }
-  if (g_run && !g_run->Enter(side, &g_error)) {
-    delete g_run;
-    g_run = nullptr;
-  }
-  if (!g_run) state.SkipWithError(g_error.c_str());
-  return g_run;
-}
-
-void Frames(benchmark::State& state, SampleLevelRun::Side side) {
-  SampleLevelRun* run = Run(state, side);
-  if (!run) return;
-  for (auto _ : state) {
-    for (int i = 0; i < FramesPerRun; ++i) {
-      if (!run->Frame()) return state.SkipWithError("the engine stopped");
-    }
-  }
-}
-
-void BM_SampleLevelFrames(benchmark::State& state) { Frames(state, SampleLevelRun::Side::Level); }
-BENCHMARK(BM_SampleLevelFrames)->Name("SampleLevelFrames/engine")->Unit(benchmark::kMillisecond);
-
-void BM_SampleLevelFrames_Reference(benchmark::State& state) { Frames(state, SampleLevelRun::Side::Scene); }
-BENCHMARK(BM_SampleLevelFrames_Reference)->Name("SampleLevelFrames/reference")->Unit(benchmark::kMillisecond);
+BenchSides<SampleLevelRun, SampleLevelRun::Side> g_sides;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_sides.Register("SampleLevelFrames", SampleLevelRun::Side::Level, SampleLevelRun::Side::Scene,
+                   FramesPerRun);
   int code = RunEngineBenchmarks(argc, argv);
-  delete g_run;
+  g_sides.Drop();
   return code;
 }

@@ -253,11 +253,12 @@ void ZOnScreenDisplay::MakeSinglePlayerWidgets(Widgets& w, u32 parent, u32 font)
 
 void ZOnScreenDisplay::MakeSplitScreenWidgets(Widgets& w, u32 parent, u32 font) {
   auto& list = w.split;
-  ZOSDFrame* frame = MakeFrame(w.timerFrame, list, Texture("imgBorders"), 64, 16);
-  frame->SetFrameAnchor(2, 1, 48, 100);
+  ZOSDFrame* frame = MakeFrame(w.timerFrame, list, Texture("imgBorders"), TimerFrameWidth, TimerFrameHeight);
+  frame->SetFrameAnchor(2, 1, TimerFrameRight, TimerFrameTop);
   frame->SetVisible(false);
+  // A text anchored to the right edge is placed by its left end, which stands inside the frame.
   ZOSDText* text = MakeText(w.timerText, list, parent, font);
-  text->SetAnchor(2, 1, 56, 100);
+  text->SetAnchor(2, 1, TimerFrameRight + TimerFrameWidth - TimerTextInset, TimerFrameTop);
   text->SetText("0");
   text->SetVisible(false);
   MakeIcon(w.bloodOverlays, list, Texture("imgBloodScreen"), BloodOverlays, 0, 0)->SetVisible(false);

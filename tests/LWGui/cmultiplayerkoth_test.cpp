@@ -1,6 +1,6 @@
-// The king-of-the-hill set-up window in the front end: players joining, changing team and leaving
-// with their controllers, the time limit and map buttons, what starting writes into the global
-// values, and backing out when it is the only window.
+// The king-of-the-hill set-up window in the front end: the keyboard's player in from the start, the
+// controllers' players joining, changing team and leaving with their controllers, the time limit and map
+// buttons, what starting writes into the global values, and backing out when it is the only window.
 #include "LWGui/cmultiplayerkoth.h"
 
 #include <gtest/gtest.h>
@@ -61,10 +61,10 @@ class KothTest : public MultiplayerMenuTest {
     Steps(100);
     ASSERT_EQ(koth->GetStatus(), CBaseWindow::STATUS_OPEN);
   }
-  // Each player's presses of join, in player order.
+  // Each controller player's presses of join, in player order from player 2 (on controller 1).
   void Join(const std::vector<int>& presses) {
-    for (int p = 0; p < 4; ++p)
-      for (int n = 0; n < presses[size_t(p)]; ++n) Press(p, PlainInput::Square);
+    for (size_t p = 0; p < presses.size(); ++p)
+      for (int n = 0; n < presses[p]; ++n) Press(int(p), PlainInput::Square);
   }
   void Key(u32 key) { windows->SendEvent(WINEVENT_KEYDOWN, key, 0, window); }
   void Command(u32 id) { windows->SendEvent(WINEVENT_COMMAND, id, 0, window); }
@@ -87,23 +87,27 @@ class KothTest : public MultiplayerMenuTest {
   CMultiplayerKOTH* koth = nullptr;
 };
 
-TEST_F(KothTest, ThreePlayersJoiningInTurnLandOnAlternateTeams) {
-  Build(0b0111);
+// The keyboard's player is in on Westland as the window opens; the controllers' players who join
+// after him land on Eastland, Westland, Eastland.
+TEST_F(KothTest, PlayersJoiningInTurnAfterTheKeyboardsLandOnAlternateTeams) {
+  Build(0b0011);
   SetLocale({{"Multiplayer", "Ready", "P%d ready for %s"},
              {"Multiplayer", "Westland", "West"},
              {"Multiplayer", "Eastland", "East"}});
   Open();
   EXPECT_TRUE(koth->IsAddOnInstalled());
-  EXPECT_EQ(TextOf(playerTexts[0]), "Player 1 Join");
-  EXPECT_EQ(ColourOf(playerTexts[0]), Grey);
-  Join({1, 1, 1, 0});
+  EXPECT_TRUE(koth->IsJoined(1));
   EXPECT_TRUE(koth->IsWestland(1));
+  EXPECT_EQ(TextOf(playerTexts[0]), "P1 ready for West");
+  EXPECT_EQ(TextOf(playerTexts[1]), "Player 2 Join");
+  EXPECT_EQ(ColourOf(playerTexts[1]), Grey);
+  Join({1, 1});
   EXPECT_FALSE(koth->IsWestland(2));
   EXPECT_TRUE(koth->IsWestland(3));
-  EXPECT_EQ(TextOf(playerTexts[0]), "P1 ready for West");
   EXPECT_EQ(TextOf(playerTexts[1]), "P2 ready for East");
+  EXPECT_EQ(TextOf(playerTexts[2]), "P3 ready for West");
   EXPECT_EQ(ColourOf(playerTexts[1]), White);
-  // The fourth controller is not connected: its slot only names its player.
+  // The third controller (player 4's) is not connected: his slot only names him.
   EXPECT_EQ(TextOf(playerTexts[3]), "Player 4");
   EXPECT_EQ(ColourOf(playerTexts[3]), Grey);
 }
@@ -111,32 +115,34 @@ TEST_F(KothTest, ThreePlayersJoiningInTurnLandOnAlternateTeams) {
 TEST_F(KothTest, JoiningAgainSwitchesTeamWhileLeavingAndUnpluggingRemove) {
   Build();
   Open();
-  Join({1, 1, 0, 0});
+  Join({1, 1});
   Press(0, PlainInput::Square);
-  EXPECT_TRUE(koth->IsJoined(1));
-  EXPECT_FALSE(koth->IsWestland(1));
+  EXPECT_TRUE(koth->IsJoined(2));
+  EXPECT_TRUE(koth->IsWestland(2));
   Press(0, PlainInput::Circle);
-  EXPECT_FALSE(koth->IsJoined(1));
-  EXPECT_EQ(TextOf(playerTexts[0]), "Player 1 Join");
+  EXPECT_FALSE(koth->IsJoined(2));
+  EXPECT_EQ(TextOf(playerTexts[1]), "Player 2 Join");
   pads.SetConnected(0b1101);
   Step();
-  EXPECT_FALSE(koth->IsJoined(2));
-  EXPECT_EQ(TextOf(playerTexts[1]), "Player 2");
-  EXPECT_EQ(ColourOf(playerTexts[1]), Grey);
+  EXPECT_FALSE(koth->IsJoined(3));
+  EXPECT_EQ(TextOf(playerTexts[2]), "Player 3");
+  EXPECT_EQ(ColourOf(playerTexts[2]), Grey);
+  EXPECT_TRUE(koth->IsJoined(1)) << "the keyboard cannot be pulled out";
 }
 
-TEST_F(KothTest, WithoutGameControllersNobodyJoins) {
+TEST_F(KothTest, WithoutGameControllersOnlyTheKeyboardsPlayerIsIn) {
   Build();
   system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, false);
   Open();
-  Join({1, 1, 0, 0});
-  EXPECT_FALSE(koth->IsJoined(1));
+  Join({1, 1});
+  EXPECT_TRUE(koth->IsJoined(1));
   EXPECT_FALSE(koth->IsJoined(2));
+  EXPECT_FALSE(koth->IsJoined(3));
 }
 
 struct StartRow {
   const char* name;
-  std::vector<int> presses;                 // join presses per player, in player order
+  std::vector<int> presses;                 // join presses per player; player 1 is always in
   std::vector<s32> slots, teams, charisma;  // charisma -1: not written
   std::vector<const char*> skins;
 };
@@ -150,7 +156,7 @@ TEST_P(KothStart, StartingWritesTheSetUpAndLoadsTheMap) {
   const StartRow& row = GetParam();
   Build();
   Open();
-  Join(row.presses);
+  Join(std::vector<int>(row.presses.begin() + 1, row.presses.end()));
   Command(CMultiplayerKOTH::CommandStart);
   int joined = 0;
   for (int p = 0; p < 4; ++p) {
@@ -197,17 +203,17 @@ INSTANTIATE_TEST_SUITE_P(
                                {4, 4, 4, 4},
                                {"Hero1\\Ground", "Hero4\\Ground", "Hero2\\Ground", "Hero5\\Ground"}},
                       StartRow{"OneAgainstOneWithGaps",
-                               {0, 1, 1, 0},
-                               {3, 0, 1, 3},
+                               {1, 0, 1, 0},
+                               {0, 3, 1, 3},
                                {3, 3, 4, 3},
-                               {-1, 8, 8, -1},
+                               {8, -1, 8, -1},
                                {"Hero1\\Ground", "Hero1\\Ground", "Hero4\\Ground", "Hero1\\Ground"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KothTest, StartingWithAnEmptyTeamDoesNothing) {
   Build();
   Open();
-  Join({1, 2, 0, 0});  // the second player switches to Westland too
+  Join({2});  // player 2 switches to Westland, where the keyboard's player is
   Command(CMultiplayerKOTH::CommandStart);
   EXPECT_EQ(GlobalLong("Multiplayer"), 0);
   EXPECT_EQ(GlobalLong("MP_NumberOfPlayers"), -1);

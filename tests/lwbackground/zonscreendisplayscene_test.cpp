@@ -292,6 +292,11 @@ TEST_F(DisplaySceneTest, SplitScreenHasANarrowHealthBarAndNoNoticeBox) {
   display->ShowMultiplayerTimer("1:30");
   EXPECT_TRUE(w->timerFrame->IsVisible());
   EXPECT_TRUE(w->timerText->IsVisible());
+  // The clock's text, placed from the right edge by its left end, begins inside its frame and leaves
+  // the frame's width but the inset for "00:00".
+  const s32 frameLeft = ZOnScreenDisplay::TimerFrameRight + ZOnScreenDisplay::TimerFrameWidth;
+  EXPECT_LT(w->timerText->GetXOffset(), frameLeft);
+  EXPECT_GE(w->timerText->GetXOffset() - ZOnScreenDisplay::TimerFrameRight, 40);
 }
 
 struct OverlayCase {

@@ -46,6 +46,7 @@ const MenuText LoadProfile{"Load profile", SampleFrontEnd::LoadProfileAt};
 const MenuText Quit{"Quit", SampleFrontEnd::QuitAt};
 const MenuText Campaign{"Campaign", SampleFrontEnd::CampaignAt};
 const MenuText Options{"Options", SampleFrontEnd::OptionsAt};
+const MenuText Multiplayer{"Multiplayer", SampleFrontEnd::MultiplayerAt};
 
 bool Lit(TgaPicture::Rgb c) { return std::max({c.r, c.g, c.b}) > 40; }
 bool White(TgaPicture::Rgb c) { return c.r > 120 && c.g > 120 && c.b > 120 && std::abs(c.r - c.b) < 30; }
@@ -146,7 +147,8 @@ int StrayPixels(const TgaPicture& picture) {
   const Screen screen{picture.width, picture.height};
   const Box boxes[] = {SearchBox(screen, Title),       SearchBox(screen, NewProfile),
                        SearchBox(screen, LoadProfile), SearchBox(screen, Quit),
-                       SearchBox(screen, Campaign),    SearchBox(screen, Options)};
+                       SearchBox(screen, Campaign),    SearchBox(screen, Options),
+                       SearchBox(screen, Multiplayer)};
   int strays = 0;
   for (int y = 0; y < screen.height; ++y)
     for (int x = 0; x < screen.width; ++x) {

@@ -74,14 +74,17 @@ std::vector<u8> LocalePart() {
 }
 
 struct Arena {
+  explicit Arena(int players) : players(players) {}
+
+  int players;
   SceneWriter scene;
   PrimBufferWriter prims;
   ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
   std::vector<SolidObject> solids;
   int room = -1, characterList = -1, controller = -1;
   int bunkers[SampleArena::Bunkers] = {};
-  int cameras[SampleArena::Players] = {};
-  int heroes[SampleArena::Players] = {};
+  std::vector<int> cameras;
+  std::vector<int> heroes;
   int spawnPoints[SampleArena::Players] = {};
   int spawnLists[SampleArena::Players] = {};
   int westRifleBinding = -1;
@@ -94,8 +97,17 @@ struct Arena {
   ActorWriter::Kit characters;
 
   // The match's objects come first: the game controller declares the match (multiplayer on) before
-  // the heroes read their teams from it.
+  // the heroes read their teams from it. A lone hero has no match to share the screen with.
   void AddMatch() {
+    if (players > 1) AddController();
+    const int recycle = scene.Add("WeaponRecycle", GEOMTYPE_ZGROUP);
+    scene[recycle].routines = {{"ZGEOM_MP_WeaponRecycleList", 0.0f}};
+    scene[recycle].properties =
+        GroupRoutineBlock([](DBLKWriter& w) { w.WriteFloat(SampleArena::RecycleDelay); });
+    characterList = scene.Add("TrackLinkObjects", ZLIST::TypeId);
+  }
+
+  void AddController() {
     controller = scene.Add("GameController", GEOMTYPE_ZGROUP);
     scene[controller].routines = {{"ZGEOM_MP_GameController", 0.0f}};
     // The overview camera's switch time, no position list, no spare reference: two players leave no
@@ -105,11 +117,6 @@ struct Arena {
       w.WriteGeomRef(0);
       w.WriteGeomRef(0);
     });
-    const int recycle = scene.Add("WeaponRecycle", GEOMTYPE_ZGROUP);
-    scene[recycle].routines = {{"ZGEOM_MP_WeaponRecycleList", 0.0f}};
-    scene[recycle].properties =
-        GroupRoutineBlock([](DBLKWriter& w) { w.WriteFloat(SampleArena::RecycleDelay); });
-    characterList = scene.Add("TrackLinkObjects", ZLIST::TypeId);
   }
 
   void AddRoom() {
@@ -118,9 +125,9 @@ struct Arena {
     scene[shell].primitive = WriteShell(prims, collision, false, false, 0xFFFFF0E0);
     scene[shell].nodeFlags = SampleSolidClasses;
     solids.push_back({shell, {0, 0, 0}});
-    for (int n = 0; n < SampleArena::Players; ++n) {
-      cameras[n] = scene.Add(SampleArena::CameraNames[n], 0x400003, room);
-      scene[cameras[n]].position = SampleArena::HeroAt[n] + ZVec3{0, 170, n == 0 ? -80.0f : 80.0f};
+    for (int n = 0; n < players; ++n) {
+      cameras.push_back(scene.Add(SampleArena::CameraNames[n], 0x400003, room));
+      scene[cameras[n]].position = SampleArena::HeroAt[n] + ZVec3{0, 170, 80.0f * Ahead(n)};
       gameCameras.push_back(std::make_unique<SampleLevelCamera>(scene, cameras[n]));
     }
     for (int n = 0; n < SampleArena::Bunkers; ++n) {
@@ -141,9 +148,13 @@ struct Arena {
     scene[environment].properties = LightProperties(true);
   }
 
-  // Player 1 faces north, player 2 south, each along his side of the room towards the bunkers.
+  // -1 for a player starting on the room's south side, 1 on its north side.
+  static float Ahead(int player) { return SampleArena::HeroAt[player].z < 0 ? -1.0f : 1.0f; }
+
+  // Players on the south side (1 and 4) face north, those on the north side (2 and 3) south, each
+  // along his side of the room towards the bunkers.
   static ZMat3 Facing(int player) {
-    const float z = player == 0 ? -1.0f : 1.0f;
+    const float z = Ahead(player);
     return ZMat3{{{0, 0, z}, {0, 1, 0}, {z, 0, 0}}};
   }
 
@@ -164,9 +175,9 @@ struct Arena {
     // respawn: the rifle is the east team's kind, and this binding makes it the west team's too.
     westRifleBinding = scene.Add("WestRifleBinding", GEOMTYPE_ZGROUP, characters.armoury.bindings);
     scene[westRifleBinding].routines = {{"InventoryBinding", 0.0f}};
-    for (int n = 0; n < SampleArena::Players; ++n) {
-      heroes[n] =
-          ActorWriter::Hero(scene, characters, group, SampleArena::HeroNames[n], SampleArena::HeroAt[n]);
+    for (int n = 0; n < players; ++n) {
+      heroes.push_back(
+          ActorWriter::Hero(scene, characters, group, SampleArena::HeroNames[n], SampleArena::HeroAt[n]));
       // Each player drives his hero through its aiming helper and his own action map.
       scene[heroes[n]].routines.push_back({"ZGEOM_ZCamHelper", 0.0f});
       scene[heroes[n]].routines.push_back({"ZGEOM_ZActionControlMap", 0.0f});
@@ -200,8 +211,7 @@ struct Arena {
   }
 
   void Finish() {
-    SetCameraDefines(scene, std::vector<int>(std::begin(cameras), std::end(cameras)),
-                     SampleScene::CameraNear);
+    SetCameraDefines(scene, cameras, SampleScene::CameraNear);
     for (const auto& camera : gameCameras) camera->Finish(scene);
     for (const auto& hud : huds) hud->Finish(scene);
     windows->Finish();
@@ -210,7 +220,7 @@ struct Arena {
     scene[westRifleBinding].properties =
         WeaponWriter::BindingBlock(scene.GeomRef(characters.armoury.rifle), SampleArena::WestPrimaryKind,
                                    WeaponWriter::RiflePickup, WeaponWriter::RifleMost);
-    for (int n = 0; n < SampleArena::Players; ++n)
+    for (int n = 0; n < players; ++n)
       scene[heroes[n]].properties =
           HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, 0, s32(n + 1));
     std::vector<u32> refs;
@@ -218,18 +228,19 @@ struct Arena {
     WriteList(characterList, refs);
     for (int n = 0; n < SampleArena::Players; ++n) WriteList(spawnLists[n], {scene.GeomRef(spawnPoints[n])});
     const u32 bunkerRefs[SampleArena::Bunkers] = {scene.GeomRef(bunkers[0]), scene.GeomRef(bunkers[1])};
-    scene[controller].script = SampleArenaScript::Block(refs.data(), bunkerRefs);
+    if (controller >= 0) scene[controller].script = SampleArenaScript::Block(refs.data(), bunkerRefs);
   }
 };
 
 }  // namespace
 
-bool SampleArena::Write(const std::string& projectFolder) {
+bool SampleArena::Write(const std::string& projectFolder, int players) {
+  if (players < 1 || players > MaxPlayers) return false;
   std::error_code error;
   const std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
   std::filesystem::create_directories(scenes, error);
   if (error) return false;
-  Arena arena;
+  Arena arena(players);
   arena.AddMatch();
   arena.AddRoom();
   arena.AddSpawnPoints();
@@ -249,5 +260,6 @@ bool SampleArena::Write(const std::string& projectFolder) {
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", animDirectory);
   arena.Finish();
-  return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder);
+  return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder) &&
+         SampleFrontEnd::WriteSceneLoader(scenes.string(), LoaderScene, Name);
 }

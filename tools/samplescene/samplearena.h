@@ -18,14 +18,21 @@ struct SampleArena {
   // The scene's name: the level the king-of-the-hill set-up window starts for its first map. Its
   // parts are <project folder>/SCENES/KH04.*.
   static constexpr const char* Name = "KH04";
+  // The loading screen the level controller starts for the first map, which swaps itself for the
+  // arena.
+  static constexpr const char* LoaderScene = "MultiPlayer\\Demo_01\\Loader";
 
   static constexpr const char* RoomPath = "Arena";
+  // The match's players; a variant of the arena holds one to MaxPlayers heroes.
   static constexpr int Players = 2;
+  static constexpr int MaxPlayers = 4;
   // Per player, from player 1: the hero (at the scene's root, under the name the game controller
-  // looks for), where he starts and his camera.
-  static constexpr const char* HeroNames[Players] = {"Hero0", "Hero1"};
-  static constexpr ZVec3 HeroAt[Players] = {{-300, 0, -300}, {300, 0, 300}};
-  static constexpr const char* CameraNames[Players] = {"MainCamera", "MainCamera2"};
+  // looks for), where he starts and his camera. Players 3 and 4 start in the two other corners.
+  static constexpr const char* HeroNames[MaxPlayers] = {"Hero0", "Hero1", "Hero2", "Hero3"};
+  static constexpr ZVec3 HeroAt[MaxPlayers] = {
+      {-300, 0, -300}, {300, 0, 300}, {-300, 0, 300}, {300, 0, -300}};
+  static constexpr const char* CameraNames[MaxPlayers] = {"MainCamera", "MainCamera2", "MainCamera3",
+                                                          "MainCamera4"};
   // Per team, from the west one (player 1's): its spawn-point list (under the name the heroes look
   // for) and its one spawn point, facing as the team's hero starts.
   static constexpr const char* SpawnListNames[Players] = {"SpawnPointList", "SpawnPointList2"};
@@ -44,7 +51,9 @@ struct SampleArena {
   // Seconds a dropped weapon lies before the recycle list takes it away.
   static constexpr float RecycleDelay = 20.0f;
 
-  // Writes the scene below the project folder (made if missing, with its SCENES folder); false when
-  // a file could not be written.
-  static bool Write(const std::string& projectFolder);
+  // Writes the scene and its loader below the project folder (made if missing, with its SCENES
+  // folder); false when a file could not be written or the count of heroes is out of range. A
+  // single hero's arena has no game controller: its hero plays alone, his camera on the whole
+  // screen. The match script scores players 1 and 2 only.
+  static bool Write(const std::string& projectFolder, int players = Players);
 };

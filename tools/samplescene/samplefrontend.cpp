@@ -12,6 +12,7 @@
 #include "LWGui/zwindownewmenu.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
+#include "tools/samplescene/samplearenasetup.h"
 #include "tools/samplescene/samplecredits.h"
 #include "tools/samplescene/sampledemo.h"
 #include "tools/samplescene/samplehub.h"
@@ -39,6 +40,7 @@ constexpr s32 CommandFirstLink = 0;
 constexpr s32 CommandSecondLink = 1;
 constexpr s32 CommandThirdLink = 2;
 constexpr s32 CommandFourthLink = 3;
+constexpr s32 CommandFifthLink = 4;
 constexpr s32 CommandQuit = 900;
 // The load menu's screens: the one that saves a new profile, the one that loads the profiles.
 constexpr s32 AutoSaveNewProfile = 0;
@@ -82,6 +84,7 @@ std::vector<u8> MenuLocale() {
   SampleCredits::AddLocale(menu);
   SampleDemo::AddLocale(menu);
   SampleHub::AddFrontEndLocale(menu);
+  SampleArenaSetup::AddLocale(menu);
   LocaleNode& sample = menu.Node("Sample");
   sample.Leaf("Title", "LarkspurWarden")
       .Leaf("NewProfile", "New profile")
@@ -170,15 +173,15 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   // The options windows come after the menus that lead to them.
   std::unique_ptr<SampleOptionWindows> options;
   // Every object below is in place before the blocks naming them are filled (WindowScene::Write).
-  int newMenu = -1, loadMenu = -1, campaign = -1, gameButtons[5] = {};
+  int newMenu = -1, loadMenu = -1, campaign = -1, arenaSetup = -1, gameButtons[6] = {};
   int master = -1, nameText = -1, difficulty = -1, nameLine = -1, ok = -1, cursorBar = -1, cursor = -1,
       keyboard = -1, edit = -1;
 
   // The game menu: the first window the level controller opens in the front end. It leads to the
   // new-profile menu, the load menu or the options, or ends the program, and cannot be left with back.
   const int game = s.Window(GameMenu, system, "ZWINDOW_LinkMenu", [&](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 5 ? s.Ref(gameButtons[i]) : 0);
-    const int links[6] = {newMenu, loadMenu, options->Menu(), campaign, -1, -1};
+    for (int button : gameButtons) w.WriteGeomRef(s.Ref(button));
+    const int links[6] = {newMenu, loadMenu, options->Menu(), campaign, arenaSetup, -1};
     for (int link : links) w.WriteGeomRef(link < 0 ? 0 : s.Ref(link));
     w.WriteGeomRef(0);
     w.WriteString("");
@@ -193,8 +196,12 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
     gameButtons[1] =
         s.Button("LoadProfile", overlay, CommandSecondLink, "Menu/Sample/LoadProfile", LoadProfileAt);
     gameButtons[2] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", QuitAt);
-    gameButtons[3] = s.Button("Campaign", overlay, CommandFourthLink, "Menu/Sample/Campaign", CampaignAt);
-    gameButtons[4] = s.Button("Options", overlay, CommandThirdLink, "Menu/Sample/Options", OptionsAt);
+    // The focus moves in this order: "Multiplayer" comes after "Quit", so that Left from the first
+    // button still leads to "Options" and then "Campaign".
+    gameButtons[3] =
+        s.Button("Multiplayer", overlay, CommandFifthLink, SampleArenaSetup::ButtonKey, MultiplayerAt);
+    gameButtons[4] = s.Button("Campaign", overlay, CommandFourthLink, "Menu/Sample/Campaign", CampaignAt);
+    gameButtons[5] = s.Button("Options", overlay, CommandThirdLink, "Menu/Sample/Options", OptionsAt);
     s.SetFocus(GameMenu, gameButtons[0]);
   }
 
@@ -236,6 +243,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   FileWindowContent(s, s.Window("LoadError", system, "ZWINDOW_LoadError", [](DBLKWriter&) {}));
   options = std::make_unique<SampleOptionWindows>(s, system);
   campaign = SampleHub::AddFrontEndMenus(s, system);
+  arenaSetup = SampleArenaSetup::Add(s, system);
   const SampleCredits credits(s, system);
   const SampleDemo demo(s, system);
   // The menus' own sounds as they show, hide and take a choice.

@@ -4,7 +4,8 @@
 //                itself for the menu scene.
 //   LW-Startup   the menu scene: its level controller opens the game menu (a link menu with "New
 //                profile", "Load profile", "Quit", "Options", which leads to the options windows,
-//                SampleOptionWindows, and "Campaign", which leads to the zone menu, SampleHub); the
+//                SampleOptionWindows, "Campaign", which leads to the zone menu, SampleHub, and
+//                "Multiplayer", which leads to the arena's set-up window, SampleArenaSetup); the
 //                load menu, which loads the profiles of
 //                the profiles folder and says a damaged one; the new-profile menu with its
 //                on-screen keyboard, name edit and difficulty label; the auto-save screen of a new
@@ -72,14 +73,16 @@ struct SampleFrontEnd {
   static constexpr Rgb TextColour = {255, 255, 255};
   static constexpr Rgb FocusColour = {255, 200, 40};
   // The game menu in the menus' layout of 640 x 448 pixels, which the windows centre on the screen:
-  // the title above a row of the five buttons, the first one focused; Left and Right move the focus
-  // along the row.
+  // the title above a row of five buttons and "Multiplayer" below it, the first one focused; Left and
+  // Right move the focus along the row, and from "Quit" to "Multiplayer" and on to "Campaign".
   static constexpr ZVec3 TitleAt = {264, 120, 0};
   static constexpr ZVec3 NewProfileAt = {152, 200, 0};
   static constexpr ZVec3 LoadProfileAt = {272, 200, 0};
   static constexpr ZVec3 QuitAt = {408, 200, 0};
   static constexpr ZVec3 CampaignAt = {472, 200, 0};
   static constexpr ZVec3 OptionsAt = {568, 200, 0};
+  // "Multiplayer", below the row: the arena's set-up window (SampleArenaSetup).
+  static constexpr ZVec3 MultiplayerAt = {272, 240, 0};
   // The new-profile menu's keyboard in the same layout: the menu lays its letter keys out in rows
   // from the first key's place, and Space and Delete on the line the menu keeps for them (y = 400 of
   // the keyboard's frame, which is the layout's own).

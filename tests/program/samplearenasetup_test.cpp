@@ -1,0 +1,50 @@
+// The arena started from the game menu as two people start it (tools/samplescene/play/arenasetup.txt):
+// "Multiplayer" opens the set-up window, the keyboard's player is in, the controller's player joins
+// with square, Left shortens the time limit to 12 minutes and "Start" loads the arena through its
+// loading screen, split between the two players, with the match running for the time chosen.
+#include "tools/samplescene/samplearenasetup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/common/programrun.h"
+#include "tests/program/playscript.h"
+#include "tools/samplescene/samplearena.h"
+#include "tools/samplescene/samplearenascript.h"
+#include "tools/samplescene/samplefrontend.h"
+
+namespace {
+
+TEST(SampleArenaSetUpProgram, TheMenuPathStartsATwoPlayerMatchOfTheTimeChosen) {
+  const std::string script = PlayScript("arenasetup.txt");
+  ASSERT_FALSE(script.empty());
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(script)
+      .Option("UseGameController")
+      .Option("ScriptDebugPrint")
+      .Option("Resolution 640x480")
+      .Option("AutoExit 40")
+      .HangGuard(900);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("'window " + std::string(SampleArenaSetup::Name) + "' held before frame"))
+      << run.Output();
+  // The set-up window, then the arena through its loader, split top and bottom for two players.
+  const std::string order[] = {std::string("Push Scene ") + SampleArena::LoaderScene,
+                               std::string("Push Scene ") + SampleArena::Name,
+                               "Slot: 0, SViewPort 0,0,640,240", "Slot: 1, SViewPort 0,240,640,480"};
+  size_t at = 0;
+  for (const std::string& step : order) {
+    at = run.Output().find(step, at);
+    ASSERT_NE(at, std::string::npos) << step << "\n" << run.Output();
+  }
+  EXPECT_FALSE(run.OutputContains("Slot: 2")) << "two players joined, no more";
+  // 12 minutes, not the window's 15 nor the arena's own 3 when started directly.
+  const size_t match = run.Output().find(SampleArenaScript::MatchText);
+  ASSERT_NE(match, std::string::npos) << run.Output();
+  EXPECT_NE(run.Output().find(": 720.0", match), std::string::npos) << run.Output().substr(match, 200);
+}
+
+}  // namespace
