@@ -152,8 +152,8 @@ TEST(SampleDepotCutProgram, EscapeSkipsTheSequenceAndTheHeroAnswersTheKeysAtOnce
 }
 
 // The first run saves while the hero speaks and plays on; the second loads that save and plays on
-// from it. Frame LoadAt + k of the second run is frame SaveAt + k of the first: what each prints and
-// shows then must be the same.
+// from it. The frame after the load is the saved frame again, so frame LoadAt + 1 + k of the second
+// run is frame SaveAt + k of the first: what each prints and shows then must be the same.
 TEST(SampleDepotCutProgram, AQuickSaveWhileTheHeroSpeaksLoadsIntoTheSequenceWhereItWas) {
   constexpr int SaveAt = ProgramFrame(Cut::SpeechFrame) + 20, LoadAt = 20;
   // The pictures are taken once the squad, walking on after the save, has left the shot.
@@ -179,8 +179,8 @@ TEST(SampleDepotCutProgram, AQuickSaveWhileTheHeroSpeaksLoadsIntoTheSequenceWher
   ExpectCleanRun(run);
   const std::string unbroken = run.Output();
 
-  run.Script(Step(LoadAt, "tap Ctrl+L") + after(LoadAt));
-  options(run, LoadAt, "loaded.tga");
+  run.Script(Step(LoadAt, "tap Ctrl+L") + after(LoadAt + 1));
+  options(run, LoadAt + 1, "loaded.tga");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   ExpectCleanRun(run);
   const std::string loaded = run.Output();
