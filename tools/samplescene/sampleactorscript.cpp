@@ -10,7 +10,8 @@ using namespace ScriptOp;
 constexpr u16 CanSeeMethod = 28;  // LWActor_If
 constexpr u16 SetHitPointsMethod = 22;
 constexpr u16 GetHitPointsMethod = 23;
-constexpr u16 DieMethod = 2;       // Actor_If
+constexpr u16 DieMethod = 2;  // Actor_If
+constexpr u16 SetVisRangeMethod = 43;
 constexpr u16 PlayAnimMethod = 5;  // Link_If
 
 // The hit's arguments: its position and direction, the damage, who dealt it, its kind, the reaction
@@ -76,4 +77,23 @@ void SampleActorScript::SeesHero() {
   FindHero(m_hero);
   Load(m_hero);
   CallOn(m_character, "CanSee", CanSeeMethod, CallWord(1, 1));
+}
+
+SampleActorScript::Label SampleActorScript::BeginLook(Label main, Label hit, Label dead, Label seen,
+                                                      float interval, float sightRange) {
+  EnterMain(main, {{HitEvent, hit}});
+  m_s.Bind(main);
+  StoreSelf(m_geom, m_self);
+  Sleep(interval);
+  m_s.Op(PUSHF).F32(sightRange);
+  CallOn(m_actor, "SetVisRange", SetVisRangeMethod, CallWord(0, 1));
+  // Each look runs in one go; every way out of it ends the critical section first.
+  Label look = m_s.Here();
+  Sleep(interval);
+  m_s.Op(BEGINCRIT);
+  IsDead(m_self);
+  JumpIfTrue(dead);
+  SeesHero();
+  JumpIfTrue(seen);
+  return look;
 }

@@ -25,6 +25,12 @@ class SampleActorScript : public SampleScriptBuilder {
   // Pushes whether the character sees the hero, who is kept in m_hero (the scene value
   // "VanguardGround" at every look, as the player's object may change).
   void SeesHero();
+  // A guard's main state up to its look's choice: binds main (entered with the hit's handler at hit),
+  // stores its reference, sets its sight range once it sees at all (its sight starts with the level's
+  // first frames) and, every interval, opens the look's critical section and leaves it for dead when
+  // the character died or for seen when it sees the hero, both still inside the section. Returns the
+  // look's label; what follows runs inside the section when neither held.
+  Label BeginLook(Label main, Label hit, Label dead, Label seen, float interval, float sightRange);
 
   u32 m_actor = 0;      // "Actor_If"
   u32 m_character = 0;  // "LWActor_If"

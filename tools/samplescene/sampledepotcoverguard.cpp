@@ -10,7 +10,6 @@ using Label = PpoAssembler::Label;
 // Method indices of the interfaces the script calls.
 constexpr u16 SetMoveTypeMethod = 7;  // Actor_If
 constexpr u16 MoveToMethod = 8;
-constexpr u16 SetVisRangeMethod = 43;
 constexpr u16 FindCoverThreatMethod = 6;  // LWTools_If
 // The search's answer: the spot's position, its index (-1: none), its kind and open sides, its
 // direction into the cover (longer than a unit), the list's reference and the spot's worth.
@@ -24,22 +23,9 @@ class CoverGuardScript : public SampleActorScript {
     for (u32* words : {m_cover, m_direction})
       for (int i = 0; i < 3; ++i) words[i] = m_s.DataWord();
     Label main = m_s.NewLabel(), hit = m_s.NewLabel(), dead = m_s.NewLabel(), take = m_s.NewLabel();
-    EnterMain(main, {{HitEvent, hit}});
-    m_s.Bind(main);
-    StoreSelf(m_geom, m_self);
-    // The range once the guard sees at all: its sight starts with the level's first frames.
-    Sleep(SampleDepotCoverGuard::LookInterval);
-    m_s.Op(PUSHF).F32(SampleDepotCoverGuard::SightRange);
-    CallOn(m_actor, "SetVisRange", SetVisRangeMethod, CallWord(0, 1));
-
     // Each look runs in one go; every way out of it ends the critical section first.
-    Label look = m_s.Here();
-    Sleep(SampleDepotCoverGuard::LookInterval);
-    m_s.Op(BEGINCRIT);
-    IsDead(m_self);
-    JumpIfTrue(dead);
-    SeesHero();
-    JumpIfTrue(take);
+    const Label look = BeginLook(main, hit, dead, take, SampleDepotCoverGuard::LookInterval,
+                                 SampleDepotCoverGuard::SightRange);
     Load(m_underFire);
     JumpIfTrue(take);
     m_s.Op(ENDCRIT);

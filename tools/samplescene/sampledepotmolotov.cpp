@@ -19,8 +19,7 @@ using Label = PpoAssembler::Label;
 using Molotov = SampleDepotMolotov;
 
 // Method indices of the interfaces the script calls.
-constexpr u16 SetVisRangeMethod = 43;  // Actor_If
-constexpr u16 ReachForRefMethod = 7;   // LWActor_If
+constexpr u16 ReachForRefMethod = 7;  // LWActor_If
 constexpr u16 FirePrimaryWeaponMethod = 16;
 
 // Where the bottle leaves, in the weapon's frame: ahead of the hand, clear of the guard's own body,
@@ -31,22 +30,8 @@ class MolotovGuardScript : public SampleActorScript {
  public:
   MolotovGuardScript() : SampleActorScript("SampleDepotMolotovGuard") {
     Label main = m_s.NewLabel(), hit = m_s.NewLabel(), dead = m_s.NewLabel(), throwAt = m_s.NewLabel();
-    EnterMain(main, {{HitEvent, hit}});
-    m_s.Bind(main);
-    StoreSelf(m_geom, m_self);
-    // The range once the guard sees at all: its sight starts with the level's first frames.
-    Sleep(Molotov::LookInterval);
-    m_s.Op(PUSHF).F32(Molotov::SightRange);
-    CallOn(m_actor, "SetVisRange", SetVisRangeMethod, CallWord(0, 1));
-
     // Each look runs in one go; every way out of it ends the critical section first.
-    Label look = m_s.Here();
-    Sleep(Molotov::LookInterval);
-    m_s.Op(BEGINCRIT);
-    IsDead(m_self);
-    JumpIfTrue(dead);
-    SeesHero();
-    JumpIfTrue(throwAt);
+    const Label look = BeginLook(main, hit, dead, throwAt, Molotov::LookInterval, Molotov::SightRange);
     m_s.Op(ENDCRIT);
     Jump(look);
 
