@@ -98,7 +98,8 @@ void SampleC4::Finish(SceneWriter& scene) const {
   scene[m_binding].properties = WeaponWriter::BindingBlock(Template(scene), Kind, C4Pickup, C4Most);
 }
 
-int SampleC4::AddVolume(SceneWriter& scene, int parent, const char* name, const ZVec3& at, const ZVec3& half) {
+int SampleC4::AddVolume(SceneWriter& scene, int parent, const char* name, const ZVec3& at,
+                        const ZVec3& half) {
   const int box = scene.Add(name, ZBoxPrimitive::TypeId, parent);
   scene[box].position = at + ZVec3{0, half.y, 0};
   scene[box].nodeFlags = ZBaseGeom::Hidden;

@@ -505,9 +505,9 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
     level.subZoneEnd = std::make_unique<SampleSubZoneEnd>(scene, level.p.prims, SampleSceneHud::FontTexture,
                                                           scene.Find(SampleLevelEndWindow::SystemName));
   if (kind == Kind::Tutorial) {
-    level.tutorial =
-        std::make_unique<SampleTutorial>(scene, level.p.prims, SampleSceneHud::FontTexture,
-                                         scene.Find(SampleLevelEndWindow::SystemName), level.characters.armoury.bindings);
+    level.tutorial = std::make_unique<SampleTutorial>(scene, level.p.prims, SampleSceneHud::FontTexture,
+                                                      scene.Find(SampleLevelEndWindow::SystemName),
+                                                      level.characters.armoury.bindings);
     level.dummy = ActorWriter::Dummy(scene, level.characters, scene.Find(CharactersName),
                                      SampleTutorial::DummyName, SampleTutorial::DummyAt);
   }

@@ -74,9 +74,10 @@ void SampleTutorial::Finish(const Cast& cast) {
         SampleSceneHud::HintAreaProperties(HintAreas[i].half, HintAreas[i].hint, hero);
   scene[m_walkBox].properties = SampleLevel::BoxProperties(WalkBoxHalf);
   scene[m_storeBox].properties = SampleLevel::BoxProperties(StoreBoxHalf);
-  scene[m_bombBox].properties = SampleC4::BombBoxProperties(
-      {BombBoxHalf, BombBoxHitPoints, scene.GeomRef(m_script), scene.AddMessage(SampleTutorialScript::BrokenMessage)},
-      {scene.GeomRef(m_damage)});
+  scene[m_bombBox].properties =
+      SampleC4::BombBoxProperties({BombBoxHalf, BombBoxHitPoints, scene.GeomRef(m_script),
+                                   scene.AddMessage(SampleTutorialScript::BrokenMessage)},
+                                  {scene.GeomRef(m_damage)});
   scene[m_damage].properties = SampleC4::VolumeProperties(DamageHalf);
   m_c4->Finish(scene);
   scene[cast.dummy].script = SampleTutorialScript::DummyBlock();

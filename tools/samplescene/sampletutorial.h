@@ -10,8 +10,8 @@
 //   the doorway  fire at guard A in the yard;
 //   the door     use: open the store's door with the use key and go in;
 //   the dummy    punch: knock down the unarmed dummy in the store's corner by the door;
-//   the bomb box C4: lay the charge the hero carries (SampleC4) in the bomb box at the store's
-//                other front corner with the use key and stand back: the HUD counts the charge's
+//   the bomb box C4: lay the charge the hero carries (SampleC4) in the bomb box by the store's
+//                right wall with the use key and stand back: the HUD counts the charge's
 //                ten seconds down, the blast breaks the box, and the box's break message
 //                (SampleTutorialScript::BrokenMessage) tells the level's script.
 //
@@ -63,12 +63,12 @@ class SampleTutorial {
   // The dummy the hero punches, in the store's corner left of the door (out of the yard's sight).
   static constexpr const char* DummyName = "Dummy";
   static constexpr ZVec3 DummyAt = {-280, 0, 1330};
-  // The bomb box in the store's corner right of the door, where the hero lays the C4 (its middle on
-  // the ground and half size), and the ground its blast may hurt characters on: about the box, so a
-  // hero who stays by the charge is hurt and one who stood back is not.
+  // The bomb box by the store's right wall, where the hero lays the C4 (its middle on the ground and
+  // half size), and the ground its blast may hurt characters on: about the box, so a hero who stays
+  // by the charge is hurt and one who stood back is not.
   static constexpr const char* BombBoxName = "BombBox";
-  static constexpr ZVec3 BombBoxAt = {280, 0, 1330}, BombBoxHalf = {70, 100, 80};
-  static constexpr ZVec3 DamageAt = BombBoxAt, DamageHalf = {250, 150, 250};
+  static constexpr ZVec3 BombBoxAt = {280, 0, 1440}, BombBoxHalf = {70, 100, 80};
+  static constexpr ZVec3 DamageAt = BombBoxAt, DamageHalf = {150, 150, 150};
   // The blast (SampleC4::Blast) and the box's hit points, which any blast within its reach takes.
   static constexpr float BlastRadius = 400, BlastInnerRadius = 100, BlastDamage = 120, BombBoxHitPoints = 50;
   static constexpr float BlastShake = 2.0f;
@@ -86,7 +86,8 @@ class SampleTutorial {
   // Adds the caretaker, the hint areas, the act boxes, the script's object, the bomb box, the C4's
   // template (its binding in the list of inventory bindings) and the sewer menu (to the level's
   // window system, its font drawn with the texture id).
-  SampleTutorial(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int windowSystem, int bindings);
+  SampleTutorial(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int windowSystem,
+                 int bindings);
   ~SampleTutorial();
   // The templates the hero carries an item of from the start: the C4's.
   std::vector<u32> Carried(const SceneWriter& scene) const;
