@@ -410,7 +410,8 @@ struct Level {
     LightCharacters();
     ActorWriter::Finish(scene, characters);
     scene[heroIndex].properties =
-        HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
+        HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero, 1,
+                               tutorial ? tutorial->Carried(scene) : std::vector<u32>{});
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
     if (script >= 0)
@@ -505,7 +506,8 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
                                                           scene.Find(SampleLevelEndWindow::SystemName));
   if (kind == Kind::Tutorial) {
     level.tutorial = std::make_unique<SampleTutorial>(scene, level.p.prims, SampleSceneHud::FontTexture,
-                                                      scene.Find(SampleLevelEndWindow::SystemName));
+                                                      scene.Find(SampleLevelEndWindow::SystemName),
+                                                      level.characters.armoury.bindings);
     level.dummy = ActorWriter::Dummy(scene, level.characters, scene.Find(CharactersName),
                                      SampleTutorial::DummyName, SampleTutorial::DummyAt);
   }
