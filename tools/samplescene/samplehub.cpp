@@ -22,8 +22,9 @@ const SampleHub::SubZone SampleHub::SubZones[2] = {
      "The enemy holds the store by the road. Get in through the hall, beat the guards and raise our "
      "flag; the fuel depot behind it feeds their trucks."},
     {SampleDepotEnd::Code, SampleDepotEnd::Scene, "The depot", "Menu/GoToAnotherZone/SubZoneTitle/C02B",
-     "Their convoys stop at the depot's gate at dusk. Open the gate from the pad south of the road "
-     "and keep clear of the burning barrel."},
+     "Their convoys stop at the depot at dusk. Raise our flag on the pole north of where you come "
+     "up: that takes the current off the pen's gate. Open the gate and leave through the sewer in "
+     "the pen."},
 };
 
 namespace {
