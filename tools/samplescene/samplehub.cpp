@@ -13,6 +13,7 @@
 #include "tools/samplescene/samplehubmap.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
@@ -135,11 +136,15 @@ bool SampleHub::Write(const std::string& projectFolder) {
   s.scene()[wall].primitive = sky.Write(s.prims(), 0);
   const SampleHubMap map(s, system);
   AddCampMenu(s, system, map.ZoneMap());
+  // The hub opens on black, which clears as it starts; the screen darkens again before a sub-zone is
+  // asked for.
+  SampleScreenFader::Add(s, system, SampleScreenFader::Start::Black);
   s.Finish();
   map.SetDefines(s);
   std::string hub = HubScene;
   for (char& c : hub)
     if (c == '\\') c = '/';
   const std::filesystem::path path = std::filesystem::path(scenes) / hub;
-  return s.Write(path.parent_path(), path.filename().string(), HubLocale());
+  return s.Write(path.parent_path(), path.filename().string(), HubLocale()) &&
+         SampleScreenFader::WriteScript(projectFolder);
 }

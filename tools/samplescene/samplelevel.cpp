@@ -24,6 +24,7 @@
 #include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesquadscript.h"
 #include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/sampletutorial.h"
@@ -529,5 +530,5 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
   return scene.Write(scenes.string(), path.filename().string()) &&
          SampleSceneSound::WriteStreamFile(projectFolder) && SampleLevelScript::Write(projectFolder) &&
          SampleGuardScript::Write(projectFolder) && SampleSquadScript::Write(projectFolder) &&
-         SampleHeroScript::Write(projectFolder);
+         SampleHeroScript::Write(projectFolder) && SampleScreenFader::WriteScript(projectFolder);
 }
