@@ -6,6 +6,7 @@
 // The picture at the rack is compared with its reference.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/common/campaignkeys.h"
@@ -37,8 +38,14 @@ TEST(CarriedStockPicture, TheRifleCarriedFromTheTutorialStandsBeforeTheStoresRac
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
-  // The tutorial takes five pictures.
-  ExpectMatchesReference(run, "pic0006.tga", "carried-stock-640x480.tga", 640, 480);
+  // The rack's picture comes after the tutorial's own.
+  int tutorialShots = 0;
+  for (size_t at = tutorial.find("tap Ctrl+F12"); at != std::string::npos;
+       at = tutorial.find("tap Ctrl+F12", at + 1))
+    tutorialShots++;
+  char shot[16];
+  snprintf(shot, sizeof shot, "pic%04d.tga", tutorialShots + 1);
+  ExpectMatchesReference(run, shot, "carried-stock-640x480.tga", 640, 480);
 }
 
 }  // namespace
