@@ -31,6 +31,7 @@ class ZOnScreenDisplay;
 class ZWINDOWS;
 class ZWINGROUP;
 class ZWINOBJ;
+class ZWINPIC_FadeToBlack;
 class CWindowCoordinator;
 
 class CBaseWindow : public ZRoutineBase {
@@ -66,6 +67,11 @@ class CBaseWindow : public ZRoutineBase {
   static constexpr float FadeSeconds = 0.2f;
   static constexpr float BarSeconds = 0.4f;
   static constexpr float PartSeconds = 0.2f;
+  // The scene's black cover, a FadeToBlack picture published under this name: a window that leaves
+  // for another level darkens the screen with it over this many milliseconds, and the level is asked
+  // for once the screen is black. A scene without it starts the level at once.
+  static constexpr const char* ScreenFaderName = "ScreenFader";
+  static constexpr s32 LevelFadeMilliseconds = 500;
 
   CBaseWindow();
 
@@ -155,7 +161,7 @@ class CBaseWindow : public ZRoutineBase {
   void ShowBackground(const char* name);
   // Bars at rest, their children sized to the screen; the HUD found.
   void LayoutBars();
-  // Sets the level controller's next level and leaves.
+  // Sets the level controller's next level and leaves, darkening the screen as the window gives way.
   void GoToLevel(const char* name);
   void LeaveForNextLevel();
   // Leaves for the zone of the number (21: "C02A", 30: the hub "C03R"); a number outside 0-99 does
@@ -203,6 +209,8 @@ class CBaseWindow : public ZRoutineBase {
   void SetPopBeforeNext(bool on) { m_popBeforeNext = on; }
   u32 GetNextWindow() const { return m_nextWindow; }
   bool IsLevelChangePending() const { return m_levelChangePending; }
+  // The window has given way for the next level and waits for the screen to be black.
+  bool IsWaitingForBlack() const { return m_levelFadePending; }
   const char* GetHelpGroup() const { return m_helpGroupName; }
   int GetAlignCount() const { return m_alignCount; }
   int GetBarRestY() const { return m_barRestY; }
@@ -260,6 +268,12 @@ class CBaseWindow : public ZRoutineBase {
   void SizeBarChildren(ZGEOM* bar, float blackSquareHeight, float scanLinesUp, float blackSquareUp);
   void PlaceOverlay(float x);
   void FinishFade();
+  // The scene's screen fader (ScreenFaderName); null when it has none.
+  static ZWINPIC_FadeToBlack* ScreenFader();
+  // Darkens the screen for the next level, unless it is black or darkening already.
+  void StartLevelFade();
+  // Starts the next level once the screen has stopped darkening.
+  void StepLevelFade();
   void FindPlayerObject(ZWINDOWS* system);
   void FindBackButton(ZGEOM* window);
   void SetFocusPulse(bool on);
@@ -285,6 +299,7 @@ class CBaseWindow : public ZRoutineBase {
   u16 m_msgGetTopCommand = 0;
   ZVec3 m_overlayRest = {0.0f, 0.0f, 2.0f};
   bool m_levelChangePending = false;
+  bool m_levelFadePending = false;
   bool m_busy = false;
   bool m_popBeforeNext = false;
   bool m_canPop = true;

@@ -287,13 +287,13 @@ void CBaseWindow::SetupMultiplayerHeader() {
 
 void CBaseWindow::GoToLevel(const char* name) {
   if (ZLWLevelController* controller = LevelController()) controller->SetNextLevel(name);
-  m_levelChangePending = true;
-  StartLeave();
+  LeaveForNextLevel();
 }
 
 void CBaseWindow::LeaveForNextLevel() {
   m_levelChangePending = true;
   StartLeave();
+  if (m_status == STATUS_GIVINGWAY) StartLevelFade();
 }
 
 bool CBaseWindow::ZoneCode(int number, char* out) {

@@ -4,11 +4,15 @@
 // Opening: the bars close in from the screen edges to their rest line in 0.4 s, then the overlay
 // fades in over 0.2 s while it slides 15 px left into place. Closing is the reverse: 0.2 s fade,
 // then 0.4 s of bars. Giving way fades out in 0.2 s and parts the bars by 125 px in 0.2 s; the
-// window that returns closes them again in 0.2 s and fades in over 0.2 s.
+// window that returns closes them again in 0.2 s and fades in over 0.2 s. A window leaving for
+// another level darkens the whole screen through the scene's screen fader as it gives way, and asks
+// for the level once the screen is black.
 #include <cmath>
 
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWGui/cbasewindow.h"
+#include "LWGui/zwinpicfadetoblack.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -39,6 +43,10 @@ void SetAlphaBelow(ZGEOM* geom, u8 alpha) {
 
 void CBaseWindow::OnFrameUpdate() {
   CheckFocus();
+  if (m_levelFadePending) {
+    StepLevelFade();
+    return;
+  }
   if (m_openFinishedPending) {
     m_openFinishedPending = false;
     m_status = STATUS_OPEN;
@@ -297,7 +305,9 @@ void CBaseWindow::StartLeave() {
 
 void CBaseWindow::OnCloseFinished() {
   if (m_levelChangePending) {
-    if (ZLWLevelController* controller = LevelController()) controller->StartNextLevel();
+    StartLevelFade();
+    m_levelFadePending = true;
+    StepLevelFade();
     return;
   }
   ZWINDOWS* system = GetWindowSystem();
@@ -308,6 +318,37 @@ void CBaseWindow::OnCloseFinished() {
   } else {
     system->PopWindow();
   }
+}
+
+// The next level ----------------------------------------------------------------------------------------
+
+ZWINPIC_FadeToBlack* CBaseWindow::ScreenFader() {
+  ZWINPIC_FadeToBlack* fader = nullptr;
+  if (ZGEOM* cover = ZLWGameData::FindNamed(ScreenFaderName)) {
+    cover->ForEachEvent([&fader](ZEventBase* routine) {
+      fader = dynamic_cast<ZWINPIC_FadeToBlack*>(routine);
+      return !fader;
+    });
+  }
+  return fader;
+}
+
+void CBaseWindow::StartLevelFade() {
+  ZWINPIC_FadeToBlack* fader = ScreenFader();
+  ZGEOM* window = GetWindow();
+  if (!fader || !window) return;
+  const s32 state = fader->GetState();
+  if (state == ZWinObjFader::STATE_SHOWN || state == ZWinObjFader::STATE_FADINGOUT) return;
+  window->SendMessage(fader->GetAttachedGeom(), EngineMessageId("FadeOut"), uword(LevelFadeMilliseconds));
+}
+
+void CBaseWindow::StepLevelFade() {
+  // Black rises while the cover fades the screen out; anything else (black, or cleared by another)
+  // lets the level start.
+  const ZWINPIC_FadeToBlack* fader = ScreenFader();
+  if (fader && fader->GetState() == ZWinObjFader::STATE_FADINGOUT) return;
+  m_levelFadePending = false;
+  if (ZLWLevelController* controller = LevelController()) controller->StartNextLevel();
 }
 
 void CBaseWindow::OnOpenFinished() {

@@ -6,7 +6,7 @@
 #include "engine/zwindows/zwinobj.h"
 
 ZROUT_CLASSINFO(ZCHAROBJ_CharFader, "CharFader", "ZCHAROBJ", 0,
-                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
+                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE | EVENT_RUNWHILEPAUSED);
 
 ZCHAROBJ_CharFader::ZCHAROBJ_CharFader() { RegisterMessages(); }
 

@@ -1,7 +1,6 @@
 #include "LWGui/zwinobjfader.h"
 
 #include "engine/enginedata/zenginedatabase.h"
-#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zwindows.h"
 #include "engine/zwindows/zwinobj.h"
@@ -34,7 +33,7 @@ void ZWinObjFader::RegisterMessages() {
 ZWINOBJ* ZWinObjFader::Object() const { return GetOwnerAs<ZWINOBJ>(); }
 
 void ZWinObjFader::StartTiming(s32 milliseconds) {
-  m_start = EngineNow();
+  m_start = ZWINDOWS::ClockTicks();
   m_end = ZTimeAdd(m_start, ZTime(s64(double(milliseconds) * 0.001 * 1024.0)));
 }
 
@@ -64,7 +63,7 @@ void ZWinObjFader::OnFrameUpdate() {
   if (m_state != rising && m_state != falling) return;
   ZWINOBJ* object = Object();
   if (!object) return;
-  const ZTime now = EngineNow();
+  const ZTime now = ZWINDOWS::ClockTicks();
   const s64 elapsed = ZTimeSub(now, m_start);
   const s64 duration = ZTimeSub(m_end, m_start);
   const bool over = ZTimeSub(now, m_end) > 0 || duration <= 0;

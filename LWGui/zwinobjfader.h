@@ -6,6 +6,9 @@
 // The members differ in what the messages do at once (FadeMessages), which state raises the alpha
 // (the black cover raises it while its screen fades out) and how the alpha is computed. A fade whose
 // end is not after its start finishes at the next update.
+//
+// A fade runs on the windows' clock and goes on while the game is paused, as the windows do: a screen
+// darkened for the next level while a menu holds the game still still reaches black.
 #pragma once
 
 #include "engine/eventsbase/ztime.h"

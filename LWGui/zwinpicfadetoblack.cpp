@@ -4,7 +4,7 @@
 #include "engine/zwindows/zwinobj.h"
 
 ZROUT_CLASSINFO(ZWINPIC_FadeToBlack, "FadeToBlack", "ZWINPIC", 0,
-                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
+                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE | EVENT_RUNWHILEPAUSED);
 
 ZWINPIC_FadeToBlack::ZWINPIC_FadeToBlack() { RegisterMessages(); }
 

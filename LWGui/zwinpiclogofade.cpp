@@ -6,7 +6,7 @@
 #include "engine/zwindows/zwinobj.h"
 
 ZROUT_CLASSINFO(ZWINPIC_LogoFade, "LogoFade", "ZWINPIC", 0,
-                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
+                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE | EVENT_RUNWHILEPAUSED);
 
 void ZWINPIC_LogoFade::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   m_x = float(reader->GetFloat());

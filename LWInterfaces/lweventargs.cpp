@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LWBackground/hitpointcontrol.h"
 #include "LWBackground/mpobjectteam.h"
 #include "LWBackground/se_projectilehit.h"
 #include "LWBackground/statequeue.h"
@@ -31,6 +32,7 @@ constexpr EventRecordReader GameRecords[] = {
     CopyRecord<VehicleHitRecord>,
     CopyRecord<MPObjectTeam>,
     CopyRecord<GoalEntry>,
+    CopyRecord<HitpointBreakRecord>,
 };
 
 }  // namespace

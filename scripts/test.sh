@@ -40,12 +40,13 @@ ninja -C "$build" -j "$jobs" "${folders[@]}" "${bench_objects[@]}"
 # GCC's optimiser sees what clang does not warn of (array bounds, overlapping copies, truncated
 # formats), and scripts/run.sh builds the program with GCC: the engine, the tools and the benchmarks
 # are compiled once more with it in a Release configuration, warnings as errors, and the programs and
-# the benchmarks are linked. It compiles every file by itself, without batches or precompiled headers, so a file that
-# only compiles after another one of its batch fails here. It runs beside the tests, whose cores it
-# shares; its output is printed when it fails.
+# the benchmarks are linked. It compiles every file by itself, without batches, so a file that only
+# compiles after another one of its batch fails here; the standard library headers come precompiled
+# (reading them was a quarter to a third of each file's compile time). It runs beside the tests,
+# whose cores it shares; its output is printed when it fails.
 gcc_build="$root/build/gcc-release"
 CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_TESTS=ON -DLW_BENCH=ON \
-  -DLW_UNITY=OFF -DLW_PCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DLW_UNITY=OFF -DLW_PCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 mapfile -t gcc_objects < <(ninja -C "$gcc_build" -t targets all | sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p' |
   grep -v '^tests/')
 gcc_log="$gcc_build/build.log"

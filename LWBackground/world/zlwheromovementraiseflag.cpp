@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "LWBackground/enemyflag.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwherostaterecord.h"
+#include "LWBackground/zlwlevelcontroller.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsyscom.h"
@@ -21,6 +23,12 @@ ZVec3 Horizontal(ZVec3 v) {
 
 EnemyFlag* FlagOn(ZGEOM* geom) {
   return geom ? dynamic_cast<EnemyFlag*>(geom->FindEvent(ZLWHeroMovementRaiseFlag::RoutineName)) : nullptr;
+}
+
+bool ZoneWon() {
+  ZLWGameData* data = ZLWGameData::Get();
+  ZLWLevelController* controller = data ? data->levelController : nullptr;
+  return controller && controller->IsLevelCompleted();
 }
 
 }  // namespace
@@ -169,6 +177,11 @@ bool ZLWHeroMovementRaiseFlag::Leave(bool cancel) {
     SendTo(GetFlagGeom(), "StopFlagRaise");
     if (hero) hero->EndLookAt();
     if (EnemyFlag* flag = Flag()) flag->OnRaiseAborted();
+  } else if (hero && !ZoneWon()) {
+    // The view turned to the flag as the zone's last open objective; when the raise leaves the zone
+    // to be won elsewhere (a flag of the level's own that no mission names), the level goes on and
+    // the hero, whose input waits while the view looks away, needs it back.
+    hero->EndLookAt();
   }
   ShowActionProgress(false);
   if (hero) {

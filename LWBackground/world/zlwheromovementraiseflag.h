@@ -36,7 +36,8 @@ class ZLWHeroMovementRaiseFlag : public ZLWHeroMovement {
   bool TryEnter(const ZMat3& mat, const ZVec3& pos, const ZVec3& velocity) override;
   void Enter() override;
   // Unless busy: a raise that did not take the flag is stopped; the progress, the weapon and the
-  // action time are put back.
+  // action time are put back. The view turned to the flag as it began (the zone's last open
+  // objective) turns back unless the raise won the zone.
   bool Leave(bool cancel) override;
   // The walk-up.
   bool Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos, ZVec3* velocity) override;

@@ -356,9 +356,15 @@ void Process_t::Interpret() {
       a.Replace(tag, result);
       return true;
     };
-    // A local below the frame base whose operand the dispatch map has checked.
-    auto localAt = [&](u32 offset) {
-      return m_dataStack.Find(u32(m_frameBase + s32(s16(Read<u16>(at + offset)))));
+    // A local below the frame base whose operand the dispatch map has checked; null when it lies
+    // outside the stack. A stack that holds it has storage, which the compiler is told, so that the
+    // callers' test of the pointer comes down to the test of the position.
+    auto localAt = [&](u32 offset) -> ScriptValue_t* {
+      u32 index = u32(m_frameBase + s32(s16(Read<u16>(at + offset))));
+      if (index >= stack.GetCount()) return nullptr;
+      ScriptValue_t* values = stack.GetValues();
+      if (!values) __builtin_unreachable();
+      return values + index;
     };
 
 #define NEXT                             \

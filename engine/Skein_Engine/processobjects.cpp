@@ -112,9 +112,14 @@ Process_t::Step Process_t::NativeCall(OpaqueType_t* object, bool constructed, bo
   u32 results = callWord & 0xFF, arguments = (callWord >> 8) & 0xFF;
   if (Z_CHECK(arguments <= m_dataStack.GetCount())) {
     u32 argumentStart = m_dataStack.GetCount() - arguments;
-    // The result slots: slots past the count are unset already.
-    for (u32 i = 0; i < results; ++i) {
-      if (!m_dataStack.Push()) break;
+    // The result slots: slots past the count are unset already, so they are taken at once when
+    // there is room, and one by one (the first that does not fit reported) when not.
+    if (m_dataStack.HasRoom(results)) {
+      m_dataStack.SetCountUnchecked(m_dataStack.GetCount() + results);
+    } else {
+      for (u32 i = 0; i < results; ++i) {
+        if (!m_dataStack.Push()) break;
+      }
     }
     if (m_dataStack.GetCount() == argumentStart + arguments + results) {
       ScriptValueRange_t argumentRange(&m_dataStack, argumentStart, arguments);

@@ -214,6 +214,12 @@ class ScriptValueArray_t {
   }
   void PopAll();
 
+  // The storage, and a count set without any check: for the interpreter and its native calls, which
+  // have made sure of the room. Slots taken so stay as they are (unset, as every slot past the
+  // count is), and slots given up must have been left unset.
+  ScriptValue_t* GetValues() { return m_values; }
+  void SetCountUnchecked(u32 count) { m_count = count; }
+
   // The 32-bit count, then every value from the bottom up.
   void Save(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptTextOwner_t* owner);
   // Pushes n values read from the stream.

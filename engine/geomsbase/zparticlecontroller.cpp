@@ -250,6 +250,12 @@ void ZParticleController::PreInit() {
     node->SetBoundRadius(parentNode->GetBoundSize().Length() + 1.0f);
   }
   if (node) node->SetDynamic(true);
+  // The scene gave an automatically placed controller its rooms for the box it was written with; they
+  // are found anew for the parent's box, as a restored game finds them.
+  if (node && node->Has(ZBaseGeom::RoomAssign)) {
+    node->ReleaseRoomList();
+    node->UpdateRoomAssign();
+  }
   if (ZEngineDataBase* database = EngineDataBase()) database->SetParticleController(RefOf(this));
 }
 

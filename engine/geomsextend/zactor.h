@@ -379,6 +379,8 @@ class ZActor : public ZLNKWHANDS {
   bool CutAtTargetArea(ZPfPath* path);
   void AcceptPath(ZPfPath* path);
   void ReleasePath();
+  // After a load: the move target direction, which the saved record does not hold.
+  void RestoreMoveTargetDirection();
   void SendPathEvent(u16 message, uword value);
   void DrawPathLine(const ZVec3& from, const ZVec3& to, u32 colour);
   // Whether "TLO_Show_Path" is on.

@@ -141,5 +141,16 @@ bool ZActor::Load(ZLoadGame* r) {
   r->Read(&m_moveAnimsLocked);
   m_upperBodyAnim = static_cast<const ZAnimRecord*>(r->ReadPointer());
   r->Read(&m_inTargetList), r->Read(&m_stopValue);
+  RestoreMoveTargetDirection();
   return !r->HasFailed();
+}
+
+// A step reads the move target direction before it steers, and the steering sets it from the path
+// at the path distance: on a path it is found there again, so the first step after the load covers
+// what it would have. A walk on without a path heads for its move target.
+void ZActor::RestoreMoveTargetDirection() {
+  if (m_path && m_path->count > 0)
+    m_moveTargetDirection = m_path->SegmentDirection(m_path->FindSegment(m_pathDistance));
+  else if (m_following)
+    m_moveTargetDirection = m_heading;
 }

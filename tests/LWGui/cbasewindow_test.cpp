@@ -15,6 +15,7 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "LWGui/lwguiwindowclasses.h"
+#include "LWGui/zwinpicfadetoblack.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -331,6 +332,40 @@ TEST_F(BaseWindowTest, GoToZoneLeavesForTheZoneOfTheNumber) {
   EXPECT_FALSE(CBaseWindow::ZoneCode(100, code)) << "no third digit";
   EXPECT_FALSE(CBaseWindow::ZoneCode(-1, code));
   EXPECT_STREQ(code, "none");
+}
+
+// With the scene's screen fader the window darkens the screen as it gives way (0.4 s) and asks for
+// the level only once the screen is black (0.5 s); without it the level is asked for as the window
+// has given way.
+TEST_F(BaseWindowTest, ALevelIsAskedForOnceTheScreenFaderHasDarkenedTheScreen) {
+  Build();
+  auto* cover = static_cast<ZWINOBJ*>(Add(CBaseWindow::ScreenFaderName, "ZWINPIC", windows));
+  auto* fader = static_cast<ZWINPIC_FadeToBlack*>(cover->CreateEvent("ZWINPIC_FadeToBlack", 0));
+  ASSERT_NE(fader, nullptr);
+  fader->CallTimed(EVENT_INIT, 0, 0);
+  database->GetSceneCom()->SetLongTyped(CBaseWindow::ScreenFaderName, s32(Ref(cover)), COMTYPE_GEOMREF);
+  OpenFirst();
+  const s32 start = now;
+  first->GoToLevel("C02A");
+  EXPECT_EQ(fader->GetState(), ZWinObjFader::STATE_FADINGOUT);
+  RunTo(start + 480);
+  EXPECT_EQ(first->GetStatus(), CBaseWindow::STATUS_PARTED);
+  EXPECT_TRUE(first->IsWaitingForBlack());
+  EXPECT_TRUE(database->SceneList().empty()) << "not before the screen is black";
+  RunTo(start + 576);
+  EXPECT_EQ(cover->GetAlpha(), CBaseWindow::FullAlpha);
+  EXPECT_FALSE(first->IsWaitingForBlack());
+  EXPECT_EQ(database->SceneList(), (std::vector<std::string>{"push Singleplayer\\C02A\\Loader"}));
+}
+
+TEST_F(BaseWindowTest, WithoutAScreenFaderTheLevelIsAskedForAsTheWindowHasGivenWay) {
+  Build();
+  OpenFirst();
+  const s32 start = now;
+  first->GoToLevel("C02A");
+  RunTo(start + 480);
+  EXPECT_FALSE(first->IsWaitingForBlack());
+  EXPECT_EQ(database->SceneList(), (std::vector<std::string>{"push Singleplayer\\C02A\\Loader"}));
 }
 
 struct ZoneRow {

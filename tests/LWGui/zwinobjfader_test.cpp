@@ -159,6 +159,27 @@ TEST_F(FaderTest, TheCoverBlackensOverTwoSecondsAndClearsOverTwoSecondsEndingHid
   EXPECT_EQ(cover->GetState(), ZWinObjFader::STATE_HIDDEN);
 }
 
+// A menu holds the game paused: the engine time stands still and only the routines that run while
+// paused are updated. The cover darkens regardless, on the clock the windows go on with.
+TEST_F(FaderTest, TheCoverDarkensWhileAMenuHoldsTheGamePaused) {
+  auto* cover = Attach<ZWINPIC_FadeToBlack>(Picture(), "ZWINPIC_FadeToBlack", false);
+  database->SetPausedNow(true);
+  system->SetGameTicks(0);
+  Message("FadeOut", 500);  // 512 ticks
+  const auto pausedFrames = [this](s32 to) {
+    for (s32 ticks = 16; ticks <= to; ticks += 16) {
+      system->SetGameTicks(ticks);
+      database->RunFrameList();
+    }
+  };
+  pausedFrames(256);
+  EXPECT_EQ(Alpha(), 127);
+  pausedFrames(528);
+  EXPECT_EQ(Alpha(), 254);
+  EXPECT_EQ(cover->GetState(), ZWinObjFader::STATE_SHOWN);
+  database->SetPausedNow(false);
+}
+
 TEST_F(FaderTest, TheLogoComputesItsAlphaInFloatingPoint) {
   auto* logo = Attach<ZWINPIC_LogoFade>(Picture(), "ZWINPIC_LogoFade");
   Message("FadeIn", 300);  // 307 ticks

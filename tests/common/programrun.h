@@ -69,10 +69,12 @@ class ProgramRun {
 
   // Adds the option line ("-o line"); a later line of the same key wins.
   ProgramRun& Option(const std::string& line);
-  // Shows only every seventh frame's picture ("ShowEveryNthFrame 7"), besides the frames a screenshot
-  // is taken after and the run's last: for long runs that look at no picture but their screenshots.
-  // Every frame still runs as it would, and the screenshots are the same.
+  // A run shows only every seventh frame's picture ("ShowEveryNthFrame 7"), besides the frames a
+  // screenshot is taken after and the run's last: every frame still runs and is walked for drawing as
+  // it would, the screenshots are the same, and the run costs about a third less. A run that looks at
+  // the screen between its screenshots (the console's "Dump") shows every frame.
   ProgramRun& ShowFewFrames() { return Option("ShowEveryNthFrame 7"); }
+  ProgramRun& ShowEveryFrame() { return Option("ShowEveryNthFrame 1"); }
   // Adds a command-line argument as it is.
   ProgramRun& Argument(const std::string& argument);
   // The input script's text; it is written to a file of the run and named by "InputScript".

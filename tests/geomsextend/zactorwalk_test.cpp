@@ -21,6 +21,7 @@
 #include "engine/pathfinder/zpathfinderblocker.h"
 #include "engine/pathfinder/zpfoctreepacked.h"
 #include "tests/audio/soundscenetest.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsextend/actortestsupport.h"
 
 namespace {
@@ -289,6 +290,51 @@ TEST_F(PathwayWalkTest, APathwayOfKind4IsWalkedAndReleasedAtOnce) {
   });
   EXPECT_FALSE(climbed);
 }
+
+// A walker saved in mid-walk and loaded into a fresh actor standing where it stood walks on as the
+// one never saved, frame by frame: on its path, and on the last stretch once the path is over. The
+// path runs along +x, across the direction a fresh actor starts with.
+struct SavedWalkCase {
+  const char* name;
+  int framesBeforeTheSave;
+  bool pathOver;
+};
+
+class SavedWalkTest : public ActorWalkTest, public ::testing::WithParamInterface<SavedWalkCase> {};
+
+TEST_P(SavedWalkTest, AWalkerLoadedInMidWalkKeepsStepWithTheOneNeverSaved) {
+  TestActor* unbroken = Walker("Unbroken");
+  unbroken->FollowPath(PathThrough({{0, 0, 0}, {40, 0, 0}, {600, 0, 0}}), false);
+  FramesUntil(
+      {unbroken}, [] { return false; }, GetParam().framesBeforeTheSave);
+  ASSERT_TRUE(unbroken->IsFollowing());
+  ASSERT_EQ(unbroken->GetPath() == nullptr, GetParam().pathOver);
+  const std::vector<u8> bytes = SavedRecord(unbroken);
+
+  TestActor* loaded = Walker("Loaded");
+  ZMat3 mat;
+  ZVec3 pos;
+  unbroken->GetTransform(&mat, &pos);
+  loaded->SetTransform(mat, pos);
+  ASSERT_TRUE(LoadRecord(loaded, bytes));
+  loaded->PostLoad();
+  float apart = 0.0f;
+  const int frames = FramesUntil(
+      {unbroken, loaded},
+      [&] {
+        apart = std::max(apart, (At(loaded) - At(unbroken)).Length());
+        return !unbroken->IsFollowing();
+      },
+      40);
+  EXPECT_GT(frames, 5) << "walked on after the load";
+  EXPECT_LT(apart, 1e-3f) << "the widest gap between the two";
+  EXPECT_EQ(loaded->IsFollowing(), unbroken->IsFollowing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stretches, SavedWalkTest,
+                         ::testing::Values(SavedWalkCase{"OnThePath", 40, false},
+                                           SavedWalkCase{"PastThePath", 135, true}),
+                         [](const ::testing::TestParamInfo<SavedWalkCase>& info) { return info.param.name; });
 
 TEST_F(ActorWalkTest, ALockedDoorCancelsTheWalk) {
   auto* pathfinder = static_cast<DoorPathfinder*>(Add("PathFinder", "DoorPathfinder"));

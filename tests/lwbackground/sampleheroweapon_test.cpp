@@ -60,11 +60,14 @@ class SampleHeroWeaponTest : public SampleCharacterSceneTest {
     ASSERT_NE(hero, nullptr) << log.text();
     ASSERT_NE(hero->GetInventoryController(), nullptr) << log.text();
     bridge = hero->GetInventoryController()->GetBridge();
+    Arrived();
     Seconds(0.5f);
   }
   ~SampleHeroWeaponTest() override { database->UnloadScene(); }
   // What a fixture adds to the scene before it is loaded.
   virtual void Prepare(SampleCharacterScene& written) { (void)written; }
+  // What a fixture does once the scene is loaded, before its frames run.
+  virtual void Arrived() {}
 
   void Seconds(float seconds) { EngineFrames(int(seconds * 1024.0f / float(Step))); }
   ZItemWeapon* Rifle() { return hero->GetFirstHandWeapon(); }
@@ -115,6 +118,26 @@ TEST_F(SampleHeroWeaponTest, AShotTakesARoundAndTheCarriedRoundsFillTheClipAgain
   for (int i = 0; i < 500 && Rifle()->GetAmmoLeft() < W::Magazine; ++i) EngineFrames(1);
   EXPECT_EQ(Rifle()->GetAmmoLeft(), W::Magazine);
   EXPECT_EQ(Reserve(), StartRounds - W::Magazine - 1);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+// A hero who comes in carrying a rifle (the level gives him the profile's weapons as it starts) holds
+// it when the script finds the level's rifle: he keeps it, with its rounds, and drops nothing.
+class SampleHeroCarriedRifleTest : public SampleHeroWeaponTest {
+ protected:
+  static constexpr s32 CarriedReserve = 7;
+  void Arrived() override {
+    ASSERT_EQ(Rifle(), nullptr) << "the script has not looked yet";
+    bridge->GiveWeapon(W::RifleKind, W::Magazine + CarriedReserve, true, false);
+    carried = Rifle();
+  }
+  ZItemWeapon* carried = nullptr;
+};
+
+TEST_F(SampleHeroCarriedRifleTest, TheRifleCarriedInStaysInTheHerosHands) {
+  ASSERT_NE(carried, nullptr) << log.text();
+  EXPECT_EQ(Rifle(), carried) << log.text();
+  EXPECT_EQ(Rounds(), W::Magazine + CarriedReserve);
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 

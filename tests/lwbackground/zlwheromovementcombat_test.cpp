@@ -9,12 +9,14 @@
 
 #include "LWBackground/enemyflag.h"
 #include "LWBackground/teammember.h"
+#include "LWBackground/zcamhelper.h"
 #include "LWBackground/zlwheromovementclosecombat.h"
 #include "LWBackground/zlwheromovementmachinegun.h"
 #include "LWBackground/zlwheromovementopenfence.h"
 #include "LWBackground/zlwheromovementopensewer.h"
 #include "LWBackground/zlwheromovementplacec4.h"
 #include "LWBackground/zlwheromovementraiseflag.h"
+#include "LWBackground/zlwlevelcontroller.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zdamageinfo.h"
@@ -458,6 +460,36 @@ TEST_F(HeroRaiseFlagTest, ACancelBeforeFrame45StopsTheRaiseAndGivesTheWeaponBack
   EXPECT_EQ(hero->GetFirstHandItem(), pistol);
   EXPECT_EQ(progress.shown.back(), "hide");
 }
+
+// The zone's one open mission makes the flag its last objective: the view turns to the flag as the raise
+// begins, and the hero's input waits while it looks away. A raise that wins the zone (its mission done
+// by then) keeps the view there for the completed screen; one that leaves the mission open, a flag of
+// the level's own, turns it back so that the hero goes on.
+class HeroRaiseLastObjectiveTest : public HeroRaiseFlagTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HeroRaiseLastObjectiveTest, TheViewTurnsToTheFlagAndBackUnlessTheRaiseWinsTheZone) {
+  const bool won = GetParam();
+  ZLWLevelController* controller = LevelControllerTest::Start("xxC02B");
+  ASSERT_NE(controller, nullptr);
+  ASSERT_TRUE(Ready());
+  auto* helper = dynamic_cast<ZCamHelper*>(Attach(hero, "ZCamHelper"));
+  EnemyFlag* flag = Flag("Flag", {0.0f, 0.0f, 100.0f});
+  ASSERT_TRUE(helper && flag);
+  ASSERT_TRUE(StartRaise());
+  EXPECT_TRUE(helper->IsLookingAt());
+  if (won) controller->SetMissionVar("C02B_Flag", 1);
+  AnimAt(45.0f);
+  EXPECT_TRUE(helper->IsLookingAt()) << "the flag is taken with the view on it";
+  AnimAt(61.0f);
+  ASSERT_FALSE(raise->IsActionBusy());
+  EXPECT_TRUE(raise->Leave(false));
+  EXPECT_EQ(helper->IsLookingAt(), won);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zone, HeroRaiseLastObjectiveTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WonByTheRaise" : "LeftOpen";
+                         });
 
 // The mounted gun ---------------------------------------------------------------------------------------
 

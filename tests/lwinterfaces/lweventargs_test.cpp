@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "LWBackground/hitpointcontrol.h"
 #include "LWBackground/mpobjectteam.h"
 #include "LWBackground/se_projectilehit.h"
 #include "LWBackground/statequeue.h"
@@ -172,6 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      [](GameEventTest& t) {
                        return Notes{Ref(t.sender), "4"};
+                     }},
+        // A broken object's message names whoever broke it, whatever event a level gives it.
+        DeliveryCase{"BreakRecordNamesTheAttacker",
+                     [](GameEventTest& t) {
+                       t.SendRecord("msg_mp_mapcontrol", HitpointBreakRecord{ZGEOM::RefOf(t.sender), 0});
+                     },
+                     [](GameEventTest& t) {
+                       return Notes{Ref(t.sender), "0"};
                      }},
         // The fourth word holds the age (16 bits) and the maximum age with its sign byte.
         DeliveryCase{"GoalEntryAsFourWords",

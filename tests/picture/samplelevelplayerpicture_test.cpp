@@ -1,9 +1,9 @@
 // The scripted player's winning run of the sample level, started on the level
 // (tools/samplescene/play/winthelevel.txt), drawn at five points and compared with reference
 // pictures of their own in tests/data, at the two window sizes a person plays in: the hall at the
-// level's start, the display after the ammunition box is picked up, the fight in the yard's
-// doorway, the end window, and the game menu it leads back to. The script takes the pictures
-// itself (Ctrl+F12, pic0001.tga to pic0005.tga in the run's folder).
+// level's start (still under most of the black the level opens on), the display after the ammunition box is
+// picked up, the fight in the yard's doorway, the end window, and the game menu it leads back to. The script
+// takes the pictures itself (Ctrl+F12, pic0001.tga to pic0005.tga in the run's folder).
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -11,15 +11,14 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
+#include "tests/picture/rackwalk.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/sampleweaponstock.h"
 
 namespace {
 
 constexpr int StockWidth = 640, StockHeight = 480;
-// The hero's steps to the rack: left along the hall until the stack is in his reach, then a look
-// to the left and down at the rack.
-constexpr int StepFrom = 45, StepTo = 200, LookAt = 205, RackShot = 250, UseAt = 255, TakenShot = 30;
+constexpr int UseAt = RackWalk::RackShot + 5, TakenShot = 30;
 // The rack as the camera behind the hero shows it, in the picture's lower left.
 constexpr int RackLeft = 0, RackTop = 330, RackWidth = 240, RackHeight = 150;
 // The weapon box's icon, inside its frame at the display's top right, and the icons' colour.
@@ -41,9 +40,7 @@ TEST(SampleLevelWeaponStockPicture, TheHeroSwapsHisRifleForTheShotgunFromTheRack
   const std::string notice = SampleWeaponStock::ShotgunShortName;
   ProgramRun run;
   run.Scene(SampleLevel::Name)
-      .Script(ProgramRun::Step(StepFrom, "down A") + ProgramRun::Step(StepTo, "up A") +
-              ProgramRun::Step(LookAt, "move -45 25") + ProgramRun::Step(RackShot, "tap Ctrl+F12") +
-              ProgramRun::Step(UseAt, "tap E") +
+      .Script(RackWalk::Steps("") + ProgramRun::Step(UseAt, "tap E") +
               ProgramRun::Step(UseAt + 1, "wait notice " + notice + " within 100") + "+" +
               std::to_string(TakenShot) + " tap Ctrl+F12\n")
       .Option("Resolution " + std::to_string(StockWidth) + "x" + std::to_string(StockHeight))

@@ -5,40 +5,38 @@
 // on its completed screen, whose "Continue" leads back to the hub, where the store is done.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "tests/common/campaignkeys.h"
 #include "tests/common/programrun.h"
+#include "tests/program/playscript.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/samplesubzoneend.h"
+#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/sampletvstudio.h"
 
 namespace {
 
-// The scripted player's win of the level (tools/samplescene/play/winthelevel.txt), from the hero
-// there to the met objective. The script plays the level without a profile; with the profile the zone
-// menu starts afresh the hero heals to another full health, so the heal's wait asks only that he lives.
-std::string WinningLines() {
-  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/winthelevel.txt");
-  std::string line, lines;
-  bool playing = false;
-  while (std::getline(in, line)) {
-    if (line.find("wait health Hero > 0") != std::string::npos) {
-      playing = true;
-      line = "+1 wait health Hero > 0 within " + std::to_string(CampaignKeys::Loading);
-    }
-    if (!playing) continue;
-    if (line.find("wait health Hero >= 300") != std::string::npos)
-      line = line.substr(0, line.find("wait")) + "wait health Hero > 0 within 60";
-    lines += line + "\n";
-    if (line.find("wait notice Objective met") != std::string::npos) break;
+// A new profile plays at "Easy", the new-profile menu's first difficulty: outside the tutorial the
+// hero has 500 health.
+constexpr int NewProfileHeroHealth = 500;
+
+constexpr const char* StoreLoader = "Singleplayer\\C02A\\Loader";
+
+// The scenes were loaded in this order (others between them).
+void ExpectPushedInOrder(const ProgramRun& run, std::initializer_list<const char*> scenes) {
+  size_t at = 0;
+  for (const char* scene : scenes) {
+    at = run.Output().find(std::string("Push Scene ") + scene, at);
+    ASSERT_NE(at, std::string::npos) << scene << "\n" << run.Output();
+    ++at;
   }
-  return lines;
 }
 
 TEST(CampaignProgram, TheStoreWonEndsOnItsCompletedScreenAndTheHubOffersItNoMore) {
-  const std::string win = WinningLines();
+  const std::string win = StoreWinLines(CampaignKeys::Loading);
   ASSERT_NE(win.find("Objective met"), std::string::npos) << win;
   CampaignKeys keys;
   // From "Back", Left reaches "Objectives"; back on the sub-zone map, Left twice reaches "Start".
@@ -58,17 +56,50 @@ TEST(CampaignProgram, TheStoreWonEndsOnItsCompletedScreenAndTheHubOffersItNoMore
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   // The hub, the store through its loading screen, and the hub again.
-  const std::string order[] = {
-      std::string("Push Scene ") + SampleHub::HubScene, "Push Scene Singleplayer\\C02A\\Loader",
-      std::string("Push Scene ") + SampleSubZoneEnd::Scene, std::string("Push Scene ") + SampleHub::HubScene};
-  size_t at = 0;
-  for (const std::string& scene : order) {
-    at = run.Output().find(scene, at);
-    ASSERT_NE(at, std::string::npos) << scene << "\n" << run.Output();
-    ++at;
-  }
+  ExpectPushedInOrder(run, {SampleHub::HubScene, StoreLoader, SampleSubZoneEnd::Scene, SampleHub::HubScene});
   EXPECT_EQ(run.Screenshot("pic0004.tga").width, ProgramRun::Width) << "the completed screen";
   EXPECT_EQ(run.Screenshot("pic0005.tga").width, ProgramRun::Width) << "the store's map after it";
+}
+
+// A new profile's way from the game menu to the area's second sub-zone, in one run with a person's
+// keys and mouse: "New profile" and the tutorial played to its end (playthetutorial.txt), which
+// leads through the news to the hub; the camp menu's "Map", the store on the zone map, its
+// objectives page with the briefing and back, "Start"; the store won as the scripted player wins
+// it (winthelevel.txt), its completed screen's "Continue" back to the hub, whose zone map shows the
+// store done; Right there reaches the depot, whose map offers "Start": the next sub-zone is open.
+TEST(CampaignProgram, ANewProfilePlaysTheTutorialAndTheStoreFromTheHubAndFindsTheDepotOpen) {
+  const std::string tutorial = PlayScript("playthetutorial.txt");
+  ASSERT_FALSE(tutorial.empty());
+  const std::string win = StoreWinLines(CampaignKeys::Loading, NewProfileHeroHealth);
+  ASSERT_NE(win.find("Objective met"), std::string::npos) << win;
+  CampaignKeys keys = CampaignKeys::After(tutorial);
+  keys.On("CampMenu", {"Return"})
+      .On("ZoneMap", {"Return"})
+      .On("SubZoneMap", {"Left", "Return"})
+      .On("ObjectivesPage", {"Ctrl+F12", "Escape"})
+      .On("SubZoneMap", {"Left", "Left", "Return"})
+      .Lines(win)
+      .On("SubzoneCompleted", {"Ctrl+F12", "Return"})
+      .On("CampMenu", {"Return"}, CampaignKeys::Loading)
+      .On("ZoneMap", {"Right", "Ctrl+F12", "Return"})
+      .On("SubZoneMap", {})
+      .When("shown StartButtons", {"Ctrl+F12"}, 5)
+      .End();
+  ASSERT_EQ(keys.script.find(" console "), std::string::npos) << "a player's hands only";
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).ShowFewFrames().HangGuard(2400);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
+  // The rifle the profile carried from the tutorial stays in the hero's hands in the store: the
+  // rounds he picks up there join it, none is taken into his hands as an item of its own.
+  EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
+  ExpectPushedInOrder(run, {SampleFrontEnd::FirstLevelLoader, SampleTutorial::Scene, SampleTvStudio::Scene,
+                            SampleHub::HubScene, StoreLoader, SampleSubZoneEnd::Scene, SampleHub::HubScene});
+  // Five pictures of the tutorial, then the briefing, three of the store, its completed screen, the
+  // zone map after it and the depot's map.
+  for (const char* picture : {"pic0006.tga", "pic0010.tga", "pic0011.tga", "pic0012.tga"})
+    EXPECT_EQ(run.Screenshot(picture).width, ProgramRun::Width) << picture;
 }
 
 }  // namespace

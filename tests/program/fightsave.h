@@ -8,8 +8,7 @@
 // The second save holds the first one's bytes, but for quicksavebytes.h's exceptions.
 //
 // The whole scene tree and the screenshot taken with "Dir" are compared only where asked
-// (Fight::wholeScene): a character walking when the game is saved comes out a little behind after
-// the load (half a frame's step), so the walking guards' places differ by about half a unit.
+// (Fight::wholeScene).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,12 +60,14 @@ struct Fight {
   }
 };
 
-// The lines the console's "Dir" printed: the scene's tree with every object's place and flags.
+// The lines the console's "Dir" printed: the scene's tree with every object's place and flags
+// ("ZGROUP::HeroPlace [ x, y, z] (flags)"), and no other line of the log.
 inline std::string PrintedTree(const ProgramRun& run) {
   std::istringstream lines(run.Output());
   std::string line, tree;
   while (std::getline(lines, line)) {
-    if (line.find("::") != std::string::npos && line.find('[') != std::string::npos) tree += line + "\n";
+    const size_t place = line.find(" [");
+    if (line.find("::") < place && line.find("] (", place) != std::string::npos) tree += line + "\n";
   }
   return tree;
 }

@@ -13,3 +13,28 @@ inline std::string PlayScript(const std::string& name) {
   text << in.rdbuf();
   return text.str();
 }
+
+// The scripted player's win of the sample level (winthelevel.txt), from the hero there to the met
+// objective, as a sub-zone started from the hub's map: the first wait gives the loading screen the
+// frames of the one before the hero. The script plays the level without a profile, at the middle
+// difficulty, where the hero has 300 health; with a profile he has the full health of its difficulty,
+// and the heal's wait asks only that he lives.
+inline std::string StoreWinLines(int heroWithin, int fullHealth = 300) {
+  std::istringstream in(PlayScript("winthelevel.txt"));
+  std::string line, lines;
+  bool playing = false;
+  while (std::getline(in, line)) {
+    if (line.find("wait health Hero > 0") != std::string::npos) {
+      playing = true;
+      line = "+1 wait health Hero > 0 within " + std::to_string(heroWithin);
+    }
+    if (!playing) continue;
+    const size_t hurt = line.find("health Hero < 300");
+    if (hurt != std::string::npos) line.replace(hurt, 17, "health Hero < " + std::to_string(fullHealth));
+    if (line.find("wait health Hero >= 300") != std::string::npos)
+      line = line.substr(0, line.find("wait")) + "wait health Hero > 0 within 60";
+    lines += line + "\n";
+    if (line.find("wait notice Objective met") != std::string::npos) break;
+  }
+  return lines;
+}

@@ -203,16 +203,14 @@ TEST(SampleDepotCutProgram, AQuickSaveWhileTheHeroSpeaksLoadsIntoTheSequenceWher
   EXPECT_TRUE(near(heroA[1], heroB[1])) << "the hero waited for the sequence's end";
   EXPECT_NEAR((cameraA[1] - heroA[1]).Length(), (cameraB[1] - heroB[1]).Length(), 2.0f) << "the game camera";
   EXPECT_GT((heroB[2] - heroB[1]).Length(), 50.0f) << "W walks the hero once the loaded sequence has ended";
-  // The squad, on its way in when saved, goes on walking from where it was and stands at its places
-  // once the sequence has ended. A walker sets off again from a standstill after a load, so it is a
-  // stride behind the one never broken.
+  // The squad, on its way in when saved, walks on in step with the run never broken and stands at
+  // its places once the sequence has ended.
   for (int n = 0; n < 2; ++n) {
     SCOPED_TRACE(SampleDepotSquad::MemberNames[n]);
     const std::vector<ZVec3> memberA = SquadPlaces(unbroken, n), memberB = SquadPlaces(loaded, n);
     ASSERT_EQ(memberA.size(), 3u) << unbroken;
     ASSERT_EQ(memberB.size(), 3u) << loaded;
-    EXPECT_NEAR(memberA[0].x, memberB[0].x, 40.0f) << "walked on";
-    EXPECT_NEAR(memberA[0].z, memberB[0].z, 1.0f);
+    EXPECT_LT((memberA[0] - memberB[0]).Length(), 0.01f) << "walked on from where it was";
     EXPECT_LT(FromItsPlace(memberB[1], n), 5.0f) << "at its place once the loaded sequence has ended";
   }
   for (const std::string& object :

@@ -57,9 +57,6 @@ TEST(SampleDepotEndProgram, StartedOnItsOwnTheSewerLeadsToTheLevelsEndAndBackToT
 }
 
 TEST(SampleDepotEndProgram, PlayedFromTheHubTheSewerEndsOnTheCompletedScreenAndTheHubHasTheDepotDone) {
-  GTEST_SKIP()
-      << "played as the sub-zone, the hero raises the flag but does not step on to the pen's gate "
-         "with the chain's keys after it (he stays at the pole, the view turned up); not yet known why";
   // The depot's loading screen swaps itself for the depot, whose hero lives from its first frame:
   // Escape two frames later skips the cut. Entered as a sub-zone is, the hero first climbs out of
   // the sewer at his start (a second and a fifth of its animation), and the chain starts once he has.
@@ -72,7 +69,9 @@ TEST(SampleDepotEndProgram, PlayedFromTheHubTheSewerEndsOnTheCompletedScreenAndT
   keys.On("ZoneMap", {"Right", "Return"})
       .On("SubZoneMap", {"Left", "Left", "Return"})
       .Lines(depot)
-      .On(End::SewerMenuName, {"Ctrl+F12", "Return"}, SewerMenuWithin)
+      .On(End::SewerMenuName, {"Ctrl+F12"}, SewerMenuWithin)
+      // Climbing in won the zone, with its notice.
+      .When(std::string("notice ") + End::TakenText, {"Return"}, 10)
       .On(SampleSubZoneEnd::WindowName, {"Ctrl+F12", "Return"})
       .On("CampMenu", {"Return"}, CampaignKeys::Loading)
       .On("ZoneMap", {"Right", "Return"})
@@ -99,7 +98,7 @@ TEST(SampleDepotEndProgram, PlayedFromTheHubTheSewerEndsOnTheCompletedScreenAndT
     ASSERT_NE(at, std::string::npos) << scene << "\n" << run.Output();
     ++at;
   }
-  EXPECT_TRUE(run.OutputContains(End::TakenText)) << run.Output();
+  EXPECT_TRUE(run.OutputContains(std::string("'notice ") + End::TakenText + "' held")) << run.Output();
   EXPECT_EQ(run.Screenshot("pic0001.tga").width, ProgramRun::Width) << "the sewer menu";
   EXPECT_EQ(run.Screenshot("pic0002.tga").width, ProgramRun::Width) << "the completed screen";
   EXPECT_EQ(run.Screenshot("pic0003.tga").width, ProgramRun::Width) << "the depot's map after it";

@@ -83,10 +83,6 @@ void PlayTheFight(bool wholeScene) {
 TEST(SampleLevelFightSaveProgram, AQuickSaveInMidFightLoadsIntoTheSameFight) { PlayTheFight(false); }
 
 // Every object, the walking guards too, and the picture.
-TEST(SampleLevelFightSaveProgram, AQuickSaveInMidFightLoadsIntoTheSameScene) {
-  GTEST_SKIP() << "a character walking at the save comes out a little behind after the load (half a step at "
-                  "the guards)";
-  PlayTheFight(true);
-}
+TEST(SampleLevelFightSaveProgram, AQuickSaveInMidFightLoadsIntoTheSameScene) { PlayTheFight(true); }
 
 }  // namespace levelfightsave

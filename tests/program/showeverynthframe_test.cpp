@@ -56,7 +56,7 @@ TEST(ShowEveryNthFrameProgram, EverySeventhFrameShownLogsAndEndsAsEveryFrameShow
   ProgramRun every, seventh;
   for (ProgramRun* run : {&every, &seventh}) {
     run->Scene(SampleLevel::Name).Script(WalkAndFightScript()).Option("EnableConsole").HangGuard(900);
-    if (run == &seventh) run->Option("ShowEveryNthFrame 7");
+    if (run == &every) run->ShowEveryFrame();
     ASSERT_EQ(run->Run(), 0) << run->Output();
     EXPECT_TRUE(run->OutputContains("the run ends before frame " + std::to_string(EndFrame)))
         << run->Output();

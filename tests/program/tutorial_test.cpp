@@ -2,8 +2,9 @@
 // content (tools/samplescene/play/playthetutorial.txt): "New profile" and its OK load the tutorial
 // (the first zone), whose hint areas show each act's hint as the hero reaches them and whose
 // caretaker starts each act as the level's script sees the last one done: the walk, the stay order,
-// guard A shot down, the store's door opened, the dummy punched down. Its end leaves for the news
-// film that closes the area, which leads to the hub of area 2. And the news film by itself: its
+// guard A shot down, the store's door opened, the dummy punched down, the C4 laid in the bomb box
+// and the box broken by its blast once the HUD has counted the charge down. Its end leaves for the
+// news film that closes the area, which leads to the hub of area 2. And the news film by itself: its
 // texts come up, and Escape skips it to the hub.
 #include <gtest/gtest.h>
 
@@ -45,10 +46,18 @@ TEST(TutorialProgram, ANewProfilePlaysTheActsWithTheirHintsAndGoesOnThroughTheNe
   size_t at = FindFrom(out, Pushed(SampleFrontEnd::FirstLevelLoader), 0);
   at = FindFrom(out, Pushed(SampleTutorial::Scene), at);
   ASSERT_NE(at, std::string::npos) << out;
-  for (int act = 0; act < SampleTutorialScript::Acts; ++act) {
+  for (int act = 0; act < SampleTutorialScript::Acts - 1; ++act) {
     at = FindFrom(out, "Completed tutorial Act " + std::to_string(act), at);
     ASSERT_NE(at, std::string::npos) << act << "\n" << out;
   }
+  // The C4's act: laid, the charge's countdown came up on the HUD and ran down; only then did the
+  // blast break the box and the script hear it.
+  for (const char* shown : {"'bombtimer = 9' held", "'bombtimer = 1' held"}) {
+    at = FindFrom(out, shown, at);
+    ASSERT_NE(at, std::string::npos) << shown << "\n" << out;
+  }
+  at = FindFrom(out, "Completed tutorial Act " + std::to_string(SampleTutorialScript::Acts - 1), at);
+  ASSERT_NE(at, std::string::npos) << out;
   // Each hint came up in the hint box as the player reached it (the script waits for each).
   EXPECT_TRUE(run.OutputContains(std::string("'hint ") + SampleTutorial::StartHintText + "' held")) << out;
   for (const SampleTutorial::HintArea& area : SampleTutorial::HintAreas)

@@ -543,4 +543,32 @@ TEST_F(InstructionTest, StateSwitchesFromADataWordAndTheFunctionTable) {
   EXPECT_EQ(Notes(), (std::vector<std::string>{"second", "third"}));
 }
 
+// A native call's result slots are taken at once where the stack has room for all of them; where it
+// has not, the first that does not fit is reported and the method is not called.
+TEST_F(InstructionTest, NativeResultsTakeTheirSlotsWhereTheStackHasRoom) {
+  for (u32 results : {1u, 2u}) {
+    SCOPED_TRACE(results);
+    ProbeObject::s_log.clear();
+    TestScript s("Results");
+    MainState(s);
+    // The argument then fills the stack but for one slot.
+    for (u32 i = 0; i + 2 < Process_t::DataStackCapacity; ++i) s.Op(PUSHI).S32(s32(i));
+    s.Op(PUSHS).U16(s.String("x"));
+    s.Op(CALLN).U16(s.String("Probe")).U16(s.String("note")).U16(0).S32(CallWord(results, 1, true));
+    s.Op(YIELD);
+    int before = FatalCalls();
+    Process_t* p = Start(s);
+    p->Execute();
+    p->SetPriority(100);
+    p->Execute();
+    bool fits = results == 1;
+    EXPECT_EQ(FatalCalls() - before, fits ? 0 : 1);
+    EXPECT_EQ(Notes().size(), fits ? 1u : 0u);
+    if (fits) {
+      ASSERT_EQ(p->GetDataStack().GetCount(), Process_t::DataStackCapacity - 1);
+      EXPECT_EQ(p->GetDataStack().At(Process_t::DataStackCapacity - 2).GetPayload(), 1u);
+    }
+  }
+}
+
 }  // namespace

@@ -306,6 +306,8 @@ class ApartOrWholeTest : public ProcessTest {
     u32 calls = 0;
     u64 instructions = 0;
     int fatal = 0;
+    // Probes made by the script and still alive at the end.
+    int alive = 0;
   };
   // The writer is given the idle label to bind where the script ends.
   Result Run(u16 priority, const std::function<void(TestScript&, Label idle)>& write) {
@@ -314,7 +316,7 @@ class ApartOrWholeTest : public ProcessTest {
     MainState(s);
     write(s, idle);
     Result result;
-    int before = FatalCalls();
+    int before = FatalCalls(), aliveBefore = ProbeObject::s_alive;
     Process_t* p = Start(s);
     p->Execute();
     p->SetPriority(priority);
@@ -327,6 +329,7 @@ class ApartOrWholeTest : public ProcessTest {
       result.values.push_back(p->GetDataStack().At(i).GetPayload());
     result.calls = p->GetCallStack().GetCount();
     result.fatal = FatalCalls() - before;
+    result.alive = ProbeObject::s_alive - aliveBefore;
     return result;
   }
   // Both ways come to the same; the whole run's result.
@@ -336,6 +339,7 @@ class ApartOrWholeTest : public ProcessTest {
     EXPECT_EQ(apart.calls, whole.calls);
     EXPECT_EQ(apart.instructions, whole.instructions);
     EXPECT_EQ(apart.fatal, whole.fatal);
+    EXPECT_EQ(apart.alive, whole.alive);
     return whole;
   }
 };
@@ -406,5 +410,25 @@ TEST_P(PushArithmeticTest, AnswersAsThePushAndTheArithmetic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, PushArithmeticTest, testing::Range(ADDF, u8(DIVI + 1)));
+
+// Objects that a closing frame or a POPN drops are released, whether the instructions run one a
+// run or the frame closes with the return as one step: a routine's object argument and a popped
+// object, each under or over a number.
+TEST_F(ApartOrWholeTest, FramesAndPopsReleaseTheObjectsTheyDrop) {
+  Result whole = Same([&](TestScript& s, Label idle) {
+    Label routine = s.NewLabel();
+    u16 function = s.Function(routine);
+    s.Op(NEWDEF).Text("Probe").Op(PUSHI).S32(4).Op(CALLF).U16(function);
+    s.Op(PUSHI).S32(5).Op(NEWDEF).Text("Probe").Op(POPN).S32(1);
+    s.Op(NEWDEF).Text("Probe").Op(PUSHI).S32(6).Op(POPN).S32(2).Op(PUSHI).S32(9);
+    s.Bind(idle);
+    s.Op(YIELD).Jmp(idle);
+    s.Bind(routine);
+    s.Op(FRAME).S32(0).Op(PUSHI).S32(7).Op(FRAME).S32(-2).Op(RET);
+  });
+  EXPECT_EQ(whole.values, (std::vector<u32>{7, 5, 9}));
+  EXPECT_EQ(whole.alive, 0);
+  EXPECT_EQ(whole.fatal, 0);
+}
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/samplescreenfader.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
@@ -261,5 +262,6 @@ bool SampleArena::Write(const std::string& projectFolder, int players) {
   scene.SetPart("anm", animDirectory);
   arena.Finish();
   return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder) &&
+         SampleScreenFader::WriteScript(projectFolder) &&
          SampleFrontEnd::WriteSceneLoader(scenes.string(), LoaderScene, Name);
 }

@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/samplec4.h"
 #include "tools/samplescene/sampledepotcamerabox.h"
 #include "tools/samplescene/sampledepotcivilians.h"
 #include "tools/samplescene/sampledepotcover.h"
@@ -79,7 +80,7 @@ std::vector<u8> LocalePart() {
   LocaleNode& items = root.Node("Items").Node("ShortNames");
   items.Leaf(WeaponWriter::RifleName, "Rifle");
   items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
-  items.Leaf(SampleDepotStore::C4Name, "C4");
+  items.Leaf(SampleC4::TemplateName, SampleC4::ShortName);
   // The profiles folder's name, which the level's controller asks for as it keeps the profile.
   root.Node("Menu").Node("HelpText").Leaf("Profiles", "Profiles");
   root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");

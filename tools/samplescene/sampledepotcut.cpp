@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zshape.h"
 #include "engine/zstdlib/zmat3.h"
+#include "engine/zwindows/zwinobj.h"
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/samplefilm.h"
@@ -143,15 +144,8 @@ void SampleDepotCut::Finish() {
 void SampleDepotCut::AddWindows() {
   SampleWindowScene& s = *m_windows;
   const int system = s.AddWindowSystem("CutZWindows", SampleWindowScene::Screen::OverLevel);
-  const u32 black = WriteSpriteResource(
-      m_prims,
-      PictureResourceData({{0, 0, 0, 0, 1, 1, 0, 16, 16, 0xFF000000}}, {{SampleSceneHud::BarTexture, 1, 0}}));
-  m_fader = s.Add(FaderName, WINTYPE_ZWINPIC, system, {}, [black](DBLKWriter& w) {
-    for (s32 v : {0, 1, 255, 0}) w.WriteLong(v);  // blended, opaque
-    w.WriteGroup();
-    w.WriteLong(s32(black));
-    w.WriteGroup();
-  });
+  // Under the subtitle, on the layer of the texts.
+  m_fader = s.BlackSquare(FaderName, system, ZWINOBJ::DefaultLayer, true, SampleSceneHud::BlackTexture);
   s.AddRoutine(m_fader, "FadeToBlack", [](DBLKWriter& w) { w.WriteGroup(); });
   const int line = s.Text(SubtitleName, system, "% ", SubtitleAt);
   s.AddRoutine(line, "Subtitle", [](DBLKWriter& w) {

@@ -1,19 +1,17 @@
 // The depot's store in the east of the yard, whose locked door the hero blows in with a charge of C4
-// he carries from the start (one "BombC4" item, the inventory's kind 14). In front of the door lies
-// a bomb box: a hidden box with hit points, listed as a safe point, where the hero's use key lays
-// the charge; its list of damage boxes names the ground before the door, the only place the blast
-// may hurt a character. Laid, the charge counts ten seconds down on the HUD, then blows: it shakes
-// the camera, hurts whoever stands in the damage box within the blast's reach, and breaks the bomb
-// box, which sends the door "Activate": the door is flung into the store, flat on its floor.
-//
-// The charge is the armed state of the C4's item template: a state geom that carries the charge's
-// countdown, its explosion and the camera's shake, copied into the item as it is armed.
+// he carries from the start (SampleC4). In front of the door lies a bomb box, where the hero's use
+// key lays the charge; its list of damage boxes names the ground before the door, the only place the
+// blast may hurt a character. Laid, the charge counts ten seconds down on the HUD, then blows: it
+// shakes the camera, hurts whoever stands in the damage box within the blast's reach, and breaks the
+// bomb box, which sends the door "Activate": the door is flung into the store, flat on its floor.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
+#include "tools/samplescene/samplec4.h"
 
 class PrimBufferWriter;
 class SceneWriter;
@@ -23,9 +21,6 @@ class SampleDepotStore {
   static constexpr const char* StoreName = "Store";
   static constexpr const char* DoorName = "StoreDoor";
   static constexpr const char* BombBoxName = "StoreDoorBombBox";
-  // The C4's template is known by this name (its icon, its place on the inventory wheel).
-  static constexpr const char* C4Name = "BombC4";
-  static constexpr s32 C4Kind = 14;
   // The store's middle and half size; its door stands in the west wall, at DoorAt, and is flung
   // Flung units into the store as it is blown in.
   static constexpr ZVec3 StoreAt = {1500, 0, -500};
@@ -53,9 +48,7 @@ class SampleDepotStore {
   void Finish(SceneWriter& scene) const;
 
  private:
-  void AddC4(SceneWriter& scene, PrimBufferWriter& prims, int parent, int bindings);
-
   int m_door = -1, m_bombBox = -1, m_damage = -1;
-  int m_c4 = -1, m_brick = -1, m_charge = -1, m_binding = -1;
+  std::unique_ptr<SampleC4> m_c4;
   u32 m_activate = 0;
 };

@@ -20,6 +20,7 @@
 #include "tools/samplescene/sampleoptionwindows.h"
 #include "tools/samplescene/samplescene.h"
 #include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/sampletutorial.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/fontwriter.h"
@@ -246,6 +247,8 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   arenaSetup = SampleArenaSetup::Add(s, system);
   const SampleCredits credits(s, system);
   const SampleDemo demo(s, system);
+  // The screen darkens before a level is asked for.
+  SampleScreenFader::Add(s, system, SampleScreenFader::Start::Clear);
   // The menus' own sounds as they show, hide and take a choice.
   SampleLevelSound::DescribeMenu(s.scene());
   return s.Write(scenes, MenuScene, MenuLocale());
@@ -283,6 +286,8 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   const int dialogOverlay = s.scene().Find("Overlay", dialog);
   s.Marker("BlackSquare", dialogOverlay);
   s.Text("Message", dialogOverlay, "% ", {120, 200, 0});
+  // The level opens on black, which clears as it starts.
+  SampleScreenFader::Add(s, system, SampleScreenFader::Start::Black, SampleSceneHud::BlackTexture);
 }
 
 SampleLevelEndWindow::~SampleLevelEndWindow() = default;

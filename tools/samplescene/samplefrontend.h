@@ -10,7 +10,8 @@
 //                the profiles folder and says a damaged one; the new-profile menu with its
 //                on-screen keyboard, name edit and difficulty label; the auto-save screen of a new
 //                profile, which saves the profile and starts the profile's first level. A window
-//                system with its camera, a bitmap font and the menus' texts.
+//                system with its camera, a bitmap font, the menus' texts and the screen fader
+//                (SampleScreenFader) the menus darken the screen with before a level starts.
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the tutorial (SampleTutorial).
 //   ResumeLevelLoader  the same for a profile continued from the load menu in that zone.
@@ -108,7 +109,9 @@ struct SampleFrontEnd {
 // link menu that leads to the quick-load screen ("Load the last save", shown only while the level has
 // a quick save) or back to the menu; and the in-game menu Escape opens during play, which leads to the
 // options windows (SampleOptionWindows) or back to the menu, and whose "Resume" closes it; and the
-// auto-save screen a zone's end opens while auto-save is on.
+// auto-save screen a zone's end opens while auto-save is on. Over them all lies the level's screen
+// fader (SampleScreenFader): the level opens on black, which clears, and the windows darken the screen
+// with it before they leave the level.
 class SampleLevelEndWindow {
  public:
   static constexpr const char* Name = "LevelEnd";

@@ -12,6 +12,7 @@ using namespace ScriptOp;
 // Method indices of the interfaces the script calls.
 constexpr u16 GetHeroInventoryItemMethod = 51;  // LWTools_If
 constexpr u16 AttachRHandMethod = 8;            // Item_If
+constexpr u16 GetRightHandItemMethod = 16;      // Item_If
 
 class HeroScript : public SampleScriptBuilder {
  public:
@@ -24,10 +25,19 @@ class HeroScript : public SampleScriptBuilder {
     m_s.Bind(main);
     StoreSelf(m_geom, m_self);
     WaitForRifle();
+    // A hero who came in with a weapon in his hands, carried over from the level before, keeps it:
+    // raising the rifle would make him drop the one he holds.
+    Label idle = m_s.NewLabel();
+    Load(m_self);
+    CallShared("Item_If", "GetRightHandItem", GetRightHandItemMethod, CallWord(1, 1, true));
+    PushInt(0);
+    m_s.Op(NEI);
+    JumpIfTrue(idle);
     Load(m_self);
     Load(m_rifle);
     CallShared("Item_If", "AttachRHand", AttachRHandMethod, CallWord(1, 2, true));
     m_s.Op(POPN).S32(1);
+    m_s.Bind(idle);
     Idle();
   }
 

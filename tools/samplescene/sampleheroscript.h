@@ -4,7 +4,9 @@
 // (HeroWriter::ArmedBlock); carried items stay stowed. As the level starts, the script looks up
 // the carried weapon of the rifle's kind through the level's inventory bindings (the game's
 // "GetHeroInventoryItem") and puts it into the hero's right hand ("AttachRHand"), looking again
-// until the inventory has made it. Then it has nothing left to do.
+// until the inventory has made it. A hero who holds a weapon by then (one the profile carried over
+// from the level before, which the level gives him as it starts) keeps it, the level's rifle stowed.
+// Then it has nothing left to do.
 #pragma once
 
 #include <string>

@@ -13,6 +13,7 @@
 #include "tools/samplescene/samplehubmap.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
@@ -22,8 +23,9 @@ const SampleHub::SubZone SampleHub::SubZones[2] = {
      "The enemy holds the store by the road. Get in through the hall, beat the guards and raise our "
      "flag; the fuel depot behind it feeds their trucks."},
     {SampleDepotEnd::Code, SampleDepotEnd::Scene, "The depot", "Menu/GoToAnotherZone/SubZoneTitle/C02B",
-     "Their convoys stop at the depot's gate at dusk. Open the gate from the pad south of the road "
-     "and keep clear of the burning barrel."},
+     "Their convoys stop at the depot at dusk. Raise our flag on the pole north of where you come "
+     "up: that takes the current off the pen's gate. Open the gate and leave through the sewer in "
+     "the pen."},
 };
 
 namespace {
@@ -134,11 +136,15 @@ bool SampleHub::Write(const std::string& projectFolder) {
   s.scene()[wall].primitive = sky.Write(s.prims(), 0);
   const SampleHubMap map(s, system);
   AddCampMenu(s, system, map.ZoneMap());
+  // The hub opens on black, which clears as it starts; the screen darkens again before a sub-zone is
+  // asked for.
+  SampleScreenFader::Add(s, system, SampleScreenFader::Start::Black);
   s.Finish();
   map.SetDefines(s);
   std::string hub = HubScene;
   for (char& c : hub)
     if (c == '\\') c = '/';
   const std::filesystem::path path = std::filesystem::path(scenes) / hub;
-  return s.Write(path.parent_path(), path.filename().string(), HubLocale());
+  return s.Write(path.parent_path(), path.filename().string(), HubLocale()) &&
+         SampleScreenFader::WriteScript(projectFolder);
 }

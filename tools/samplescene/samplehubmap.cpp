@@ -297,7 +297,7 @@ void SampleHubMap::AddLocale(LocaleNode& root) {
   briefings.Node("Targets")
       .Leaf("C02A_Flag", "Take the store: raise the flag in its hall")
       .Leaf("C02A_FuelDepot", "Blow up the fuel depot behind the store")
-      .Leaf("C02B_Flag", "Take the depot: raise the flag by its gate");
+      .Leaf("C02B_Flag", "Take the depot: leave through its sewer");
   briefings.Node("MapLabels")
       .Leaf("C02A_Flag", "Flag")
       .Leaf("C02A_FuelDepot", "Fuel depot")

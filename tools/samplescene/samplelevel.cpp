@@ -24,6 +24,7 @@
 #include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesquadscript.h"
 #include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/sampletutorial.h"
@@ -410,7 +411,8 @@ struct Level {
     LightCharacters();
     ActorWriter::Finish(scene, characters);
     scene[heroIndex].properties =
-        HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
+        HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero, 1,
+                               tutorial ? tutorial->Carried(scene) : std::vector<u32>{});
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
     if (script >= 0)
@@ -505,7 +507,8 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
                                                           scene.Find(SampleLevelEndWindow::SystemName));
   if (kind == Kind::Tutorial) {
     level.tutorial = std::make_unique<SampleTutorial>(scene, level.p.prims, SampleSceneHud::FontTexture,
-                                                      scene.Find(SampleLevelEndWindow::SystemName));
+                                                      scene.Find(SampleLevelEndWindow::SystemName),
+                                                      level.characters.armoury.bindings);
     level.dummy = ActorWriter::Dummy(scene, level.characters, scene.Find(CharactersName),
                                      SampleTutorial::DummyName, SampleTutorial::DummyAt);
   }
@@ -527,5 +530,5 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
   return scene.Write(scenes.string(), path.filename().string()) &&
          SampleSceneSound::WriteStreamFile(projectFolder) && SampleLevelScript::Write(projectFolder) &&
          SampleGuardScript::Write(projectFolder) && SampleSquadScript::Write(projectFolder) &&
-         SampleHeroScript::Write(projectFolder);
+         SampleHeroScript::Write(projectFolder) && SampleScreenFader::WriteScript(projectFolder);
 }

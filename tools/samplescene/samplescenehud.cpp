@@ -242,6 +242,7 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   AddTexture(pack, TextureShotgun, "imgSpas", Shotgun(), 64, 64);
   SmallBitmapFont::AddTexture(pack, TextureFont);
   SampleWindowScene::AddPointerTexture(pack, PointerTexture);
+  SampleWindowScene::AddBlackTexture(pack, BlackTexture);
 }
 
 void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }

@@ -42,6 +42,8 @@ class SampleSceneHud {
   static constexpr u32 BarTexture = 5;
   // The windows over the level (SampleLevelEndWindow) draw their pointer with this texture.
   static constexpr u32 PointerTexture = 11;
+  // Black throughout: the level's screen fader (SampleScreenFader) is drawn with it.
+  static constexpr u32 BlackTexture = 13;
 
   // A hint area's properties: a box primitive of the half size whose hint-box routine shows the hint
   // once the hero (a scene reference) stands inside.

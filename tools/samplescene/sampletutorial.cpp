@@ -3,6 +3,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
+#include "tools/samplescene/samplec4.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/sampletutorialscript.h"
@@ -27,7 +28,8 @@ int AddBox(SceneWriter& scene, const char* name, ZVec3 at, ZVec3 half) {
 
 }  // namespace
 
-SampleTutorial::SampleTutorial(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int windowSystem)
+SampleTutorial::SampleTutorial(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture, int windowSystem,
+                               int bindings)
     : m_scene(scene), m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
   m_caretaker = scene.Add(CareTakerName, GEOMTYPE_ZGROUP);
   scene[m_caretaker].routines = {{"ZGROUP_ZLWCareTaker_C01A", 0.0f}};
@@ -38,6 +40,10 @@ SampleTutorial::SampleTutorial(SceneWriter& scene, PrimBufferWriter& prims, u32 
   m_walkBox = AddBox(scene, "WalkBox", WalkBoxAt, WalkBoxHalf);
   m_storeBox = AddBox(scene, "StoreBox", StoreBoxAt, StoreBoxHalf);
   m_script = scene.Add(SampleTutorialScript::ObjectName, GEOMTYPE_ZSTDOBJ);
+  m_bombBox = SampleC4::AddBombBox(scene, -1, BombBoxName, BombBoxAt, BombBoxHalf);
+  m_damage = SampleC4::AddVolume(scene, -1, "BombDamageBox", DamageAt, DamageHalf);
+  m_c4 = std::make_unique<SampleC4>(scene, prims, -1, bindings,
+                                    SampleC4::Blast{BlastRadius, BlastInnerRadius, BlastDamage, BlastShake});
   // The tutorial's way out: its sewer menu (no buttons, no other window; the sewer's instance), which
   // never opens in this zone.
   SampleWindowScene& s = *m_windows;
@@ -49,6 +55,8 @@ SampleTutorial::SampleTutorial(SceneWriter& scene, PrimBufferWriter& prims, u32 
 }
 
 SampleTutorial::~SampleTutorial() = default;
+
+std::vector<u32> SampleTutorial::Carried(const SceneWriter& scene) const { return {m_c4->Template(scene)}; }
 
 void SampleTutorial::Finish(const Cast& cast) {
   SceneWriter& scene = m_scene;
@@ -66,6 +74,12 @@ void SampleTutorial::Finish(const Cast& cast) {
         SampleSceneHud::HintAreaProperties(HintAreas[i].half, HintAreas[i].hint, hero);
   scene[m_walkBox].properties = SampleLevel::BoxProperties(WalkBoxHalf);
   scene[m_storeBox].properties = SampleLevel::BoxProperties(StoreBoxHalf);
+  scene[m_bombBox].properties =
+      SampleC4::BombBoxProperties({BombBoxHalf, BombBoxHitPoints, scene.GeomRef(m_script),
+                                   scene.AddMessage(SampleTutorialScript::BrokenMessage)},
+                                  {scene.GeomRef(m_damage)});
+  scene[m_damage].properties = SampleC4::VolumeProperties(DamageHalf);
+  m_c4->Finish(scene);
   scene[cast.dummy].script = SampleTutorialScript::DummyBlock();
   scene[m_script].script = SampleTutorialScript::Block(
       {scene.GeomRef(m_caretaker), squaddie, scene.GeomRef(cast.guardA), scene.GeomRef(cast.dummy),
@@ -77,6 +91,7 @@ void SampleTutorial::AddLocale(LocaleNode& root) {
   LocaleNode& hints = root.Node("Hints").Node("PC");
   hints.Leaf(StartHintKey, StartHintText).Leaf(MoveHintKey, MoveHintText);
   for (const HintArea& area : HintAreas) hints.Leaf(area.key, area.text);
+  root.Node("Items").Node("ShortNames").Leaf(SampleC4::TemplateName, SampleC4::ShortName);
 }
 
 bool SampleTutorial::Write(const std::string& projectFolder) {

@@ -29,8 +29,10 @@ class TutorialScript : public SampleScriptBuilder {
     m_walkBox = Imported(WalkBox);
     m_storeBox = Imported(StoreBox);
     m_sewerMenu = Imported(SewerMenu);
-    Label main = m_s.NewLabel();
-    EnterMain(main);
+    m_boxBroken = m_s.DataWord();
+    Label main = m_s.NewLabel(), broken = m_s.NewLabel();
+    m_s.DeclareEvent(SampleTutorialScript::BrokenMessage, {});
+    EnterMain(main, {{SampleTutorialScript::BrokenMessage, broken}});
     m_s.Bind(main);
     Act(0, [this] { HeroInside(m_walkBox); });
     Act(1, [this] {
@@ -40,8 +42,14 @@ class TutorialScript : public SampleScriptBuilder {
     Act(2, [this] { IsDead(m_guardA); });
     Act(3, [this] { HeroInside(m_storeBox); });
     Act(4, [this] { IsDead(m_dummy); });
+    Act(5, [this] { Load(m_boxBroken); });
     Leave();
     Idle();
+    // The bomb box's break: the act's next look sees it.
+    m_s.Bind(broken);
+    PushInt(1);
+    Store(m_boxBroken);
+    m_s.Op(YIELD);
   }
 
  private:
@@ -67,7 +75,7 @@ class TutorialScript : public SampleScriptBuilder {
   }
 
   u32 m_geom = 0, m_hero = 0, m_caretaker = 0, m_squaddie = 0, m_guardA = 0, m_dummy = 0, m_walkBox = 0,
-      m_storeBox = 0, m_sewerMenu = 0;
+      m_storeBox = 0, m_sewerMenu = 0, m_boxBroken = 0;
 };
 
 // The dummy's: it stands, and takes each hit off its hit points until the last fells it.

@@ -9,7 +9,9 @@
 //          (the stay order; a follower keeps up);
 //   act 2, fire: guard A is dead;
 //   act 3, use: the hero stands in the store, behind the door he opened with the use key;
-//   act 4, punch: the dummy is dead.
+//   act 4, punch: the dummy is dead;
+//   act 5, C4: the bomb box the hero laid the charge in is broken: its break message
+//          (BrokenMessage, sent to the script's object) has come.
 //
 // The dummy runs a script of its own (DummyFileName): it stands, and takes each hit off its hit
 // points (DummyHitPoints, which one punch takes) until the last fells it.
@@ -29,7 +31,9 @@ struct SampleTutorialScript {
   static constexpr const char* ObjectName = "TutorialScript";
   static constexpr const char* DummyFileName = "SCRIPTS\\SampleTutorialDummy.ppo";
   static constexpr s32 DummyHitPoints = 30;
-  static constexpr int Acts = 5;
+  static constexpr int Acts = 6;
+  // The message the broken bomb box sends the script's object, heard as the script's event.
+  static constexpr const char* BrokenMessage = "HitpointsLost";
   // The squad member held by the stay order stands at least this far from the hero.
   static constexpr float HoldDistance = 400.0f;
   // Seconds of game time between two looks.

@@ -48,11 +48,23 @@ void AddArrowTexture(TexturePackWriter& pack, u32 index, int side) {
   pack.Add(texture);
 }
 
+// The black squares' texture: opaque black throughout.
+void AddCoverTexture(TexturePackWriter& pack, u32 index) {
+  constexpr int Side = 4;
+  std::vector<u32> pixels(size_t(Side) * Side, 0xFF000000);
+  ZTextureRGBA texture(pixels.data(), Side, Side, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
+  texture.SetIndex(index);
+  texture.SetName("Cover");
+  pack.Add(texture);
+}
+
 }  // namespace
 
 void SampleWindowScene::AddPointerTexture(TexturePackWriter& pack, u32 id) {
   AddArrowTexture(pack, id, PointerSide);
 }
+
+void SampleWindowScene::AddBlackTexture(TexturePackWriter& pack, u32 id) { AddCoverTexture(pack, id); }
 
 bool SampleWindowScene::Write(const std::filesystem::path& folder, const std::string& base,
                               std::vector<u8> locale) {
@@ -61,6 +73,7 @@ bool SampleWindowScene::Write(const std::filesystem::path& folder, const std::st
   SmallBitmapFont::AddTexture(pack, FontTexture);
   if (m_showsPicture) AddPictureTexture(pack);
   if (m_showsPointer) AddPointerTexture(pack, PointerTexture);
+  if (m_showsCover) AddCoverTexture(pack, CoverTexture);
   m_scene.SetPart("prm", m_prims.Part());
   m_scene.SetPart("tex", pack.Part());
   m_scene.SetPart("loc", std::move(locale));

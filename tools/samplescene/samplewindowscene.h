@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LWGui/cbasewindow.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
@@ -28,6 +29,8 @@ class TexturePackWriter;
 class SampleWindowScene {
  public:
   using Fill = std::function<void(DBLKWriter&)>;
+  // The black texture black squares are drawn with in a scene of its own.
+  static constexpr u32 CoverTexture = 4;
 
   // A control's look a window object belongs to, by the number of its type bit: the normal look
   // (type bit 1) and the highlighted one (type bit 8), shown while the control has the focus.
@@ -116,6 +119,8 @@ class SampleWindowScene {
   }
   // The pointer's texture, given the id.
   static void AddPointerTexture(TexturePackWriter& pack, u32 id);
+  // The black squares' texture, given the id.
+  static void AddBlackTexture(TexturePackWriter& pack, u32 id);
 
   // Runs the routine on an object added before, its section written after the object's own.
   void AddRoutine(int index, const char* routine, Fill section) {
@@ -173,6 +178,25 @@ class SampleWindowScene {
       w.WriteLong(s32(resource));
       w.WriteGroup();
     });
+  }
+
+  // A black square of 16 pixels drawn on the layer (0-16, the font's is 8) with the texture (black
+  // throughout: the scene's own in a scene of its own, else one its texture pack holds); the screen
+  // fader scales it over the screen. The texture is black, not the picture's colour alone: a window
+  // object's alpha sets its pictures' colour to its own (white) with that alpha. Shown when opaque
+  // is set, else hidden.
+  int BlackSquare(const char* name, int parent, s32 layer, bool opaque, u32 texture = CoverTexture) {
+    const u32 resource = WriteSpriteResource(
+        m_prims, PictureResourceData({{0, 0, 0, 0, 1, 1, 0, 16, 16, 0xFF000000}}, {{texture, 1, 0}}));
+    m_showsCover = m_showsCover || texture == CoverTexture;
+    const int square = Add(name, WINTYPE_ZWINPIC, parent, {}, [resource, layer](DBLKWriter& w) {
+      for (s32 v : {s32(Look::Normal), 1, 255, 0, layer}) w.WriteLong(v);
+      w.WriteGroup();
+      w.WriteLong(s32(resource));
+      w.WriteGroup();
+    });
+    if (!opaque) m_scene[square].nodeFlags = ZBaseGeom::Hidden;
+    return square;
   }
 
   // A line or marker object (drawn by the windows that size it).
@@ -385,6 +409,7 @@ class SampleWindowScene {
   bool m_addsSpriteHolder = true;
   bool m_showsPicture = false;
   bool m_showsPointer = false;
+  bool m_showsCover = false;
   u32 m_fontResource = 0;
   int m_font = -1;
   std::vector<std::pair<int, Fill>> m_fills;

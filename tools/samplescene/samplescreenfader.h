@@ -1,0 +1,35 @@
+// The screen fader of a scene's windows: a black square over the screen, above the windows and
+// below the pointer, whose FadeToBlack routine scales it over the screen and fades it. It is
+// published under the name the windows look for (CBaseWindow::ScreenFaderName): a window leaving
+// for another level darkens the screen with it and asks for the level once it is black.
+//
+// A level opens on it: the cover is black as the level starts and a small script on it fades it
+// away at once, in OpeningMilliseconds. A menu scene keeps it clear until a window darkens it.
+#pragma once
+
+#include <string>
+
+#include "LWGui/cbasewindow.h"
+#include "engine/zstdlib/ztypes.h"
+#include "tools/samplescene/samplewindowscene.h"
+
+struct SampleScreenFader {
+  static constexpr const char* Name = CBaseWindow::ScreenFaderName;
+  // How long a level takes to come out of black, and how long a window takes to darken the screen.
+  static constexpr s32 OpeningMilliseconds = 500;
+  static constexpr s32 ClosingMilliseconds = CBaseWindow::LevelFadeMilliseconds;
+  // The compiled script that fades a level's cover away, as the script block names it.
+  static constexpr const char* ScriptFile = "SCRIPTS\\SampleOpening.ppo";
+  // Drawn above every window object but the pointer.
+  static constexpr s32 Layer = 15;
+
+  enum class Start { Clear, Black };
+  // Adds the cover to the window system of the index, drawn with the black texture of the id (the
+  // scene's own by default, SampleWindowScene::CoverTexture); answers the cover.
+  static int Add(SampleWindowScene& s, int system, Start start,
+                 u32 texture = SampleWindowScene::CoverTexture);
+  // The script, op by op.
+  static std::string ScriptFileBytes();
+  // Writes the script below the project folder; false when it could not be written.
+  static bool WriteScript(const std::string& projectFolder);
+};
