@@ -160,7 +160,6 @@ TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndRetu
 TEST(SampleArenaMatchProgram, AFightsKillsAndDeathsAreCountedAndTheDeadPlayerComesBack) {
   ProgramRun run;
   ASSERT_NO_FATAL_FAILURE(SetUpPlayedMatch(run, "arenafight.txt", 60, 1800));
-  run.ShowFewFrames();
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();

@@ -21,10 +21,8 @@ namespace levelfightsave {
 
 // The winning script's wait that starts the fight: guard A's first hit.
 constexpr const char* FightStarts = "health Hero < 300";
-// The save, in frames after that wait; the look, in frames after the save: before the hero's first
-// round reaches guard A, as a round stopped in the walking guard lies where he walks, which the load
-// puts half a step behind.
-constexpr int SaveAfter = 0, LookAfter = 16;
+// The save, in frames after that wait; the look, in frames after the save.
+constexpr int SaveAfter = 0, LookAfter = 60;
 // The hero's health after the guard's one hit (300 at the start, without a profile).
 constexpr const char* HeroHitOnce = "health Hero = 280";
 
@@ -74,7 +72,7 @@ void PlayTheFight(bool wholeScene) {
       played.fight.FromTheSave([](int n) { return "+" + std::to_string(SaveAfter + n); });
 
   ProgramRun run;
-  run.Scene(SampleLevel::Name).Option("EnableConsole").ShowFewFrames().HangGuard(1200);
+  run.Scene(SampleLevel::Name).Option("EnableConsole").HangGuard(1200);
   FightSave::ExpectTheSameFight(run, played.fight, saving, [](const ProgramRun& saved) {
     return saved.FrameTheWaitHeld(FightStarts) + SaveAfter;
   });
