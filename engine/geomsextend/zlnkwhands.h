@@ -357,6 +357,9 @@ class ZLNKWHANDS : public ZCTRLIKLNKOBJ {
   void AimAtTarget(ZGEOM* target, ZVec3* direction);
   void ApplyRecoil(ZVec3* direction);
   ZVec3 TargetPointOf(ZGEOM* target);
+  // Where the link target aims in world space: its offset as a point of the aimed geom, or the world
+  // point of a point aim; false without an offset.
+  bool LinkTargetWorldPoint(ZVec3* point);
   void SetWeaponAim(ZItemWeapon* weapon);
   // The throw's sweep: the last free tenth of the way (0 when the first is blocked).
   float SweepFreeFraction(const ZMat3& startMat, const ZVec3& startCentre, const ZMat3& endMat,

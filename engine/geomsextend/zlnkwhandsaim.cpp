@@ -82,9 +82,17 @@ void ZLNKWHANDS::SetLinkTarget(u32 ref, const ZVec3& offset, float blendTime, ZI
   m_projectileSpeed = weaponTemplate ? weaponTemplate->GetMuzzleVelocity() : NoWeaponProjectileSpeed;
 }
 
+bool ZLNKWHANDS::LinkTargetWorldPoint(ZVec3* point) {
+  ZVec3 offset{};
+  if (!m_aimTarget.CopyDirection(&offset)) return false;
+  ZGEOM* target = GeomOf(u32(m_aimTarget.GetUserData()));
+  *point = target ? target->LocalToWorldPoint(offset) : offset;
+  return true;
+}
+
 void ZLNKWHANDS::SetWeaponAim(ZItemWeapon* weapon) {
-  ZVec3 direction{};
-  if (m_aimTarget.CopyDirection(&direction)) weapon->SetAimTarget(LocalToWorldPoint(direction));
+  ZVec3 aim{};
+  if (LinkTargetWorldPoint(&aim)) weapon->SetAimTarget(aim);
 }
 
 bool ZLNKWHANDS::ReleaseLinkTarget(float blendTime, ZIKTargetCallback callback) {
@@ -121,10 +129,7 @@ bool ZLNKWHANDS::GetLinkTargetPoint(ZVec3* point) {
     *point = m_smoothedAim;
     return true;
   }
-  ZVec3 direction{};
-  if (!m_aimTarget.CopyDirection(&direction)) return false;
-  *point = LocalToWorldDir(direction);
-  return true;
+  return LinkTargetWorldPoint(point);
 }
 
 bool ZLNKWHANDS::IsLinkTargetActive() { return m_aimTarget.IsActive() && !m_aimTarget.IsBlendingOut(); }
@@ -236,10 +241,9 @@ bool ZLNKWHANDS::HasLineOfFire() {
 u32 ZLNKWHANDS::GetAimedObject() {
   ZItemWeapon* weapon = GetFirstHandWeapon();
   if (!m_firstHand.IsAttached() || !weapon || !weapon->GetMuzzleExitBox()) return 0;
-  ZVec3 direction{};
+  ZVec3 aim{};
   ZROOM* root = RootGroup();
-  if (!m_aimTarget.CopyDirection(&direction) || !root) return 0;
-  const ZVec3 aim = LocalToWorldPoint(direction);
+  if (!LinkTargetWorldPoint(&aim) || !root) return 0;
   weapon->SetAimTarget(aim);
   ZColiLine line;
   weapon->GetMuzzleWorldPosition(&line.start);

@@ -159,7 +159,7 @@ ProgramRun::ProgramRun() {
   std::filesystem::copy(SampleProject, ProjectPath(), std::filesystem::copy_options::recursive);
   // Games saved by a person's run on the build's sample project are no part of a run's start.
   for (const char* saves : {"Save", "Savegame"}) std::filesystem::remove_all(ProjectPath() + "/" + saves);
-  ShowFewFrames();
+  Option("ShowEveryNthFrame 7");
 }
 
 ProgramRun::~ProgramRun() = default;

@@ -73,7 +73,6 @@ class ProgramRun {
   // screenshot is taken after and the run's last: every frame still runs and is walked for drawing as
   // it would, the screenshots are the same, and the run costs about a third less. A run that looks at
   // the screen between its screenshots (the console's "Dump") shows every frame.
-  ProgramRun& ShowFewFrames() { return Option("ShowEveryNthFrame 7"); }
   ProgramRun& ShowEveryFrame() { return Option("ShowEveryNthFrame 1"); }
   // Adds a command-line argument as it is.
   ProgramRun& Argument(const std::string& argument);

@@ -567,6 +567,39 @@ TEST_F(HandsTest, TheAimTurnsAtMostSixDegreesAFrame) {
   }
 }
 
+// The held weapon takes the point the hands aim at, in world space: a point aim's own point, an
+// object aim's offset from the object, whichever way the character stands and faces. The lines of a
+// point aim answer that point too.
+TEST_F(HandsTest, TheHeldWeaponAimsWhereTheHandsAimInTheWorld) {
+  Ready();
+  auto* weapon = dynamic_cast<ZItemWeapon*>(Held(bare, Weapon("Pistol", ZItemTemplateWeapon::Pistol)));
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_NE(bare->GetParent(), nullptr);
+  const ZMat3 facingEast{{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};
+  bare->GetParent()->SetRootTM(facingEast, {600, 0, 200});
+  ZMat3 still;
+  still.SetIdentity();
+  crate->SetRootTM(still, {-500, 0, 350});
+  struct Case {
+    const char* what;
+    u32 object;
+    ZVec3 offset, expected;
+  };
+  const Case cases[] = {{"a point", 0, {-300, 95, -300}, {-300, 95, -300}},
+                        {"an object", ZGEOM::RefOf(crate), {0, 40, 0}, {-500, 40, 350}},
+                        {"another point while aiming", 0, {900, 120, 200}, {900, 120, 200}}};
+  for (const Case& c : cases) {
+    bare->SetLinkTarget(c.object, c.offset, 0.0f, nullptr);
+    ZVec3 aim{};
+    ASSERT_TRUE(weapon->GetAimTarget(&aim)) << c.what;
+    EXPECT_TRUE(Near(aim, c.expected)) << c.what << ": " << aim.x << " " << aim.y << " " << aim.z;
+    if (c.object) continue;
+    ZVec3 point{};
+    ASSERT_TRUE(bare->GetLinkTargetPoint(&point)) << c.what;
+    EXPECT_TRUE(Near(point, c.expected)) << c.what << ": " << point.x << " " << point.y << " " << point.z;
+  }
+}
+
 TEST_F(HandsTest, RecoilDecaysBySixTenthsAFrameToZero) {
   Ready();
   hero->SetLinkTargetPoint(hero->LocalToWorldPoint({0, 100, 300}), 0.0f, nullptr);

@@ -30,11 +30,7 @@ TEST(CarriedStockPicture, TheRifleCarriedFromTheTutorialStandsBeforeTheStoresRac
              RackWalk::Steps("+"))
       .End();
   ProgramRun run;
-  run.Scene(SampleFrontEnd::LoaderScene)
-      .Script(keys.script)
-      .Option("Resolution 640x480")
-      .ShowFewFrames()
-      .HangGuard(1500);
+  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).Option("Resolution 640x480").HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();

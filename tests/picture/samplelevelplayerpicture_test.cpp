@@ -36,7 +36,6 @@ TEST_P(SampleLevelPlayerPicture, FivePointsOfTheWinningRunMatchTheirReferences) 
   run.Scene(SampleLevel::Name)
       .Script(WinningScript() + "+21 end\n")  // after the last screenshot, 20 frames after the last wait
       .Option("Resolution " + size)
-      .ShowFewFrames()
       .HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   const char* points[] = {"hall", "pickup", "fight", "end", "menu"};

@@ -87,7 +87,7 @@ TEST(CampaignProgram, ANewProfilePlaysTheTutorialAndTheStoreFromTheHubAndFindsTh
       .End();
   ASSERT_EQ(keys.script.find(" console "), std::string::npos) << "a player's hands only";
   ProgramRun run;
-  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).ShowFewFrames().HangGuard(2400);
+  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).HangGuard(2400);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();

@@ -24,7 +24,6 @@ void MakeProfileAndQuickSave(ProgramRun& run) {
           "+10 tap Return\n"
           "+11 wait health Hero > 0 within 2000\n"
           "+20 tap Ctrl+S\n")
-      .ShowFewFrames()
       .Option("AutoExit 12")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();

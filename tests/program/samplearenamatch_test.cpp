@@ -158,18 +158,11 @@ TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndRetu
 // corner and player 1 wins the match in the west bunker. The statistics screen's kills and deaths are
 // those the match script logged, player by player and team by team.
 TEST(SampleArenaMatchProgram, AFightsKillsAndDeathsAreCountedAndTheDeadPlayerComesBack) {
-  // Both players fire (player 2's first shot leaves with the right shoulder button), but no shot
-  // goes where the player looks: at the match's start each aiming helper's view yaw is 0 (east)
-  // whichever way its hero faces, so player 1's shots, standing still, land on the wall behind him,
-  // and after a turn of the mouse the aim swings from one wall to another between clicks a few
-  // frames apart. A held button fires once: the rifle starts in its single-shot mode, as its
-  // modes' order gives it.
-  GTEST_SKIP() << "the players' shots do not go where they look yet";
   ProgramRun run;
   ASSERT_NO_FATAL_FAILURE(SetUpPlayedMatch(run, "arenafight.txt", 60, 1800));
-  run.ShowFewFrames();
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
   const auto logged = [&run](const char* text, int player) {
     return Occurrences(run.Output(), SampleArenaScript::Line(text, player));
   };

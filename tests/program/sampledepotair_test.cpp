@@ -39,8 +39,7 @@ std::string Walk(int upW, int upD) {
 // The run of the script, which ends the frames given after its last wait held.
 ProgramRun& Air(ProgramRun& run, const std::string& script, int endAfter = 20) {
   return DepotPlay::Depot(run, script + "+" + std::to_string(endAfter) + " end\n", 60)
-      .Option("ScriptDebugPrint")
-      .ShowFewFrames();
+      .Option("ScriptDebugPrint");
 }
 
 float DistanceToTank(const ZVec3& at) {

@@ -32,7 +32,7 @@ TEST(SampleDepotCameraBoxProgram, TheCameraComesInToTheBoxsDistanceOnceTheHeroSt
                              Step(Before, "console Dir 2") + Step(WalkFrom, "down W") + Step(WalkTo, "up W") +
                              Step(Settled, "console Dir 2") + Step(Settled + 1, "end");
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, 30).ShowFewFrames().Run(), 0) << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, 30).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   const std::vector<ZVec3> camera = PrintedPlaces(run.Output(), "ZCAMERA::Camera");

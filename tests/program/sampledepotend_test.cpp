@@ -45,7 +45,7 @@ TEST(SampleDepotEndProgram, StartedOnItsOwnTheSewerLeadsToTheLevelsEndAndBackToT
       End::EndMenuName + " within 400\n+40 tap Ctrl+F12\n+50 tap Return\n" +
       "+51 wait window GameMenu within 1500\n+52 end\n";
   ProgramRun run;
-  run.Scene(SampleDepot::Name).Script(script).ShowFewFrames().Option("AutoExit 120").HangGuard(1500);
+  run.Scene(SampleDepot::Name).Script(script).Option("AutoExit 120").HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(Logs(run, "ERROR")) << run.Output();
   EXPECT_FALSE(Logs(run, "IMPORTANT")) << run.Output();
@@ -81,11 +81,7 @@ TEST(SampleDepotEndProgram, PlayedFromTheHubTheSewerEndsOnTheCompletedScreenAndT
   // The run ends after that picture, taken as the view settled.
   keys.script += "+" + std::to_string(CampaignKeys::Settle + 1) + " end\n";
   ProgramRun run;
-  run.Scene(SampleFrontEnd::LoaderScene)
-      .Script(keys.script)
-      .ShowFewFrames()
-      .Option("AutoExit 150")
-      .HangGuard(2400);
+  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).Option("AutoExit 150").HangGuard(2400);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(Logs(run, "ERROR")) << run.Output();
   EXPECT_FALSE(Logs(run, "IMPORTANT")) << run.Output();

@@ -42,7 +42,7 @@ TEST(SampleDepotFightSaveProgram, AQuickSaveWithAMortarRoundInFlightLoadsIntoThe
                              fight.FromTheSave([](int n) { return "+" + std::to_string(SaveAfter + n); });
 
   ProgramRun run;
-  run.Scene(SampleDepot::Name).Option("EnableConsole").ShowFewFrames().HangGuard(1200);
+  run.Scene(SampleDepot::Name).Option("EnableConsole").HangGuard(1200);
   FightSave::ExpectTheSameFight(
       run, fight, saving,
       [](const ProgramRun& saved) { return saved.FrameTheWaitHeld(FirstHit) + SaveAfter; },

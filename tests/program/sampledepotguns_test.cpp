@@ -41,8 +41,7 @@ TEST(SampleDepotGunsProgram, TheGunnerOpensFireOnTheHeroWhoComesToHisPost) {
   const std::string script = WalkBehindThePost(ToTheEastHalf) + Step(ToTheEastHalf + 1, "console Dir 2") +
                              Step(ToTheEastHalf + 2, "wait health Hero < 300 within 150") + "+1 end\n";
   ProgramRun run;
-  ASSERT_EQ(
-      DepotPlay::Depot(run, script, ProgramRun::FrameStep * (ToTheEastHalf + 160)).ShowFewFrames().Run(), 0)
+  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (ToTheEastHalf + 160)).Run(), 0)
       << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
@@ -60,8 +59,7 @@ TEST(SampleDepotGunsProgram, TheHeroTakesHisGunWithTheUseKeyAndShootsTheGunnerDo
       Step(FireFrom + 1, std::string("wait health ") + Posts::GunnerName + " < 1 within 200") +
       "+1 up MouseLeft\n+2 wait health Hero > 0 within 1\n+3 end\n";
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (FireFrom + 220)).ShowFewFrames().Run(), 0)
-      << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (FireFrom + 220)).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   // Seated: at the seat's distance behind the gun's centre.
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");

@@ -35,7 +35,6 @@ float Flat(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - 
 bool Play(ProgramRun& run, const std::string& script, int lastFrame) {
   return DepotPlay::Depot(run, script, ProgramRun::FrameStep * (lastFrame + 10))
              .Option("ScriptDebugPrint")
-             .ShowFewFrames()
              .Run() == 0;
 }
 

@@ -32,8 +32,7 @@ TEST(SampleDepotMolotovProgram, TheHeroSeenByTheThrowerBurnsInTheMolotovsFire) {
                              Step(WalkTo + 1, "wait health Hero < 300 within 600") + "+1 console Dir 2\n" +
                              "+2 tap Ctrl+F12\n+5 end\n";
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, 60).Option("ScriptDebugPrint").ShowFewFrames().Run(), 0)
-      << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, 60).Option("ScriptDebugPrint").Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("CExplodeMolotov::Init()")) << "the round holds its light and bottle";
   EXPECT_TRUE(run.OutputContains(Molotov::ThrowsText)) << run.Output();

@@ -43,7 +43,7 @@ TEST_P(SampleDepotStoreProgram, TheChargeLaidAtTheDoorCountsDownOnTheHudAndBlows
                              "+1 wait bombtimer = 1 within 500\n+1 wait health Hero = 300 within 2\n" +
                              "+2 console Dir 2\n" + blast + "+112 end\n";
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, 60).ShowFewFrames().Run(), 0) << run.Output();
+  ASSERT_EQ(DepotPlay::Depot(run, script, 60).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), HeroPlace);
   const std::vector<ZVec3> door = PrintedPlaces(run.Output(), Door);

@@ -48,7 +48,6 @@ void Play(ProgramRun& run, const Walk& walk) {
       .Option("Resolution 640x480")
       .Script(WalkScript(walk))
       .Option("EnableConsole")
-      .ShowFewFrames()
       .Option("AutoExit " + std::to_string(walk.endFrame * ProgramRun::FrameStep))
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();

@@ -47,7 +47,6 @@ void RunToDeath(ProgramRun& run, const std::string& script, double seconds) {
       .Script(script)
       .Option("Resolution 640x480")
       .Option("EnableConsole")
-      .ShowFewFrames()
       .Option("AutoExit " + std::to_string(seconds))
       .HangGuard(900);
   ASSERT_EQ(run.Run(), 0) << run.Output();

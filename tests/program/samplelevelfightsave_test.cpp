@@ -72,7 +72,7 @@ void PlayTheFight(bool wholeScene) {
       played.fight.FromTheSave([](int n) { return "+" + std::to_string(SaveAfter + n); });
 
   ProgramRun run;
-  run.Scene(SampleLevel::Name).Option("EnableConsole").ShowFewFrames().HangGuard(1200);
+  run.Scene(SampleLevel::Name).Option("EnableConsole").HangGuard(1200);
   FightSave::ExpectTheSameFight(run, played.fight, saving, [](const ProgramRun& saved) {
     return saved.FrameTheWaitHeld(FightStarts) + SaveAfter;
   });

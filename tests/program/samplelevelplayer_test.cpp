@@ -22,7 +22,7 @@ void Play(ProgramRun& run, const std::string& scene, const std::string& script) 
   const std::string text = PlayScript(script);
   ASSERT_FALSE(text.empty()) << script;
   ASSERT_EQ(text.find(" console "), std::string::npos) << "a player's hands only: " << script;
-  run.Scene(scene).Script(text + "+21 end\n").Option("ScriptDebugPrint").ShowFewFrames().HangGuard(1200);
+  run.Scene(scene).Script(text + "+21 end\n").Option("ScriptDebugPrint").HangGuard(1200);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();

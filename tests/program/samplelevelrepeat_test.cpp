@@ -41,7 +41,6 @@ void RunRepeatLevel(ProgramRun& run) {
   run.Scene(SampleLevel::Name)
       .Script(RepeatScript())
       .Option("EnableConsole")
-      .ShowFewFrames()
       .Option("AutoExit " + std::to_string((RepeatEndFrame + 0.5) * ProgramRun::FrameStep))
       .HangGuard(900);
   ASSERT_EQ(run.Run(), 0) << run.Output();

@@ -26,7 +26,6 @@ TgaPicture RunAndShoot(ProgramRun& run, const std::string& script, double second
   run.Scene(SampleLevel::Name)
       .Script(script)
       .Option("Resolution 640x480")
-      .ShowFewFrames()
       .Option("AutoExit " + std::to_string(seconds))
       .HangGuard(900);
   EXPECT_EQ(run.Run(), 0) << run.Output();

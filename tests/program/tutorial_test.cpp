@@ -35,7 +35,6 @@ TEST(TutorialProgram, ANewProfilePlaysTheActsWithTheirHintsAndGoesOnThroughTheNe
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(script + "+21 end\n")
       .Option("ScriptDebugPrint")
-      .ShowFewFrames()
       .HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   const std::string& out = run.Output();
