@@ -6,6 +6,7 @@
 #include "engine/geomsextend/zgeomitemstate.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "tools/samplescene/sampledepottank.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
@@ -79,21 +80,8 @@ void SampleC4::Finish(SceneWriter& scene) const {
     WriteItemStateSection(w, ArmedStates, false, false);
     for (int i = 0; i < 3; ++i) w.WriteGeomRef(0);
     w.WriteGroup();
-    w.WriteFloat(blast.radius);
-    w.WriteFloat(blast.innerRadius);
-    w.WriteFloat(blast.maxDamage);
-    w.WriteLong(0);
-    w.WriteBool(false);
-    w.WriteMsg(blow);
-    w.WriteSndRef(0);
-    w.WriteLong(0);
-    w.WriteBool(true);
-    w.WriteGroup();
-    w.WriteFloat(blast.shakeAmplitude);
-    w.WriteMsg(blow);
-    w.WriteBool(false);
-    w.WriteFloat(0);  // the cameras' own reach
-    w.WriteGroup();
+    SampleDepotTank::WriteBlastSections(
+        w, {blast.radius, blast.innerRadius, blast.maxDamage, blast.shakeAmplitude}, blow);
   });
   scene[m_binding].properties = WeaponWriter::BindingBlock(Template(scene), Kind, C4Pickup, C4Most);
 }
