@@ -134,6 +134,9 @@ bool ZWINDOW_LevelMenuSinglePlayer::OnCommand(u32 id) {
 
 void ZWINDOW_LWDemoMenu::OnInit() {
   CBaseWindow::OnInit();
+  // The front end's first window in demo mode: nothing lies below it to go back to, and back would
+  // leave an empty screen.
+  SetCanPop(false);
   ShowBackground("Demo");
   for (const char* flag : {"DEMO2A", "DEMO7A", "DEMO9A"}) CProfileStore::PutLong(flag, 0);
 }

@@ -56,7 +56,7 @@ class ZWINDOW_LevelMenuSinglePlayer : public CBaseWindow {
   u32 m_unusedRef = 0;
 };
 
-// The demo menu: commands 21, 71 and 91 start a demo level, 97 quits.
+// The demo menu: commands 21, 71 and 91 start a demo level, 97 quits. It cannot be left with back.
 class ZWINDOW_LWDemoMenu : public CBaseWindow {
  public:
   static constexpr u32 CommandQuit = 97;

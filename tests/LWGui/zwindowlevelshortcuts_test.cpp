@@ -115,6 +115,17 @@ TEST_F(ShortcutTest, AnUnknownDemoIsLoggedAndLoadsNothing) {
   EXPECT_EQ(CProfileStore::GetLong("DEMO7A"), 1);
 }
 
+// The demo menu is the first window of the front end in demo mode: back leaves it open.
+TEST_F(ShortcutTest, BackLeavesTheDemoMenuOpen) {
+  Build<ZWINDOW_LWDemoMenu>("ZWINDOW_LWDemoMenu", {21, 97});
+  Open(window);
+  ASSERT_EQ(windows->GetWindowStack(), std::vector<u32>{Ref(window)});
+  KeyDown(window, CBaseWindow::KeyBack);
+  Run(1024);
+  EXPECT_EQ(windows->GetWindowStack(), std::vector<u32>{Ref(window)});
+  EXPECT_FALSE(Hidden(window));
+}
+
 TEST_F(ShortcutTest, TheFixedDemoHidesTheSecondDemo) {
   SetOptions("Demo 3");
   controller->ReadLevelName();
