@@ -2,7 +2,7 @@
 // reference picture in tests/data: the zone map of the area ("hub-zonemap-640x480.tga"), the sub-zone
 // map of the store ("hub-subzonemap-640x480.tga") and its objectives page with the briefing
 // ("hub-briefing-640x480.tga"). One run takes the three pictures (Ctrl+F12: pic0001.tga to
-// pic0003.tga) once each window has opened.
+// pic0003.tga) once each window has opened. The sub-zone map finds its spoken briefing.
 #include <gtest/gtest.h>
 
 #include "tests/common/campaignkeys.h"
@@ -25,6 +25,8 @@ TEST(HubPicture, TheMapsAndTheBriefingMatchTheirReferences) {
       .HangGuard(900);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  // The sub-zone map, open for more than half a second, looked up its spoken briefing.
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << run.Output();
   ExpectMatchesReference(run, "pic0001.tga", "hub-zonemap-640x480.tga", 640, 480);
   ExpectMatchesReference(run, "pic0002.tga", "hub-subzonemap-640x480.tga", 640, 480);
   ExpectMatchesReference(run, "pic0003.tga", "hub-briefing-640x480.tga", 640, 480);

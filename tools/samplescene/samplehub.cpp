@@ -12,6 +12,7 @@
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehubmap.h"
 #include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesubzoneend.h"
@@ -139,6 +140,8 @@ bool SampleHub::Write(const std::string& projectFolder) {
   // The hub opens on black, which clears as it starts; the screen darkens again before a sub-zone is
   // asked for.
   SampleScreenFader::Add(s, system, SampleScreenFader::Start::Black);
+  // The window toolkit's sounds and the sub-zones' spoken briefings.
+  SampleLevelSound::DescribeMenu(s.scene(), SampleHubMap::BriefingWaves());
   s.Finish();
   map.SetDefines(s);
   std::string hub = HubScene;

@@ -1,6 +1,7 @@
 #include "tools/samplescene/samplehubmap.h"
 
 #include <string>
+#include <vector>
 
 #include "LWGui/cbasewindow.h"
 #include "LWGui/zmaphelper.h"
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr u32 CameraType = 0x400003;
+
+// The text of a sub-zone's spoken briefing key: what its wave's name ends in.
+std::string BriefingLine(const SampleHub::SubZone& zone) { return std::string(zone.code) + "_MapBriefing"; }
 // A reference among the defines is turned into the live object only when marked as one.
 constexpr u32 DefineRefMark = 0x80000000;
 constexpr u32 Untextured = 0;
@@ -273,6 +277,12 @@ void SampleHubMap::SetDefines(SampleWindowScene& s) const {
                        }));
 }
 
+std::vector<std::string> SampleHubMap::BriefingWaves() {
+  std::vector<std::string> waves;
+  for (const SampleHub::SubZone& zone : SampleHub::SubZones) waves.push_back("Speech_" + BriefingLine(zone));
+  return waves;
+}
+
 void SampleHubMap::AddLocale(LocaleNode& root) {
   LocaleNode& menu = root.Node("Menu");
   LocaleNode& zones = menu.Node("GoToAnotherZone");
@@ -298,6 +308,10 @@ void SampleHubMap::AddLocale(LocaleNode& root) {
       .Leaf("C02A_Flag", "Take the store: raise the flag in its hall")
       .Leaf("C02A_FuelDepot", "Blow up the fuel depot behind the store")
       .Leaf("C02B_Flag", "Take the depot: leave through its sewer");
+  // The sub-zone map speaks the wave whose name ends in the text of its sub-zone's key.
+  LocaleNode& spoken = briefings.Node("MapBriefing");
+  for (const SampleHub::SubZone& zone : SampleHub::SubZones)
+    spoken.Leaf(std::string(zone.code) + "_MapBriefing_01", BriefingLine(zone));
   briefings.Node("MapLabels")
       .Leaf("C02A_Flag", "Flag")
       .Leaf("C02A_FuelDepot", "Fuel depot")

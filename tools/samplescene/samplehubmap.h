@@ -15,6 +15,7 @@
 // a column at the paper's right.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
@@ -32,8 +33,11 @@ class SampleHubMap {
   int ZoneMap() const { return m_zoneMap; }
   // The scene's defines naming the elements: call once the scene holds every object.
   void SetDefines(SampleWindowScene& s) const;
-  // The maps' texts: titles, summaries, mission names, buttons.
+  // The maps' texts: titles, summaries, mission names, buttons, and the names of the sub-zones'
+  // spoken briefings.
   static void AddLocale(LocaleNode& root);
+  // The waves of the sub-zones' spoken briefings, one a sub-zone, which the hub's sound bank holds.
+  static std::vector<std::string> BriefingWaves();
 
  private:
   void AddBackground(SampleWindowScene& s);

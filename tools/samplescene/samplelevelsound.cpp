@@ -231,15 +231,21 @@ SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard,
   return given;
 }
 
-void SampleLevelSound::DescribeMenu(SceneWriter& scene) {
+void SampleLevelSound::DescribeMenu(SceneWriter& scene, const std::vector<std::string>& spoken) {
   const std::vector<SoundRow> rows = MenuRows();
   WaveFileWriter files;
   const std::vector<int> waves = AddWaves(files, rows);
+  // A spoken line is a murmur of low notes, long enough to be heard as speech behind a window.
+  const Samples murmur = Notes({220, 196, 247, 175, 208, 165}, 0.25);
+  std::vector<int> lines;
+  for (const std::string& name : spoken) lines.push_back(files.AddPcm(name.c_str(), Rate, murmur));
   std::vector<u32> ids;
   scene.SetPart("whd", files.Headers(&ids));
   scene.SetPart("wav", files.Bank());
   SoundBankWriter bank;
   AddSounds(bank, rows, waves, ids);
+  const float seconds = float(murmur.size()) / float(Rate);
+  for (size_t i = 0; i < spoken.size(); ++i) bank.AddWave(spoken[i].c_str(), ids[size_t(lines[i])], seconds);
   scene.SetPart("snd", bank.Bytes());
 }
 

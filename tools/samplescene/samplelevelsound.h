@@ -56,8 +56,9 @@ struct SampleLevelSound {
   // Adds the hum and buzz sources (the buzz below the yard) and the scene's three sound parts, whose
   // bank holds the level's own sounds too.
   static Given Describe(SceneWriter& scene, int yard, const std::vector<Extra>& extra = {});
-  // The sound parts of a menu scene: the window toolkit's four sounds alone.
-  static void DescribeMenu(SceneWriter& scene);
+  // The sound parts of a menu scene: the window toolkit's four sounds, and the waves of the spoken
+  // lines named (found by their names, as the maps find their spoken briefings).
+  static void DescribeMenu(SceneWriter& scene, const std::vector<std::string>& spoken = {});
   // The section of a door's PlaySound routine: the sound, played where the door is whenever the
   // message comes (never at the start), following the door as it moves.
   static void WriteDoorSoundSection(DBLKWriter& w, u32 sound, u32 message);
