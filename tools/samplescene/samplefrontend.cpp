@@ -243,7 +243,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   // not be loaded; its "Ok" leads on to the game menu.
   FileWindowContent(s, s.Window("LoadError", system, "ZWINDOW_LoadError", [](DBLKWriter&) {}));
   options = std::make_unique<SampleOptionWindows>(s, system);
-  campaign = SampleHub::AddFrontEndMenus(s, system);
+  campaign = SampleHub::AddFrontEndMenus(s, system, newMenu);
   arenaSetup = SampleArenaSetup::Add(s, system);
   const SampleCredits credits(s, system);
   const SampleDemo demo(s, system);

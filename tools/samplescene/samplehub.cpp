@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "LWGui/zwindowlinkmenu.h"
@@ -12,6 +13,7 @@
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehubmap.h"
 #include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelshortcuts.h"
 #include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescreenfader.h"
@@ -88,7 +90,7 @@ std::vector<u8> HubLocale() {
 
 }  // namespace
 
-int SampleHub::AddFrontEndMenus(SampleWindowScene& s, int system) {
+int SampleHub::AddFrontEndMenus(SampleWindowScene& s, int system, int newMenu) {
   // The zone menu: one button an area (the sample has area 2 alone); a zone starts afresh at the
   // area's hub.
   const int zoneMenu = s.Window("ZoneMenu", system, "ZWINDOW_ZoneMenu", [](DBLKWriter&) {});
@@ -96,18 +98,30 @@ int SampleHub::AddFrontEndMenus(SampleWindowScene& s, int system) {
   s.Text("Title", s.scene().Find("Overlay", zoneMenu), "Menu/Sample/ChooseZone", {240, 140, 0});
   const int areaTwo = s.Button("AreaTwo", zoneButtons, AreaTwoCommand, "Menu/Sample/AreaTwo", {250, 200, 0});
   s.SetFocus("ZoneMenu", areaTwo);
-  // The campaign menu: "Choose a zone" leads to the zone menu.
-  const Indices buttons = NewIndices(), links = std::make_shared<std::vector<int>>(1, zoneMenu);
+  // The campaign menu: "Choose a zone" leads to the zone menu, "Play a sub-zone" to the level menu
+  // and "New game in an area" to the start-zone chooser.
+  const Indices buttons = NewIndices(), links = std::make_shared<std::vector<int>>(std::vector<int>{
+                                            zoneMenu, SampleLevelShortcuts::AddLevelMenu(s, system),
+                                            SampleLevelShortcuts::AddStartZoneMenu(s, system, newMenu)});
   const int campaign = s.Window("CampaignMenu", system, "ZWINDOW_LinkMenu",
                                 LinkMenuBlock(s, buttons, links, "", 1, s32(ZWINDOW_LinkMenu::ModePlain)));
   const int overlay = s.scene().Find("Overlay", campaign);
   s.Text("Title", overlay, "Menu/Sample/Campaign", {280, 140, 0});
-  buttons->push_back(s.Button("ChooseZone", overlay, 0, "Menu/Sample/ChooseZone", {250, 200, 0}));
+  // Each button's command is its link's index.
+  const std::pair<const char*, const char*> entries[] = {{"ChooseZone", "Menu/Sample/ChooseZone"},
+                                                         {"PlaySubZone", "Menu/Sample/PlaySubZone"},
+                                                         {"NewGameInArea", "Menu/Sample/NewGameInArea"}};
+  for (const auto& [name, label] : entries) {
+    const float row = float(buttons->size());
+    buttons->push_back(s.Button(name, overlay, s32(buttons->size()), label, {250, 200 + 30 * row, 0}));
+  }
+  s.Column(*buttons);
   s.SetFocus("CampaignMenu", buttons->front());
   return campaign;
 }
 
 void SampleHub::AddFrontEndLocale(LocaleNode& menu) {
+  SampleLevelShortcuts::AddLocale(menu);
   menu.Node("Sample")
       .Leaf("Campaign", "Campaign")
       .Leaf("ChooseZone", "Choose a zone")

@@ -1,7 +1,8 @@
 // The sample's campaign: the hub of area 2 and the way to it from the front end.
 //
 //   In the menu scene  the game menu's "Campaign" leads to the campaign menu (a link menu), whose
-//                "Choose a zone" opens the zone menu; its one zone starts the hub afresh.
+//                "Choose a zone" opens the zone menu; its one zone starts the hub afresh. The menu
+//                also leads to the level shortcut windows (SampleLevelShortcuts).
 //   Singleplayer\C02RB\Loader  the loading screen the level controller asks for as it leaves for
 //                the hub "C02R"; it swaps itself for the hub scene.
 //   Singleplayer\C02RB\Camp  the hub: the camp menu (a link menu that opens itself) before the
@@ -37,9 +38,10 @@ struct SampleHub {
   };
   static const SubZone SubZones[2];
 
-  // The front end's windows (the campaign menu and the zone menu), added to the menu scene's window
-  // system; answers the campaign menu, which the game menu links to.
-  static int AddFrontEndMenus(SampleWindowScene& s, int system);
+  // The front end's windows (the campaign menu, the zone menu and the level shortcut windows), added
+  // to the menu scene's window system; the start-zone chooser leads to the new-profile menu (an index
+  // of the scene). Answers the campaign menu, which the game menu links to.
+  static int AddFrontEndMenus(SampleWindowScene& s, int system, int newMenu);
   // Their texts, below the menu scene's "Menu" node.
   static void AddFrontEndLocale(LocaleNode& menu);
 
