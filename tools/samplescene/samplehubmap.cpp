@@ -20,6 +20,7 @@ constexpr u32 CameraType = 0x400003;
 
 // The text of a sub-zone's spoken briefing key: what its wave's name ends in.
 std::string BriefingLine(const SampleHub::SubZone& zone) { return std::string(zone.code) + "_MapBriefing"; }
+
 // A reference among the defines is turned into the live object only when marked as one.
 constexpr u32 DefineRefMark = 0x80000000;
 constexpr u32 Untextured = 0;
