@@ -4,6 +4,8 @@
 // drive it and after they have passed. Where the cars and the scraps are is read from what the
 // console's "Dir" prints (places in the yard, whose origin is the world's; the scraps are made at
 // run time below the scene's root, so their places are the world's too).
+#include "tools/samplescene/sampledepottrain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,6 @@
 #include "tests/program/depotplay.h"
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/sampledepotdebris.h"
-#include "tools/samplescene/sampledepottrain.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depottrain {
@@ -109,7 +110,8 @@ TEST(SampleDepotTrainProgram, ScrapsDriftSouthAcrossTheRoadWhileTheVehiclesDrive
   const float seconds = PairApart * ProgramRun::FrameStep;
   int seen = 0;
   for (int pair = 0; pair < Pairs; ++pair) {
-    const auto before = FlyingPieces(prints[size_t(2 * pair)]), after = FlyingPieces(prints[size_t(2 * pair + 1)]);
+    const auto before = FlyingPieces(prints[size_t(2 * pair)]),
+               after = FlyingPieces(prints[size_t(2 * pair + 1)]);
     for (const auto& [index, from] : before) {
       SCOPED_TRACE("pair " + std::to_string(pair) + ", scrap " + std::to_string(index));
       // Over the road, at most a little beyond the box it appeared in.

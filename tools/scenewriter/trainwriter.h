@@ -17,8 +17,8 @@ struct TrainWriter {
     u32 start = 0, end = 0;   // the markers
     float kmh = 0.0f;         // speed along the track
     float waitSeconds = 0.0f;
-    u32 rider = 0;  // a geom carried with the locomotive, 0 for none
-    u32 paths = 0;  // the geom told when the paths across the track close and open, 0 for none
+    u32 rider = 0;             // a geom carried with the locomotive, 0 for none
+    u32 paths = 0;             // the geom told when the paths across the track close and open, 0 for none
     std::string stopVariable;  // the mission variable that stops it at the level's start, or empty
   };
 
