@@ -102,7 +102,8 @@ BenchSides<SampleDepotRun, SampleDepotRun::Side> g_sides;
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_sides.Register("SampleDepotFrames", SampleDepotRun::Side::Depot, SampleDepotRun::Side::Level, FramesPerRun);
+  g_sides.Register("SampleDepotFrames", SampleDepotRun::Side::Depot, SampleDepotRun::Side::Level,
+                   FramesPerRun);
   int code = RunEngineBenchmarks(argc, argv);
   g_sides.Drop();
   return code;

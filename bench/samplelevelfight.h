@@ -29,7 +29,8 @@ inline ZGEOM* Find(const char* path) {
 
 // The console line that puts the hero at the place.
 inline std::string GotoLine(const ZVec3& at) {
-  return "Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," + std::to_string(int(at.z));
+  return "Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
+         std::to_string(int(at.z));
 }
 
 // Guard A's rounds left in its rifle's magazine, -1 without the guard or its rifle.

@@ -10,11 +10,11 @@
 
 namespace {
 
-// A crumpled sheet: a flat pale scrap with a fold standing up from it.
+// A crumpled sheet of newspaper, balled up as the wind rolls it: a pale lump with a fold on top.
 u32 WriteScrap(PrimBufferWriter& prims) {
   SampleMesh scrap;
-  scrap.Box({0, 0, 0}, {22, 1, 16}, 0xFFE8E0C8);
-  scrap.Box({8, 2, -4}, {10, 4, 8}, 0xFFC8C0A8);
+  scrap.Box({0, 0, 0}, {28, 10, 22}, 0xFFF0E8D0);
+  scrap.Box({6, 20, -4}, {14, 6, 12}, 0xFFD0C8B0);
   return scrap.Write(prims, 0);
 }
 
@@ -24,7 +24,9 @@ SampleDepotDebris::SampleDepotDebris(SceneWriter& scene, PrimBufferWriter& prims
   m_piece = scene.Add(PieceName, GEOMTYPE_ZSTDOBJ, parent);
   scene[m_piece].primitive = WriteScrap(prims);
   scene[m_piece].position = TemplateAt;
-  scene[m_piece].nodeFlags = ZBaseGeom::Dynamic;
+  // Its copies are made below the scene's root, outside every room: unless they find the yard as they
+  // move, they are never drawn.
+  scene[m_piece].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
   m_box = scene.Add("RoadDebrisBox", ZBoxPrimitive::TypeId, parent);
   scene[m_box].position = BoxAt;
   scene[m_box].nodeFlags = ZBaseGeom::Hidden;

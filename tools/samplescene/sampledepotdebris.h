@@ -1,10 +1,11 @@
-// The depot's road debris: scraps of paper the wind blows across the road. A list of one box over
-// the road's whole length and width, a little above the ground, has pieces appear at random places
-// in it (at most Pieces at a time, on average one every few seconds while there is room for one),
-// drift south across the lanes towards the hero at a speed between MinSpeed and MaxSpeed, a little
-// east or west, and vanish once they have left the box, or some seconds after they were last in the
-// hero's view. The pieces are copies of one scrap kept out of sight under the yard's floor; the list's
-// routine makes them (no script).
+// The depot's road debris: balled-up scraps of newspaper the wind blows across the road. A list of
+// one box over the road's whole length and width, a little above the ground, has pieces appear at
+// random places in it (at most Pieces at a time, on average one every few seconds while there is
+// room for one), drift south across the lanes towards the hero at Velocity give or take Spread, and
+// vanish once they have left the box, or some seconds after they were last in the hero's view. The
+// pieces are copies of one scrap kept out of sight under the yard's floor, made below the scene's
+// root by the list's routine (no script): the scrap finds its room as it moves, so that its copies
+// are drawn in the yard.
 #pragma once
 
 #include "engine/zstdlib/zvec3.h"
