@@ -10,27 +10,18 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <string>
 
-#include "LWBackground/zlwactor.h"
 #include "bench/benchengine.h"
-#include "bench/benchratio.h"
 #include "bench/benchsides.h"
-#include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zroom.h"
-#include "engine/geomsextend/zitemweapon.h"
+#include "bench/samplelevelfight.h"
 #include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescene.h"
 
 namespace {
 
 constexpr int FramesPerRun = 50;
 constexpr int WarmUpFrames = 30;
-// At 50 frames a second, the longest wait for the guard's first shot once the hero stands by him.
-constexpr int FightFrames = 1500;
-const std::string Options = "-o EnableConsole -o \"FixedFrameStep 0.02\"";
 
 class SampleLevelRun {
  public:
@@ -49,53 +40,20 @@ class SampleLevelRun {
     m_side = Side::None;
     const bool level = side == Side::Level;
     if (!m_engine.Load(level ? m_level.Path() : m_scene.Path(), level ? SampleLevel::Name : SampleScene::Name,
-                       Options))
+                       SampleLevelFight::Options))
       return BenchFail(error, "the engine did not come up");
     for (int i = 0; i < WarmUpFrames; ++i) {
       if (!Frame()) return BenchFail(error, "the engine stopped while warming up");
     }
     if (!m_engine.Device()) return BenchFail(error, "no OpenGL device");
-    if (level && !StartFight(error)) return false;
+    if (level && !SampleLevelFight::Start(m_engine, error)) return false;
     m_side = side;
     return true;
   }
 
   bool Frame() { return m_engine.Frame(); }
 
-  // Guard A's rounds left in its rifle's magazine, -1 without the guard or its rifle.
-  static int GuardRounds() {
-    auto* guard = dynamic_cast<ZLWActor*>(Find("Characters\\GuardAPlace\\GuardA"));
-    ZItemWeapon* rifle = guard ? guard->GetWeapon(false) : nullptr;
-    return rifle ? rifle->GetAmmoLeft() : -1;
-  }
-
  private:
-  static ZGEOM* Find(const char* path) {
-    ZEngineDataBase* database = EngineDataBase();
-    ZROOM* root = database ? database->GetRootGroup() : nullptr;
-    return root ? root->FindChild(path) : nullptr;
-  }
-
-  // Puts the immortal hero beside guard A's first patrol point and plays until the guard fires.
-  bool StartFight(std::string* error) {
-    const int full = GuardRounds();
-    if (full <= 0) return BenchFail(error, "guard A or its loaded rifle is missing");
-    const SampleLevel::Marker& marker = SampleLevel::Markers[0];
-    const ZVec3 at = marker.room + marker.at + ZVec3{100, 0, 0};
-    const std::string go = "Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
-                           std::to_string(int(at.z));
-    SysInterface->ExecuteConsoleLine("God 1");
-    SysInterface->ExecuteConsoleLine(go.c_str());
-    for (int frame = 1; frame <= FightFrames; ++frame) {
-      if (!Frame()) return BenchFail(error, "the engine stopped before the fight");
-      if (GuardRounds() < full) {
-        printf("guard A fired %d frames after the hero came\n", frame);
-        return true;
-      }
-    }
-    return BenchFail(error, "guard A never fired at the hero");
-  }
-
   // The projects go after the engine, which reads from them until it is down.
   BenchProject m_level{"samplelevel"};
   BenchProject m_scene{"samplelevel-scene"};

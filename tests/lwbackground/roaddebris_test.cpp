@@ -16,6 +16,7 @@
 #include "tests/lwbackground/herotestsupport.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/triggertestsupport.h"
+#include "tools/scenewriter/roaddebriswriter.h"
 
 namespace {
 
@@ -35,24 +36,11 @@ class RoadDebrisTest : public TriggerSceneTest {
     scene[scene.Add("MainCamera", TestTypeStdObj)].routines = {{"LWCamera1", 0.0f}};
     const int box = scene.Add("Source", ZBoxPrimitive::TypeId);
     scene[box].position = setup.boxAt;
-    scene[box].properties = SceneWriter::Block([&](DBLKWriter& w) {
-      w.WriteFloat(setup.boxHalf.x);
-      w.WriteFloat(setup.boxHalf.y);
-      w.WriteFloat(setup.boxHalf.z);
-      w.WriteGroup();
-    });
+    scene[box].properties = RoadDebrisWriter::BoxProperties(setup.boxHalf);
     const int list = scene.Add("Debris", ListTypeId);
-    scene[list].routines = {{"ZLIST_RoadDebris", 0.0f}};
-    scene[list].properties = SceneWriter::Block([&](DBLKWriter& w) {
-      WriteRefTab(w, {u32(box + 1)});
-      w.WriteGroup();  // the list's own section
-      w.WriteGeomRef(u32(piece + 1));
-      w.WriteLong(setup.count);
-      for (float v : {setup.velocity.x, setup.velocity.y, setup.velocity.z, setup.spread.x, setup.spread.y,
-                      setup.spread.z})
-        w.WriteFloat(v);
-      w.WriteGroup();
-    });
+    scene[list].routines = {{RoadDebrisWriter::Routine, 0.0f}};
+    scene[list].properties = RoadDebrisWriter::Properties(
+        {{u32(box + 1)}, u32(piece + 1), setup.count, setup.velocity, setup.spread});
     LoadLevel(scene);
     debris_ = RoutineOf<RoadDebris>("Debris", "RoadDebris");
     ASSERT_NE(debris_, nullptr) << log.text();

@@ -13,6 +13,7 @@
 #include "engine/zstdlib/zmat3.h"
 #include "tests/eventsbase/routinescene.h"
 #include "tests/lwbackground/triggertestsupport.h"
+#include "tools/scenewriter/trainwriter.h"
 
 namespace {
 
@@ -42,22 +43,18 @@ class TrainTest : public TriggerSceneTest {
     scene[scene.Add("Rider", TestTypeStdObj)].position = {500.0f, 150.0f, 300.0f};
     scene.Add("Paths", TestTypeRecorder);
     AddLevelController(scene);
-    scene[train].routines = {{"ZGROUP_ZLWSimpleTrain2", 0.0f}};
-    scene[train].properties = SceneWriter::Block([setup](DBLKWriter& w) {
-      w.WriteGroup();  // the group's section
-      w.WriteGeomRef(2);
-      std::vector<u32> wagons;
-      for (int i = 0; i < setup.wagons; i++) wagons.push_back(u32(3 + i));
-      WriteRefTab(w, wagons);
-      w.WriteGeomRef(5);
-      w.WriteGeomRef(setup.withEnd ? 6 : 0);
-      w.WriteFloat(setup.kmh);
-      w.WriteFloat(setup.wait);
-      w.WriteGeomRef(7);
-      w.WriteGeomRef(8);
-      w.WriteString(setup.stopVar.c_str());
-      w.WriteGroup();
-    });
+    scene[train].routines = {{TrainWriter::Routine, 0.0f}};
+    TrainWriter::Train written;
+    written.locomotive = 2;
+    for (int i = 0; i < setup.wagons; i++) written.wagons.push_back(u32(3 + i));
+    written.start = 5;
+    written.end = setup.withEnd ? 6 : 0;
+    written.kmh = setup.kmh;
+    written.waitSeconds = setup.wait;
+    written.rider = 7;
+    written.paths = 8;
+    written.stopVariable = setup.stopVar;
+    scene[train].properties = TrainWriter::Properties(written);
     LoadLevel(scene);
     train_ = RoutineOf<ZLWSimpleTrain2>("Train", "ZLWSimpleTrain2");
     ASSERT_NE(train_, nullptr) << log.text();

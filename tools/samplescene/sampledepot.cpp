@@ -12,6 +12,7 @@
 #include "tools/samplescene/sampledepotcivilians.h"
 #include "tools/samplescene/sampledepotcover.h"
 #include "tools/samplescene/sampledepotcut.h"
+#include "tools/samplescene/sampledepotdebris.h"
 #include "tools/samplescene/sampledepotend.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotflak.h"
@@ -24,6 +25,7 @@
 #include "tools/samplescene/sampledepotsquad.h"
 #include "tools/samplescene/sampledepotstore.h"
 #include "tools/samplescene/sampledepottank.h"
+#include "tools/samplescene/sampledepottrain.h"
 #include "tools/samplescene/sampledepotvehicles.h"
 #include "tools/samplescene/sampledepotworld.h"
 #include "tools/samplescene/sampleheroscript.h"
@@ -126,6 +128,8 @@ struct Depot {
   std::unique_ptr<SampleDepotCivilians> civilians;
   std::unique_ptr<SampleDepotEnd> end;
   std::unique_ptr<SampleDepotMolotov> molotov;
+  std::unique_ptr<SampleDepotTrain> train;
+  std::unique_ptr<SampleDepotDebris> debris;
   ActorWriter::Kit kit;
   SampleDepotSquad::Placed squad;
   SampleLevelSound::Given sounds;
@@ -202,6 +206,8 @@ struct Depot {
     cover = std::make_unique<SampleDepotCover>(scene, prims, collision, yard, kit);
     civilians = std::make_unique<SampleDepotCivilians>(scene, kit, yard);
     molotov = std::make_unique<SampleDepotMolotov>(scene, prims, yard, kit);
+    train = std::make_unique<SampleDepotTrain>(scene, prims, yard);
+    debris = std::make_unique<SampleDepotDebris>(scene, prims, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -234,6 +240,8 @@ struct Depot {
     end->Finish();
     SampleDepotSquad::Finish(scene, squad);
     molotov->Finish(scene, kit);
+    train->Finish(scene);
+    debris->Finish(scene);
   }
 };
 
