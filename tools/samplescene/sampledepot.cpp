@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
 #include "tools/samplescene/samplec4.h"
+#include "tools/samplescene/sampledepotbanner.h"
 #include "tools/samplescene/sampledepotcamerabox.h"
 #include "tools/samplescene/sampledepotcivilians.h"
 #include "tools/samplescene/sampledepotcover.h"
@@ -15,6 +16,7 @@
 #include "tools/samplescene/sampledepotend.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotflak.h"
+#include "tools/samplescene/sampledepotflares.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotheli.h"
 #include "tools/samplescene/sampledepotmgposts.h"
@@ -126,6 +128,7 @@ struct Depot {
   std::unique_ptr<SampleDepotCivilians> civilians;
   std::unique_ptr<SampleDepotEnd> end;
   std::unique_ptr<SampleDepotMolotov> molotov;
+  std::unique_ptr<SampleDepotBanner> banner;
   ActorWriter::Kit kit;
   SampleDepotSquad::Placed squad;
   SampleLevelSound::Given sounds;
@@ -171,6 +174,7 @@ struct Depot {
       scene[lamp].properties = LightProperties(false, false);
       lamps.push_back(lamp);
     }
+    SampleDepotFlares::Add(scene, prims, yard);
   }
 
   // The armoury and the hero's figure, the hero armed with the rifle, the vehicles, whose armoured
@@ -202,6 +206,7 @@ struct Depot {
     cover = std::make_unique<SampleDepotCover>(scene, prims, collision, yard, kit);
     civilians = std::make_unique<SampleDepotCivilians>(scene, kit, yard);
     molotov = std::make_unique<SampleDepotMolotov>(scene, prims, yard, kit);
+    banner = std::make_unique<SampleDepotBanner>(scene, prims, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -234,6 +239,7 @@ struct Depot {
     end->Finish();
     SampleDepotSquad::Finish(scene, squad);
     molotov->Finish(scene, kit);
+    banner->Finish(scene);
   }
 };
 
@@ -260,6 +266,7 @@ bool WriteScene(const std::string& projectFolder, std::string name, SampleDepotE
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
                   for (FigureWriter::Role role : FigureWriter::Roles)
                     FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
+                  SampleDepotFlares::AddTexture(pack);
                 }));
   scene.SetPart("oct", depot.collision.Part());
   std::vector<int> solids = depot.cover->Crates();
