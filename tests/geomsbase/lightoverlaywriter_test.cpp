@@ -19,7 +19,8 @@ namespace {
 
 class FlareInstanceContext : public ZViewDrawContext {
  public:
-  ZViewPrimInst* AddPrimInst(u32 primitive, const void* source, const ZMat3&, const ZVec3&, u8, bool) override {
+  ZViewPrimInst* AddPrimInst(u32 primitive, const void* source, const ZMat3&, const ZVec3&, u8,
+                             bool) override {
     added.push_back({primitive, static_cast<const ZSpriteSet*>(source)});
     return nullptr;
   }

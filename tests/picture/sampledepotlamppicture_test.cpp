@@ -55,8 +55,9 @@ TEST(SampleDepotLampPicture, TheLampFlaresAndTheBannerBlowsInTheWind) {
   EXPECT_GT(NearWhite(first, Glow), 100) << "the lamp's glow";
   EXPECT_EQ(later.DifferingPixelsIn(first, Glow.left, Glow.top, Glow.width, Glow.height, 8), 0)
       << "the flare stands while the view does";
-  EXPECT_GT(later.DifferingPixelsIn(first, BannerTop.left, BannerTop.top, BannerTop.width, BannerTop.height, 8),
-            200)
+  EXPECT_GT(
+      later.DifferingPixelsIn(first, BannerTop.left, BannerTop.top, BannerTop.width, BannerTop.height, 8),
+      200)
       << "the banner moves in the wind";
 }
 

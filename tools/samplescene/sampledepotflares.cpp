@@ -18,7 +18,8 @@ LightOverlayWriter::Overlay LampOverlay() {
   overlay.radius = 40;
   overlay.hotSpot = 0.3f;
   overlay.fallOff = 0.9f;
-  overlay.flares = {{{0.0f, 0.16f}, {0.3f, 0.05f}, {0.55f, 0.08f}, {0.8f, 0.04f}, {1.0f, 0.06f}, {1.3f, 0.1f}}};
+  overlay.flares = {
+      {{0.0f, 0.16f}, {0.3f, 0.05f}, {0.55f, 0.08f}, {0.8f, 0.04f}, {1.0f, 0.06f}, {1.3f, 0.1f}}};
   return overlay;
 }
 
@@ -33,4 +34,6 @@ void SampleDepotFlares::Add(SceneWriter& scene, PrimBufferWriter& prims, int par
   }
 }
 
-void SampleDepotFlares::AddTexture(TexturePackWriter& pack) { LightOverlayWriter::AddFlareTexture(pack, FlareTexture); }
+void SampleDepotFlares::AddTexture(TexturePackWriter& pack) {
+  LightOverlayWriter::AddFlareTexture(pack, FlareTexture);
+}

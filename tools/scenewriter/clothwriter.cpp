@@ -20,9 +20,9 @@ constexpr u32 SlotBufferBytesPerVertex = 24;
 
 template <class T>
 void AppendBytes(std::vector<u8>& out, T value) {
-  u8 bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  out.insert(out.end(), bytes, bytes + sizeof(T));
+  const size_t at = out.size();
+  out.resize(at + sizeof(T));
+  std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
 struct ClothJoint {

@@ -25,8 +25,8 @@ struct ClothWriter {
   // The cloth object's properties (the engine's defaults for gravity and damping).
   struct Cloth {
     u32 iterations = 4;
-    s32 windMode = 1;  // 0 none, 1 constant, 2 turned by noise over the world, 3 from its own motion
-    ZVec3 wind = {};   // in the world, a push per 1/60 s
+    s32 windMode = 1;           // 0 none, 1 constant, 2 turned by noise over the world, 3 from its own motion
+    ZVec3 wind = {};            // in the world, a push per 1/60 s
     std::vector<u32> pinBoxes;  // GeomRefs: vertices inside a pin box's node box stay where they are
     float stiffness = 1.0f;
   };

@@ -64,8 +64,8 @@ std::vector<u32> LightOverlayWriter::FlarePixels() {
       const u32 alpha = u32(std::lround(255.0f * std::min(1.0f, glow + ring)));
       // White in the core, warm towards the edge.
       const float warm = std::min(1.0f, d * 1.5f);
-      const u32 colour = u32(Channel(255, 255, warm)) << 16 | u32(Channel(255, 200, warm)) << 8 |
-                         Channel(255, 130, warm);
+      const u32 colour =
+          u32(Channel(255, 255, warm)) << 16 | u32(Channel(255, 200, warm)) << 8 | Channel(255, 130, warm);
       pixels[size_t(y * FlareSide + x)] = alpha << 24 | colour;
     }
   return pixels;
