@@ -1,8 +1,8 @@
 // The depot's opening cut sequence drawn by the program headless as the hero begins his line,
 // compared with the reference picture tests/data/depot-cut-line-640x480.tga: the second shot's camera,
-// rising behind the hero, shows the yard ahead in the dusk and a member of his squad walking across
-// the shot to its place, and the line's subtitle stands in white near the bottom left of the screen,
-// over the level.
+// rising behind the hero, shows the yard ahead in the dusk, the banner before the flaring lamp, and a
+// member of his squad walking across the shot to its place, and the line's subtitle stands in white near the
+// bottom left of the screen, over the level.
 //
 // Frames are one fixed step long, so the picture after the frame is the same on any machine.
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 // behind him, one on either side, clear of him; on the road the car, ahead, and the armoured car,
 // behind it, drive east toward the gate, the yellow pad that opens the gate lies ahead of the hero,
 // the burning barrel stands left of him, the flagpole before him, the pen's fence and the search
-// light's gantry right of him, and the fog fades the yard's far wall into the violet sky.
+// light's gantry right of him, the lamp beside the road ahead flares, the banner blows left of the
+// pole, and the fog fades the yard's far wall into the violet sky.
 // The fog takes the colour of the camera's background, the sky's.
 //
 // The level opens with its cut sequence: the run skips it with Escape at its first frames, as a player

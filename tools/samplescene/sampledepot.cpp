@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
 #include "tools/samplescene/samplec4.h"
+#include "tools/samplescene/sampledepotbanner.h"
 #include "tools/samplescene/sampledepotcamerabox.h"
 #include "tools/samplescene/sampledepotcivilians.h"
 #include "tools/samplescene/sampledepotcover.h"
@@ -16,6 +17,7 @@
 #include "tools/samplescene/sampledepotend.h"
 #include "tools/samplescene/sampledepotfire.h"
 #include "tools/samplescene/sampledepotflak.h"
+#include "tools/samplescene/sampledepotflares.h"
 #include "tools/samplescene/sampledepotgate.h"
 #include "tools/samplescene/sampledepotheli.h"
 #include "tools/samplescene/sampledepotmgposts.h"
@@ -130,6 +132,7 @@ struct Depot {
   std::unique_ptr<SampleDepotMolotov> molotov;
   std::unique_ptr<SampleDepotTrain> train;
   std::unique_ptr<SampleDepotDebris> debris;
+  std::unique_ptr<SampleDepotBanner> banner;
   ActorWriter::Kit kit;
   SampleDepotSquad::Placed squad;
   SampleLevelSound::Given sounds;
@@ -175,6 +178,7 @@ struct Depot {
       scene[lamp].properties = LightProperties(false, false);
       lamps.push_back(lamp);
     }
+    SampleDepotFlares::Add(scene, prims, yard);
   }
 
   // The armoury and the hero's figure, the hero armed with the rifle, the vehicles, whose armoured
@@ -208,6 +212,7 @@ struct Depot {
     molotov = std::make_unique<SampleDepotMolotov>(scene, prims, yard, kit);
     train = std::make_unique<SampleDepotTrain>(scene, prims, yard);
     debris = std::make_unique<SampleDepotDebris>(scene, prims, yard);
+    banner = std::make_unique<SampleDepotBanner>(scene, prims, yard);
     // The armoured car's cannon is a copy of the rifle made as it starts, with its flash light.
     WeaponWriter::ReserveWielded(scene);
   }
@@ -242,6 +247,7 @@ struct Depot {
     molotov->Finish(scene, kit);
     train->Finish(scene);
     debris->Finish(scene);
+    banner->Finish(scene);
   }
 };
 
@@ -268,6 +274,7 @@ bool WriteScene(const std::string& projectFolder, std::string name, SampleDepotE
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
                   for (FigureWriter::Role role : FigureWriter::Roles)
                     FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
+                  SampleDepotFlares::AddTexture(pack);
                 }));
   scene.SetPart("oct", depot.collision.Part());
   std::vector<int> solids = depot.cover->Crates();

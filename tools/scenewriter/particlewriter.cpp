@@ -19,6 +19,16 @@ namespace {
 constexpr u32 MaterialAdditive = 0x2;
 constexpr u32 MaterialAlphaBlend = 0x1;
 
+u32 SpriteRecord(PrimBufferWriter& prims, u16 texture, ParticleWriter::Blend blend, u32 kind) {
+  const u32 record = prims.Zeros(ZPrimRecord::MarkerBytes);
+  prims.Set<u16>(record, ZPrimRecord::TypeAt, PRIMTYPE_MARKER);
+  prims.Set<u16>(record, ZPrimRecord::MaterialIdAt, texture);
+  prims.Set<u32>(record, ZPrimRecord::MarkerWord12At, kind);
+  const u32 blending = blend == ParticleWriter::Blend::Additive ? MaterialAdditive : MaterialAlphaBlend;
+  prims.Set<u32>(record, ZPrimRecord::MarkerWord28At, blending | ZPrimRecord::MaterialNoDepthWrite);
+  return record;
+}
+
 }  // namespace
 
 int ParticleWriter::AddController(SceneWriter& scene, int parent) {
@@ -29,13 +39,11 @@ int ParticleWriter::AddController(SceneWriter& scene, int parent) {
 }
 
 u32 ParticleWriter::Sprites(PrimBufferWriter& prims, u16 texture, Blend blend) {
-  const u32 record = prims.Zeros(ZPrimRecord::MarkerBytes);
-  prims.Set<u16>(record, ZPrimRecord::TypeAt, PRIMTYPE_MARKER);
-  prims.Set<u16>(record, ZPrimRecord::MaterialIdAt, texture);
-  prims.Set<u32>(record, ZPrimRecord::MarkerWord12At, ZSpriteDrawerD3D::KIND_AGED);
-  const u32 blending = blend == Blend::Additive ? MaterialAdditive : MaterialAlphaBlend;
-  prims.Set<u32>(record, ZPrimRecord::MarkerWord28At, blending | ZPrimRecord::MaterialNoDepthWrite);
-  return record;
+  return SpriteRecord(prims, texture, blend, ZSpriteDrawerD3D::KIND_AGED);
+}
+
+u32 ParticleWriter::SingleSprites(PrimBufferWriter& prims, u16 texture, Blend blend) {
+  return SpriteRecord(prims, texture, blend, ZSpriteDrawerD3D::KIND_TURNED);
 }
 
 std::vector<u8> ParticleWriter::TemplateBlock(const Look& look, u32 sprites) {

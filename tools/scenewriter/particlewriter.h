@@ -41,6 +41,9 @@ struct ParticleWriter {
   static int AddController(SceneWriter& scene, int parent = -1);
   // Writes the sprite record of the aged-particle kind drawn with the texture (0: untextured).
   static u32 Sprites(PrimBufferWriter& prims, u16 texture, Blend blend);
+  // The same of the turned kind, whose instances each name their own set of sprites (place, size,
+  // turn and colour): what draws a light overlay's flares.
+  static u32 SingleSprites(PrimBufferWriter& prims, u16 texture, Blend blend);
   // A template's property block: the look, drawn through the sprite record.
   static std::vector<u8> TemplateBlock(const Look& look, u32 sprites);
 
