@@ -135,6 +135,12 @@ endif()
 if(LW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The instrumented objects hold a pointer for every global and coverage point, and in a
+  # position-independent program each is one more relocation the loader applies at every start
+  # (1.6 million in the game alone: a tenth of a short run's time, paid by each run a test starts).
+  # The test build's programs are linked at a fixed address instead; the Release programs stay
+  # position-independent.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
   # A sanitizer's report needs the files and lines of its stack, not the variables a debugger shows:
   # line tables alone compile a seventh faster and make the objects a fifth smaller than full debug
   # information, which this build's test suites would otherwise link again and again.
