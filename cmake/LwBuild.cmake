@@ -20,8 +20,8 @@ endif()
 # batch, so the headers they share are read once; a diagnostic still names the file and line it is
 # about. A file that defines a file-local name (a helper in an anonymous namespace or a static one, a
 # macro) which another file of its target defines too cannot share a batch with it: its target lists
-# it under NO_UNITY and it is compiled alone. scripts/test.sh compiles the GCC build without batches,
-# so every file still compiles by itself. A file's batch follows from its name alone
+# it under NO_UNITY and it is compiled alone. scripts/test.sh checks that every file still compiles by
+# itself (scripts/checkalone.py). A file's batch follows from its name alone
 # (lw_group_unity_sources), so a new file joins one batch and leaves the others as they were.
 option(LW_UNITY "Compile the sources of each target in batches (unity build)" ON)
 set(LW_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds")
@@ -30,8 +30,8 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LW_UNITY_BATCH_SIZE})
 
 # Precompiled headers: the standard library headers most files include are compiled once for the
 # engine and the programs (lw_pch), and GoogleTest with the engine's common headers once for the test
-# suites (tests/CMakeLists.txt). They are read before each file's own includes, so the GCC step of
-# scripts/test.sh, which checks that every file compiles by itself, builds without them.
+# suites (tests/CMakeLists.txt). They are read before each file's own includes; the GCC step of
+# scripts/test.sh builds without them, which its own compiler's precompiled headers would not make faster.
 option(LW_PCH "Use precompiled headers" ON)
 
 # lw_no_unity(<file>...): the listed files of the current folder are compiled alone, outside the
@@ -123,18 +123,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
   endif()
-  # Given a whole unity batch to inline across, the same analysis reports copies of sizes no string
-  # can have (above half the address space) inside std::string's own code. The GCC step of
-  # scripts/test.sh compiles file by file, where both warnings stay on.
-  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND LW_UNITY)
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-stringop-overflow>
-                        $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds>)
-  endif()
 endif()
 
 if(LW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The instrumented objects hold a pointer for every global and coverage point, and in a
+  # position-independent program each is one more relocation the loader applies at every start
+  # (1.6 million in the game alone: a tenth of a short run's time, paid by each run a test starts).
+  # The test build's programs are linked at a fixed address instead; the Release programs stay
+  # position-independent.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
   # A sanitizer's report needs the files and lines of its stack, not the variables a debugger shows:
   # line tables alone compile a seventh faster and make the objects a fifth smaller than full debug
   # information, which this build's test suites would otherwise link again and again.

@@ -39,18 +39,28 @@ ninja -C "$build" -j "$jobs" "${folders[@]}" "${bench_objects[@]}"
 
 # GCC's optimiser sees what clang does not warn of (array bounds, overlapping copies, truncated
 # formats), and scripts/run.sh builds the program with GCC: the engine, the tools and the benchmarks
-# are compiled once more with it in a Release configuration, warnings as errors, and the programs and
-# the benchmarks are linked. It compiles every file by itself, without batches or precompiled headers, so a file that
-# only compiles after another one of its batch fails here. It runs beside the tests, whose cores it
-# shares; its output is printed when it fails.
+# are compiled once more with it in a Release configuration, in unity batches, warnings as errors,
+# and the programs and the benchmarks are linked. It runs beside the tests, whose cores it shares; its
+# output is printed when it fails.
 gcc_build="$root/build/gcc-release"
 CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_TESTS=ON -DLW_BENCH=ON \
-  -DLW_UNITY=OFF -DLW_PCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DLW_PCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 mapfile -t gcc_objects < <(ninja -C "$gcc_build" -t targets all | sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p' |
   grep -v '^tests/')
 gcc_log="$gcc_build/build.log"
 ninja -C "$gcc_build" -j "$jobs" LarkspurWarden uninstall_launcher bench/all "${gcc_objects[@]}" >"$gcc_log" 2>&1 &
 gcc_pid=$!
+
+# Both builds compile in batches, where a file can lean on what another file of its batch included:
+# every file of the product is checked once more alone, by clang's syntax and meaning checks, which
+# cost a fraction of compiling it (scripts/checkalone.py). Beside the tests too.
+alone_build="$root/build/alone"
+CC=clang CXX=clang++ cmake -S "$root" -B "$alone_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_TESTS=ON \
+  -DLW_BENCH=ON -DLW_UNITY=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+alone_log="$alone_build/check.log"
+(ninja -C "$alone_build" CMakeFiles/lw_pch.dir/cmake_pch.hxx.pch && "$root/scripts/checkalone.py" "$alone_build" "$jobs") \
+  >"$alone_log" 2>&1 &
+alone_pid=$!
 
 # Each fuzz target is a test that runs for a bounded time.
 tests_status=0
@@ -64,4 +74,12 @@ if [ "$gcc_status" -ne 0 ]; then
 else
   echo "The GCC build compiled and linked without a warning."
 fi
-[ "$tests_status" -eq 0 ] && [ "$gcc_status" -eq 0 ]
+alone_status=0
+wait "$alone_pid" || alone_status=$?
+if [ "$alone_status" -ne 0 ]; then
+  echo "A file does not compile by itself ($alone_log):" >&2
+  cat "$alone_log" >&2
+else
+  tail -n 1 "$alone_log"
+fi
+[ "$tests_status" -eq 0 ] && [ "$gcc_status" -eq 0 ] && [ "$alone_status" -eq 0 ]

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -68,8 +67,13 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // Pictures ---------------------------------------------------------------------------------------
 
 TgaPicture TgaPicture::Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in one piece: a picture is megabytes, and byte by byte through the sanitized stream
+  // iterators it took longer than the comparisons.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<u8> file(in ? size_t(std::max<std::streamoff>(in.tellg(), 0)) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+  if (!in) file.clear();
   TgaPicture picture;
   if (file.size() < 18 || file[2] != 2 || file[16] != 32) return picture;
   int width = file[12] | file[13] << 8, height = file[14] | file[15] << 8;
