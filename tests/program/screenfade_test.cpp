@@ -2,15 +2,18 @@
 // and on its OK; the auto-save screen saves the profile and gives way, the menu's screen fader darkens
 // the screen, and the first zone's loader is asked for only once the screen is black. The tutorial
 // opens on black, which has half cleared a quarter of a second in and is gone after half a second.
+// A game quick-saved while that black clears loads with it clearing on.
 //
 // The fade is judged by the mean brightness of the screenshots, not by their pixels: the level's
 // picture is the same at its start and after the fade but for the black over it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/sampletutorial.h"
 
@@ -63,6 +66,39 @@ TEST(ScreenFadeProgram, TheMenuDarkensBeforeTheLevelIsAskedForAndTheLevelOpensOn
   EXPECT_LT(start, full * 0.15) << "the level opens on black";
   EXPECT_GT(half, full * 0.3) << "half cleared";
   EXPECT_LT(half, full * 0.75) << "half cleared";
+}
+
+// A quick save a quarter of a second into the sample level catches its black half cleared. Loaded in a
+// second run, the black goes on clearing: a second after the saved frame the level shows as bright as
+// it did a second after the save in the run that saved.
+TEST(ScreenFadeProgram, ASaveTakenAsTheLevelOpensLoadsWithTheBlackClearing) {
+  const int savedAt = ProgramRun::FrameAt(0.25), later = ProgramRun::FrameAt(1.0);
+  // The frame after the load is the saved frame again.
+  constexpr int LoadAt = 20, ResumedAt = LoadAt + 1;
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(ProgramRun::Step(savedAt, "tap Ctrl+S") + ProgramRun::Step(savedAt, "tap Ctrl+F12") +
+              ProgramRun::Step(savedAt + later, "tap Ctrl+F12") +
+              ProgramRun::Step(savedAt + later + 1, "end"))
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const double saved = MeanBrightness(run.Screenshot("pic0001.tga")),
+               unbroken = MeanBrightness(run.Screenshot("pic0002.tga"));
+  for (const char* name : {"pic0001.tga", "pic0002.tga"}) std::filesystem::remove(run.File(name));
+  EXPECT_GT(unbroken, 20.0) << "the level's picture";
+  EXPECT_GT(saved, unbroken * 0.2) << "saved with the black half cleared";
+  EXPECT_LT(saved, unbroken * 0.8) << "saved with the black half cleared";
+
+  run.Script(ProgramRun::Step(LoadAt, "tap Ctrl+L") + ProgramRun::Step(ResumedAt, "tap Ctrl+F12") +
+             ProgramRun::Step(ResumedAt + later, "tap Ctrl+F12") +
+             ProgramRun::Step(ResumedAt + later + 1, "end"));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
+  const double loaded = MeanBrightness(run.Screenshot("pic0001.tga")),
+               cleared = MeanBrightness(run.Screenshot("pic0002.tga"));
+  EXPECT_NEAR(loaded, saved, unbroken * 0.1) << "the load shows the black as the save caught it";
+  EXPECT_NEAR(cleared, unbroken, unbroken * 0.05) << "the black has cleared as in the unbroken run";
 }
 
 }  // namespace screenfadeprogram
