@@ -19,19 +19,6 @@
 
 namespace screenfadeprogram {
 
-// The mean of the red, green and blue of every pixel, 0-255.
-double MeanBrightness(const TgaPicture& picture) {
-  if (picture.empty()) return 0.0;
-  double sum = 0;
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const TgaPicture::Rgb rgb = picture.At(x, y);
-      sum += rgb.r + rgb.g + rgb.b;
-    }
-  }
-  return sum / (3.0 * picture.width * picture.height);
-}
-
 // The frames of the menu's fade and of the level's.
 const int FadeFrames = ProgramRun::FrameAt(SampleScreenFader::ClosingMilliseconds / 1000.0);
 const int OpeningFrames = ProgramRun::FrameAt(SampleScreenFader::OpeningMilliseconds / 1000.0);
@@ -60,8 +47,8 @@ TEST(ScreenFadeProgram, TheMenuDarkensBeforeTheLevelIsAskedForAndTheLevelOpensOn
   const TgaPicture shots[] = {run.Screenshot("pic0001.tga"), run.Screenshot("pic0002.tga"),
                               run.Screenshot("pic0003.tga")};
   for (const TgaPicture& shot : shots) ASSERT_EQ(shot.width, ProgramRun::Width) << run.Output();
-  const double start = MeanBrightness(shots[0]), half = MeanBrightness(shots[1]),
-               full = MeanBrightness(shots[2]);
+  const double start = shots[0].MeanBrightness(), half = shots[1].MeanBrightness(),
+               full = shots[2].MeanBrightness();
   EXPECT_GT(full, 20.0) << "the level's picture";
   EXPECT_LT(start, full * 0.15) << "the level opens on black";
   EXPECT_GT(half, full * 0.3) << "half cleared";
@@ -82,8 +69,8 @@ TEST(ScreenFadeProgram, ASaveTakenAsTheLevelOpensLoadsWithTheBlackClearing) {
               ProgramRun::Step(savedAt + later + 1, "end"))
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
-  const double saved = MeanBrightness(run.Screenshot("pic0001.tga")),
-               unbroken = MeanBrightness(run.Screenshot("pic0002.tga"));
+  const double saved = run.Screenshot("pic0001.tga").MeanBrightness(),
+               unbroken = run.Screenshot("pic0002.tga").MeanBrightness();
   for (const char* name : {"pic0001.tga", "pic0002.tga"}) std::filesystem::remove(run.File(name));
   EXPECT_GT(unbroken, 20.0) << "the level's picture";
   EXPECT_GT(saved, unbroken * 0.2) << "saved with the black half cleared";
@@ -95,8 +82,8 @@ TEST(ScreenFadeProgram, ASaveTakenAsTheLevelOpensLoadsWithTheBlackClearing) {
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
-  const double loaded = MeanBrightness(run.Screenshot("pic0001.tga")),
-               cleared = MeanBrightness(run.Screenshot("pic0002.tga"));
+  const double loaded = run.Screenshot("pic0001.tga").MeanBrightness(),
+               cleared = run.Screenshot("pic0002.tga").MeanBrightness();
   EXPECT_NEAR(loaded, saved, unbroken * 0.1) << "the load shows the black as the save caught it";
   EXPECT_NEAR(cleared, unbroken, unbroken * 0.05) << "the black has cleared as in the unbroken run";
 }
