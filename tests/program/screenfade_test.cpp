@@ -2,7 +2,8 @@
 // and on its OK; the auto-save screen saves the profile and gives way, the menu's screen fader darkens
 // the screen, and the first zone's loader is asked for only once the screen is black. The tutorial
 // opens on black, which has half cleared a quarter of a second in and is gone after half a second.
-// A game quick-saved while that black clears loads with it clearing on.
+// A game quick-saved while that black clears loads with it clearing on. Back from a level the game
+// menu opens on black that clears too, while the program's first start shows it at once.
 //
 // The fade is judged by the mean brightness of the screenshots, not by their pixels: the level's
 // picture is the same at its start and after the fade but for the black over it.
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
@@ -86,6 +88,47 @@ TEST(ScreenFadeProgram, ASaveTakenAsTheLevelOpensLoadsWithTheBlackClearing) {
                cleared = run.Screenshot("pic0002.tga").MeanBrightness();
   EXPECT_NEAR(loaded, saved, unbroken * 0.1) << "the load shows the black as the save caught it";
   EXPECT_NEAR(cleared, unbroken, unbroken * 0.05) << "the black has cleared as in the unbroken run";
+}
+
+// The game menu reached from a level opens on black, which clears as a level's does; at the
+// program's first start it shows at once. Both runs look at the menu scene's first frame, at a
+// quarter of a second, as the menu's texts come up, and once the menu has opened.
+TEST(ScreenFadeProgram, TheGameMenuOpensOnBlackAfterALevelAndAtOnceAtTheFirstStart) {
+  const std::string menuScene = std::string("shown ") + SampleFrontEnd::MenuSystemName;
+  const std::string looks = "+0 tap Ctrl+F12\n+" + std::to_string(OpeningFrames / 2) + " tap Ctrl+F12\n+" +
+                            std::to_string(OpeningFrames + 10) + " tap Ctrl+F12\n+" +
+                            std::to_string(OpeningFrames + 11) + " end\n";
+  const auto brightness = [](const ProgramRun& run) {
+    std::vector<double> means;
+    for (const char* name : {"pic0001.tga", "pic0002.tga", "pic0003.tga"})
+      means.push_back(run.Screenshot(name).MeanBrightness());
+    return means;
+  };
+  ProgramRun first;
+  first.Scene(SampleFrontEnd::LoaderScene)
+      .Script("1 wait " + menuScene + " within 600\n" + looks)
+      .HangGuard(600);
+  ASSERT_EQ(first.Run(), 0) << first.Output();
+  const std::vector<double> atStart = brightness(first);
+
+  // Escape opens the in-game menu, whose third entry leads back to the game menu.
+  ProgramRun back;
+  back.Scene(SampleLevel::Name)
+      .Script("1 wait health Hero > 0 within 400\n+20 down Escape\n+22 up Escape\n+23 wait window " +
+              std::string(SampleLevelEndWindow::InGameMenuName) +
+              " within 300\n+40 tap Down\n+50 tap Down\n+60 tap Return\n+61 wait " + menuScene +
+              " within 1500\n" + looks)
+      .HangGuard(600);
+  ASSERT_EQ(back.Run(), 0) << back.Output();
+  EXPECT_FALSE(back.OutputContains("ERROR")) << back.Output();
+  const std::vector<double> afterLevel = brightness(back);
+
+  EXPECT_EQ(afterLevel[0], 0.0) << "the menu opens on black";
+  EXPECT_GT(atStart[1], 0.0) << "at the first start the menu's texts come up at once";
+  EXPECT_LT(afterLevel[1], atStart[1] * 0.7) << "after a level the black is half cleared";
+  EXPECT_GT(afterLevel[1], atStart[1] * 0.3) << "after a level the black is half cleared";
+  EXPECT_GT(atStart[2], 0.0);
+  EXPECT_NEAR(afterLevel[2], atStart[2], atStart[2] * 0.05) << "the black is gone";
 }
 
 }  // namespace screenfadeprogram
