@@ -5,9 +5,9 @@
 //
 // A level opens on it: the cover is black as the level starts and a small script on it fades it
 // away at once, in OpeningMilliseconds. A menu scene keeps it clear until a window darkens it; the
-// game menu's opens on black too, which its script clears as a level's does when the scene before
-// was left on black (CBaseWindow::LeftOnBlackName, after a level), and at once otherwise (the
-// program's first start).
+// game menu's script turns it black as the scene starts and clears it as a level's does when the
+// scene before was left on black (CBaseWindow::LeftOnBlackName, after a level), and leaves it clear
+// otherwise (the program's first start). Started clear, the menu shows even where its script fails.
 #pragma once
 
 #include <string>
@@ -28,7 +28,7 @@ struct SampleScreenFader {
   // Drawn above every window object but the pointer.
   static constexpr s32 Layer = 15;
 
-  // Clear, black clearing, or black clearing after a level and at once otherwise.
+  // Clear, black clearing, or clear but black clearing after a level.
   enum class Start { Clear, Black, BlackAfterLevel };
   // Adds the cover to the window system of the index, drawn with the black texture of the id (the
   // scene's own by default, SampleWindowScene::CoverTexture); answers the cover.
