@@ -72,6 +72,10 @@ class CBaseWindow : public ZRoutineBase {
   // for once the screen is black. A scene without it starts the level at once.
   static constexpr const char* ScreenFaderName = "ScreenFader";
   static constexpr s32 LevelFadeMilliseconds = 500;
+  // The program-wide value that tells the next scene how the screen was left: 1 when the cover had
+  // darkened it as the level was asked for, else 0. A scene that opens clear (the game menu) can
+  // then open on black after a level, as the levels do, and clear.
+  static constexpr const char* LeftOnBlackName = "ScreenLeftOnBlack";
 
   CBaseWindow();
 

@@ -6,7 +6,7 @@
 // then 0.4 s of bars. Giving way fades out in 0.2 s and parts the bars by 125 px in 0.2 s; the
 // window that returns closes them again in 0.2 s and fades in over 0.2 s. A window leaving for
 // another level darkens the whole screen through the scene's screen fader as it gives way, and asks
-// for the level once the screen is black.
+// for the level once the screen is black, telling the next scene so through a program-wide value.
 #include <cmath>
 
 #include "LWBackground/zlwgamedata.h"
@@ -16,6 +16,8 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zwindows/zwindows.h"
 #include "engine/zwindows/zwinobj.h"
 #include "engine/zwindows/zwinsounds.h"
@@ -348,6 +350,9 @@ void CBaseWindow::StepLevelFade() {
   const ZWINPIC_FadeToBlack* fader = ScreenFader();
   if (fader && fader->GetState() == ZWinObjFader::STATE_FADINGOUT) return;
   m_levelFadePending = false;
+  const bool black = fader && fader->GetState() == ZWinObjFader::STATE_SHOWN;
+  if (ZEngineDataBase* database = EngineDataBase())
+    database->GetGlobalCom()->SetLongTyped(LeftOnBlackName, black ? 1 : 0, COMTYPE_LONG);
   if (ZLWLevelController* controller = LevelController()) controller->StartNextLevel();
 }
 

@@ -1,6 +1,8 @@
 #include "LWGui/zwinobjfader.h"
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zwindows.h"
 #include "engine/zwindows/zwinobj.h"
@@ -57,10 +59,40 @@ int ZWinObjFader::OnMessage(u16 message, uword data) {
   return 0;
 }
 
+bool ZWinObjFader::IsFading() const { return m_state == STATE_FADINGIN || m_state == STATE_FADINGOUT; }
+
+bool ZWinObjFader::SaveState(ZSaveGame* writer) {
+  if (!ZRoutineBase::SaveState(writer)) return false;
+  // Outside a fade the timing means nothing: the next message starts it anew.
+  const bool fading = IsFading();
+  const s32 elapsed = fading ? ZTimeSub(ZWINDOWS::ClockTicks(), m_start) : 0;
+  const s32 duration = fading ? ZTimeSub(m_end, m_start) : 0;
+  writer->Write(SavedRecordTag)->Write(m_state)->Write(elapsed)->Write(duration);
+  return true;
+}
+
+bool ZWinObjFader::LoadState(ZLoadGame* reader) {
+  if (!ZRoutineBase::LoadState(reader)) return false;
+  // The message ids are this run's, whatever registered them in the saving one.
+  RegisterMessages();
+  u32 tag = 0;
+  if (!reader->PeekWord(&tag) || tag != SavedRecordTag) return true;
+  s32 state = 0, elapsed = 0, duration = 0;
+  reader->ReadRecord(&tag, &state, &elapsed, &duration);
+  if (reader->HasFailed()) return false;
+  if (state < STATE_HIDDEN || state > STATE_SHOWN) {
+    reader->SetFailed();
+    return false;
+  }
+  m_state = state;
+  m_start = ZTimeSub(ZWINDOWS::ClockTicks(), elapsed);
+  m_end = ZTimeAdd(m_start, duration);
+  return true;
+}
+
 void ZWinObjFader::OnFrameUpdate() {
+  if (!IsFading()) return;
   const s32 rising = RisingState();
-  const s32 falling = rising == STATE_FADINGIN ? STATE_FADINGOUT : STATE_FADINGIN;
-  if (m_state != rising && m_state != falling) return;
   ZWINOBJ* object = Object();
   if (!object) return;
   const ZTime now = ZWINDOWS::ClockTicks();

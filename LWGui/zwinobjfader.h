@@ -9,6 +9,11 @@
 //
 // A fade runs on the windows' clock and goes on while the game is paused, as the windows do: a screen
 // darkened for the next level while a menu holds the game still still reaches black.
+//
+// A saved game keeps a fade going: the state, how far the fade had run and how long it takes, in
+// ticks, so that it goes on from there on whatever clock the loaded game runs (the object keeps its
+// own alpha and visibility). The record opens with a tag of its own; a save written before faders
+// kept anything has no record there, and the fader then stays as the scene left it.
 #pragma once
 
 #include "engine/eventsbase/ztime.h"
@@ -23,8 +28,13 @@ class ZWinObjFader : public ZRoutineBase {
 
   int OnMessage(u16 message, uword data) override;
   void OnFrameUpdate() override;
+  bool SaveState(ZSaveGame* writer) override;
+  // False, with the reader failed, for a record cut short or holding a state no fader has.
+  bool LoadState(ZLoadGame* reader) override;
 
   s32 GetState() const { return m_state; }
+  // Fading in or out, the states whose frame updates change the alpha.
+  bool IsFading() const;
   ZTime GetFadeStart() const { return m_start; }
   ZTime GetFadeEnd() const { return m_end; }
 
@@ -32,6 +42,9 @@ class ZWinObjFader : public ZRoutineBase {
   // q x 254 / 1024 rising and (1024 - q) x 254 / 1024 falling, each shift truncating.
   static u8 IntegerRising(s64 elapsed, s64 duration);
   static u8 IntegerFalling(s64 elapsed, s64 duration);
+
+  // The first word of a fader's saved record.
+  static constexpr u32 SavedRecordTag = 0x45444146;
 
  protected:
   // The two message ids.

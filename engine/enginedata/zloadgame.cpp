@@ -211,6 +211,12 @@ void ZLoadGame::SetPosition(u32 position) {
   m_at = record.data + (position < record.size ? position : record.size);
 }
 
+bool ZLoadGame::PeekWord(u32* word) const {
+  if (m_current < 0 || size_t(m_end - m_at) < sizeof *word) return false;
+  memcpy(word, m_at, sizeof *word);
+  return true;
+}
+
 u32 ZLoadGame::GetDataPointer(const void** out, u32 length) {
   *out = Take(length);
   return GetPosition();

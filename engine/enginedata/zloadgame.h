@@ -54,6 +54,9 @@ class ZLoadGame final {
   virtual bool CheckMarker(u32 marker) { return (void)marker, true; }
   virtual u32 GetPosition();
   virtual void SetPosition(u32 position);
+  // The next 32-bit word of the current buffer, left unread; false, with the reader not failed, when
+  // fewer bytes are left. A record that grew after saves were written looks for its new part's tag.
+  bool PeekWord(u32* word) const;
 
   virtual void Read(s32* value) { ReadValue(value); }
   virtual void Read(s16* value) { ReadValue(value); }

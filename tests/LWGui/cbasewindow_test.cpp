@@ -183,6 +183,12 @@ class BaseWindowTest : public WinObjTest {
     return scanLines->FindChild(name)->GetNode()->GetPos().y;
   }
   size_t Stacked() { return windows->GetWindowStack().size(); }
+  // The program-wide value that tells the next scene whether the screen was left black; -1 unset.
+  s32 LeftOnBlack() {
+    s32 value = -1;
+    database->GetGlobalCom()->GetLongValue(CBaseWindow::LeftOnBlackName, &value);
+    return value;
+  }
   ZGROUP* Overlay(ZWINDOW* window) { return static_cast<ZGROUP*>(window->FindChild("Overlay")); }
   ZGEOM* Bar(const char* bar, const char* child) {
     auto* scanLines = static_cast<ZGROUP*>(windows->FindChild("ScanLines"));
@@ -356,16 +362,21 @@ TEST_F(BaseWindowTest, ALevelIsAskedForOnceTheScreenFaderHasDarkenedTheScreen) {
   EXPECT_EQ(cover->GetAlpha(), CBaseWindow::FullAlpha);
   EXPECT_FALSE(first->IsWaitingForBlack());
   EXPECT_EQ(database->SceneList(), (std::vector<std::string>{"push Singleplayer\\C02A\\Loader"}));
+  EXPECT_EQ(LeftOnBlack(), 1) << "the next scene learns the screen is black";
+  database->GetGlobalCom()->Remove(CBaseWindow::LeftOnBlackName, 0);
 }
 
 TEST_F(BaseWindowTest, WithoutAScreenFaderTheLevelIsAskedForAsTheWindowHasGivenWay) {
   Build();
+  database->GetGlobalCom()->SetLongTyped(CBaseWindow::LeftOnBlackName, 1, COMTYPE_LONG);
   OpenFirst();
   const s32 start = now;
   first->GoToLevel("C02A");
   RunTo(start + 480);
   EXPECT_FALSE(first->IsWaitingForBlack());
   EXPECT_EQ(database->SceneList(), (std::vector<std::string>{"push Singleplayer\\C02A\\Loader"}));
+  EXPECT_EQ(LeftOnBlack(), 0) << "the screen was not darkened";
+  database->GetGlobalCom()->Remove(CBaseWindow::LeftOnBlackName, 0);
 }
 
 struct ZoneRow {

@@ -9,6 +9,7 @@
 #include "LWGui/zwinpiclogofade.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/zstdlib/dbread.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/primtestsupport.h"
 #include "tests/zwindows/winobjtestsupport.h"
 
@@ -205,6 +206,68 @@ TEST_F(FaderTest, AMessageDuringAFadeStartsItsTimingAnewAndANegativeTimeEndsAtTh
   UpdateAt(700);
   EXPECT_EQ(Alpha(), 254);
   EXPECT_EQ(fader->GetState(), ZWinObjFader::STATE_SHOWN);
+}
+
+// A level opens on black that clears: saved half way, the game loads (on another clock) with the
+// cover as dark as it was, and the cover goes on to clear in the time the fade had left.
+TEST_F(FaderTest, ASaveTakenMidFadeLoadsWithTheFadeGoingOn) {
+  auto* saving = Attach<ZWINPIC_FadeToBlack>(Picture(), "ZWINPIC_FadeToBlack", false);
+  Message("FadeOut", 0);
+  Message("FadeIn", 500);  // 512 ticks
+  UpdateAt(256);
+  ASSERT_EQ(Alpha(), 127);
+  const std::vector<u8> saved = SavedStateRecord(saving);
+
+  // The loaded scene's cover: as the scene makes it, then with the picture's own saved alpha.
+  auto* loaded = Attach<ZWINPIC_FadeToBlack>(AddPicture("Loaded", SquareResource(3, 16.0f)),
+                                             "ZWINPIC_FadeToBlack", false);
+  target->SetHidden(false);
+  target->SetAlpha(127);
+  constexpr s32 LoadedAt = 5000;
+  system->SetEngineTime(StartTicks + LoadedAt);
+  ASSERT_TRUE(LoadStateRecord(loaded, saved));
+  EXPECT_EQ(loaded->GetState(), ZWinObjFader::STATE_FADINGIN);
+  EXPECT_EQ(loaded->GetFadeEnd() - loaded->GetFadeStart(), 512);
+  UpdateAt(LoadedAt + 128);
+  EXPECT_EQ(Alpha(), 63) << "three quarters of the fade have run";
+  UpdateAt(LoadedAt + 257);
+  EXPECT_EQ(Alpha(), 0);
+  EXPECT_TRUE(Hidden());
+  EXPECT_EQ(loaded->GetState(), ZWinObjFader::STATE_HIDDEN);
+  // The loaded fader answers the messages of this run.
+  Message("FadeOut", 0, LoadedAt + 300);
+  EXPECT_EQ(loaded->GetState(), ZWinObjFader::STATE_SHOWN);
+}
+
+// A save written before faders kept their state holds nothing of them: the next routine's record
+// follows at once. It loads, reading nothing, and the fader stays as the scene made it; a record of
+// the fader cut short or naming no state fails the load.
+TEST_F(FaderTest, ASaveWithoutTheFadersRecordLoadsAndADamagedRecordFails) {
+  auto* cover = Attach<ZWINPIC_FadeToBlack>(Picture(), "ZWINPIC_FadeToBlack", false);
+  const auto words = [](std::initializer_list<u32> list) {
+    std::vector<u8> bytes;
+    for (u32 word : list)
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(word >> shift));
+    return bytes;
+  };
+  constexpr u32 NextRoutineTag = 0x45564E54;
+  for (const std::vector<u8>& old : {std::vector<u8>{}, words({NextRoutineTag, 0}), std::vector<u8>{1, 2}}) {
+    const u32 position = ReadBack(
+        old,
+        [&](ZLoadGame* reader) {
+          EXPECT_TRUE(cover->LoadState(reader));
+          EXPECT_FALSE(reader->HasFailed());
+          return reader->GetPosition();
+        },
+        SAVEBUFFER_EVENTSDATA);
+    EXPECT_EQ(position, 0u) << old.size() << " bytes";
+    EXPECT_EQ(cover->GetState(), ZWinObjFader::STATE_HIDDEN);
+  }
+  const u32 tag = ZWinObjFader::SavedRecordTag;
+  std::vector<u8> cut = words({tag, ZWinObjFader::STATE_FADINGIN, 10, 512});
+  cut.pop_back();
+  for (const std::vector<u8>& damaged : {cut, words({tag, 7, 10, 512}), words({tag, u32(-1), 0, 0})})
+    EXPECT_FALSE(LoadStateRecord(cover, damaged)) << testing::PrintToString(damaged);
 }
 
 TEST(FaderArithmetic, TheIntegerFadeStepsInWholeFractionsOf1024) {

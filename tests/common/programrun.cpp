@@ -107,6 +107,17 @@ int TgaPicture::PixelsNear(u32 colour, int tolerance) const {
   return count;
 }
 
+double TgaPicture::MeanBrightness() const {
+  if (empty()) return 0.0;
+  double sum = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = At(x, y);
+      sum += c.r + c.g + c.b;
+    }
+  return sum / (3.0 * width * height);
+}
+
 int TgaPicture::DifferingPixelsIn(const TgaPicture& other, int left, int top, int areaWidth, int areaHeight,
                                   int tolerance) const {
   if (width != other.width || height != other.height) return areaWidth * areaHeight;

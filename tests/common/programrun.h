@@ -42,6 +42,9 @@ struct TgaPicture {
                         int tolerance = 0) const;
   // Pixels within the tolerance of the colour (0xRRGGBB) in every channel.
   int PixelsNear(u32 colour, int tolerance) const;
+  // The mean of the red, green and blue of every pixel, 0-255; 0 for an empty picture. A fade is
+  // judged by it: a picture that is the same but for the black over it.
+  double MeanBrightness() const;
 };
 
 // The first line in which two outputs differ, both ways, for a failure message.

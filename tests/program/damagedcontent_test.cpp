@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContentGroup{"Scene", "Sample", {{"SCENES", "Sample."}, {"SCRIPTS", "Crate."}}},
         ContentGroup{
             "Level", "SampleLevel", {{"SCENES", "SampleLevel."}, {"SCRIPTS", "Sample"}, {"", "streams.wav"}}},
-        ContentGroup{"Menu", "LW-Startup", {{"SCENES", "LW-Startup."}}},
+        ContentGroup{"Menu", "LW-Startup", {{"SCENES", "LW-Startup."}, {"SCRIPTS", "SampleMenuOpening."}}},
         ContentGroup{"Loaders",
                      "StartLoader,Cutscenes\\MovieCuts\\LW_MC01A\\Loader",
                      {{"SCENES", "StartLoader."}, {"SCENES/Cutscenes/MovieCuts/LW_MC01A", ""}}}),

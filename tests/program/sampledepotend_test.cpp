@@ -3,7 +3,7 @@
 // the opened manhole, which opens the sewer menu; its "Leave the depot" ends the level. Started on
 // its own the depot leads on to a screen that says the level is complete and back to the game menu;
 // played as the hub's sub-zone "C02B", to the sub-zone completed screen and back to the hub, where
-// the depot is done.
+// the depot is done. Either way the screen darkens as the depot is left.
 #include "tools/samplescene/sampledepotend.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehub.h"
+#include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesubzoneend.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
@@ -28,6 +29,10 @@ using End = SampleDepotEnd;
 constexpr int SewerMenuWithin = DepotPlay::ManholeOpened + 300;
 // Frames from the sub-zone's first frame by which the hero has climbed out of its sewer.
 constexpr int ClimbedOut = 80;
+// A window leaving the depot darkens the screen with its fader first: shown as the window gives way,
+// almost black a few frames before the darkening's end.
+const std::string Darkening = std::string("shown ") + SampleScreenFader::Name;
+const int AlmostBlack = ProgramRun::FrameAt(SampleScreenFader::ClosingMilliseconds / 1000.0) - 3;
 
 bool Logs(const ProgramRun& run, const char* kind) { return run.OutputContains(std::string(kind) + ":"); }
 
@@ -42,8 +47,9 @@ TEST(SampleDepotEndProgram, StartedOnItsOwnTheSewerLeadsToTheLevelsEndAndBackToT
       DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") +
       DepotPlay::TheChain() + "+1 wait window " + End::SewerMenuName + " within " +
       std::to_string(SewerMenuWithin) + "\n+40 tap Ctrl+F12\n+50 tap Return\n+51 wait window " +
-      End::EndMenuName + " within 400\n+40 tap Ctrl+F12\n+50 tap Return\n" +
-      "+51 wait window GameMenu within 1500\n+52 end\n";
+      End::EndMenuName + " within 400\n+40 tap Ctrl+F12\n+50 tap Return\n+51 wait " + Darkening +
+      " within 100\n+" + std::to_string(AlmostBlack) + " tap Ctrl+F12\n+" + std::to_string(AlmostBlack + 1) +
+      " wait window GameMenu within 1500\n+52 end\n";
   ProgramRun run;
   run.Scene(SampleDepot::Name).Script(script).Option("AutoExit 120").HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
@@ -51,6 +57,14 @@ TEST(SampleDepotEndProgram, StartedOnItsOwnTheSewerLeadsToTheLevelsEndAndBackToT
   EXPECT_FALSE(Logs(run, "IMPORTANT")) << run.Output();
   EXPECT_EQ(run.Screenshot("pic0001.tga").width, ProgramRun::Width) << "the sewer menu";
   EXPECT_EQ(run.Screenshot("pic0002.tga").width, ProgramRun::Width) << "the level's end";
+  // Leaving, the screen darkened before the menu's loader was asked for.
+  const double end = run.Screenshot("pic0002.tga").MeanBrightness(),
+               leaving = run.Screenshot("pic0003.tga").MeanBrightness();
+  EXPECT_GT(end, 20.0) << "the depot behind the level's end";
+  EXPECT_LT(leaving, end * 0.25) << "the screen almost black as the depot is left";
+  EXPECT_LT(run.Output().find(std::string("'") + Darkening + "' held"),
+            Pushed(run, SampleFrontEnd::LoaderScene))
+      << run.Output();
   EXPECT_NE(Pushed(run, SampleFrontEnd::MenuScene), std::string::npos) << run.Output();
   // A scene of no zone is no sub-zone: nothing is won there.
   EXPECT_FALSE(run.OutputContains(End::TakenText)) << run.Output();
@@ -73,6 +87,8 @@ TEST(SampleDepotEndProgram, PlayedFromTheHubTheSewerEndsOnTheCompletedScreenAndT
       // Climbing in won the zone, with its notice.
       .When(std::string("notice ") + End::TakenText, {"Return"}, 10)
       .On(SampleSubZoneEnd::WindowName, {"Ctrl+F12", "Return"})
+      // Leaving for the hub darkens the screen.
+      .When(Darkening, {}, 200)
       .On("CampMenu", {"Return"}, CampaignKeys::Loading)
       .On("ZoneMap", {"Right", "Return"})
       // The depot is done: its map offers the objectives alone, no more "Start".

@@ -8,6 +8,7 @@
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
@@ -25,6 +26,9 @@ SampleDepotEnd::SampleDepotEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 
   SampleWindowScene& s = *m_windows;
   const int system = s.AddWindowSystem(SystemName, SampleWindowScene::Screen::OverLevel);
   s.Pointer(system, SampleSceneHud::PointerTexture);
+  // The screen darkens with it as a window leaves the depot. It starts clear: the depot opens on
+  // the black of its cut, which a skipped cut clears at once.
+  SampleScreenFader::Add(s, system, SampleScreenFader::Start::Clear, SampleSceneHud::BlackTexture);
   // The element it keeps, then the buttons A (leave), B and C (none), the window command 2 hands
   // over to, and the sewer's save-point form.
   m_sewerMenu = s.Window(SewerMenuName, system, "ZWINDOW_SewerMenu", [this](DBLKWriter& w) {

@@ -11,6 +11,9 @@
 //   the depot started on its own (SampleDepot, a scene of no zone): a link menu that says the level
 //     is complete and leads back to the game menu.
 //
+// The windows that leave the depot darken the screen first, with the scene's screen fader
+// (SampleScreenFader).
+//
 // The menu offers neither continue (the depot started on its own has no next zone) nor quick save
 // (the level has no quick-save screen).
 #pragma once

@@ -169,7 +169,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
   // The single-player action map, which the key binding window reads the default keys from.
   s.RoutineHolder("MenuActionMap", "ZGEOM_ZActionControlMap");
-  const int system = s.AddWindowSystem("StartupZWindows");
+  const int system = s.AddWindowSystem(MenuSystemName);
   s.Pointer(system);
   // The options windows come after the menus that lead to them.
   std::unique_ptr<SampleOptionWindows> options;
@@ -247,11 +247,11 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   arenaSetup = SampleArenaSetup::Add(s, system);
   const SampleCredits credits(s, system);
   const SampleDemo demo(s, system);
-  // The screen darkens before a level is asked for.
-  SampleScreenFader::Add(s, system, SampleScreenFader::Start::Clear);
+  // The screen darkens before a level is asked for; after a level the menu opens on black.
+  SampleScreenFader::Add(s, system, SampleScreenFader::Start::BlackAfterLevel);
   // The menus' own sounds as they show, hide and take a choice.
   SampleLevelSound::DescribeMenu(s.scene());
-  return s.Write(scenes, MenuScene, MenuLocale());
+  return s.Write(scenes, MenuScene, MenuLocale()) && SampleScreenFader::WriteScript(projectFolder);
 }
 
 SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture)

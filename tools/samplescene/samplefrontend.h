@@ -53,6 +53,8 @@ struct SampleFrontEnd {
   static constexpr const char* NewMenu = "NewMenu";
   static constexpr const char* AutoSaveMenu = "AutoSave";
   static constexpr const char* LoadMenu = "LoadMenu";
+  // The menu scene's window system, shown from the scene's first frame.
+  static constexpr const char* MenuSystemName = "StartupZWindows";
   // The picture the loading screens show above their text: one square quad of its texture (the
   // loader's second), its side in pixels.
   static constexpr const char* LoaderPicture = "LoadPicture";
