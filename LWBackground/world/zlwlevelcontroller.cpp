@@ -77,6 +77,19 @@ bool FindLevelCode(const char* s, ZLWLevelIdentity* id) {
   return false;
 }
 
+// Whether the path starts with the folder's path, in any case and with either separator (a name
+// given on the command line keeps its slashes).
+bool StartsWithFolder(const char* path, const char* folder, size_t length) {
+  auto same = [](char a, char b) {
+    if (a == '/') a = '\\';
+    if (b == '/') b = '\\';
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  for (size_t i = 0; i < length; i++)
+    if (!path[i] || !same(path[i], folder[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 // Level identity -----------------------------------------------------------------------------------
@@ -123,11 +136,20 @@ ZLWLevelIdentity ZLWLevelController::ParseLevelName(const char* sceneName, bool 
   return id;
 }
 
+const char* ZLWLevelController::LevelPartOf(const char* sceneName, const char* scenesPath) {
+  if (!sceneName) return "";
+  const size_t folder = scenesPath ? std::strlen(scenesPath) : 0;
+  if (folder < 2 || !StartsWithFolder(sceneName, scenesPath, folder)) return sceneName;
+  return sceneName + folder - 2;
+}
+
 void ZLWLevelController::ReadLevelName() {
   if (SysInterface) SysInterface->MultiplayerMode = 0;
   if (DemoOption.Read(&m_demoNumber)) m_demoMode = m_demoNumber != 0 ? 1 : 0;
   ZEngineDataBase* database = EngineDataBase();
-  m_identity = ParseLevelName(database ? database->GetSceneName() : "", m_demoMode != 0);
+  const zstring scenes = SysInterface ? SysInterface->GetScenesPath() : zstring();
+  m_identity =
+      ParseLevelName(LevelPartOf(database ? database->GetSceneName() : "", scenes.c_str()), m_demoMode != 0);
   std::memcpy(m_levelName, m_identity.levelName, sizeof m_levelName);
   if (m_identity.multiplayer && SysInterface) SysInterface->MultiplayerMode = 1;
   if (m_identity.demo2A) CProfileStore::PutLong("DEMO2A", 1);

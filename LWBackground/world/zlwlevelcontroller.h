@@ -61,6 +61,11 @@ class ZLWLevelController : public ZRoutineBase, public ZRunningLevel {
   // The level named by a scene's name with its first two characters skipped. demoMode tells
   // whether the demo levels' values are to be set. The name may be of any length.
   static ZLWLevelIdentity ParseLevelName(const char* sceneName, bool demoMode);
+  // The part of a scene's file name its level is read from: what lies below the project's scenes
+  // folder, whose own path is the player's (a home or temporary folder named "c0..." would name every
+  // level), from the folder's last two characters on, which the parse passes over as it does a drive.
+  // A name outside the folder is read whole.
+  static const char* LevelPartOf(const char* sceneName, const char* scenesPath);
   // The scene path for a next-level name (at most NextLevelNameSize - 1 characters are read), at
   // most MaxScenePath characters, in out (MaxScenePath + 1 bytes).
   static void BuildScenePath(const char* nextLevel, char* out);

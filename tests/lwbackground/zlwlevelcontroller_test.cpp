@@ -57,6 +57,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelNameCase{"xxLW-DEMO\\C07A", true, "C07A", 0, 0, 0, 0, 0, 1, 1},
                       LevelNameCase{"xxLW-DEMO\\C07A", false, "C07A", 0, 0, 0, 0, 0, 1, 0}));
 
+// The level is read below the project's scenes folder, whatever the folders above it are called.
+struct LevelPartCase {
+  const char* scene;
+  const char* scenes;
+  const char* level;
+};
+
+class LevelPartTest : public ::testing::TestWithParam<LevelPartCase> {};
+
+TEST_P(LevelPartTest, TheScenesFolderNamesNoLevel) {
+  const LevelPartCase& c = GetParam();
+  const char* part = ZLWLevelController::LevelPartOf(c.scene, c.scenes);
+  EXPECT_STREQ(ZLWLevelController::ParseLevelName(part, false).levelName, c.level) << part;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LevelPartTest,
+    ::testing::Values(
+        // A temporary or home folder with "c0" and two characters in its name.
+        LevelPartCase{"\\tmp\\run.NPc06f\\SCENES\\Singleplayer\\C02RB\\Camp.gms", "\\tmp\\run.NPc06f\\SCENES",
+                      "C02R"},
+        LevelPartCase{"/home/c0de/game/SCENES\\C03B.gms", "/home/c0de/game/SCENES", "C03B"},
+        // The folder is matched in any case and with either separator.
+        LevelPartCase{"/home/c0de/game/scenes\\C03B.gms", "/home/c0de/game/SCENES", "C03B"},
+        LevelPartCase{"/home/c0de/game/SCENES/C03B.gms", "\\home\\c0de\\game\\SCENES", "C03B"},
+        // A scene outside the folder, or no folder known: the whole name, as before.
+        LevelPartCase{"xx/elsewhere/C04A.gms", "/home/c0de/game/SCENES", "C04A"},
+        LevelPartCase{"xxSingleplayer\\C05A\\Level", "", "C05A"}));
+
 struct CharismaCase {
   char digit;
   s32 experience, level;
