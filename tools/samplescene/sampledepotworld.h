@@ -19,11 +19,13 @@ class SceneWriter;
 
 class SampleDepotWorld {
  public:
-  // The notices' locale keys (under the depot's own section) and their texts.
+  // The notices' locale keys (under the depot's own section) and their texts. The display's notice
+  // box is 300 pixels wide at any window size and does not wrap its lines: a text of the small
+  // font fits it up to about 36 letters.
   static constexpr const char* CurrentOffKey = "FlagRaised";
-  static constexpr const char* CurrentOffText = "The flag is ours: the current is off the pen's gate";
+  static constexpr const char* CurrentOffText = "Flag raised: the gate's current is off";
   static constexpr const char* GateOpenKey = "PenGateOpen";
-  static constexpr const char* GateOpenText = "The pen's gate is open: leave through the sewer";
+  static constexpr const char* GateOpenText = "The pen's gate is open: to the sewer";
 
   // Writes the meshes into prims and adds the objectives below the parent (the depot's room).
   SampleDepotWorld(SceneWriter& scene, PrimBufferWriter& prims, int parent);
