@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr u32 FenceColour = 0xFF708070;
+constexpr u32 FenceColour = SampleDepotFence::FenceColour;
 constexpr float FenceHeight = 180, Post = 4;
 // The leaf's half size across the way and where it stands past the handle, in the leaf's frame.
 constexpr float LeafHalfWidth = 100, LeafOffset = 40;

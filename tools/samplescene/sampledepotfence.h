@@ -26,6 +26,8 @@ class SampleDepotFence {
   // The pen behind the gate: its middle and half size.
   static constexpr ZVec3 PenAt = {700, 0, -125};
   static constexpr ZVec3 PenHalf = {200, 100, 200};
+  // The colour of the pen's fence (0xAARRGGBB).
+  static constexpr u32 FenceColour = 0xFF708070;
 
   // Writes the meshes into prims and adds the pen, its cage, the gate and its leaf below the parent
   // (the depot's room).
