@@ -163,6 +163,9 @@ constexpr std::array<AssignShape, 256> AssignShapes = [] {
   X(SUBVVF) X(STOREI) X(STOREF) X(ADDSI) X(SUBSI) X(ADDSF) X(SUBSF)
 // clang-format on
 
+// The assignments that have a form with the jump after them, in opcode order.
+#define ASSIGN_JUMP_OPCODES(X) X(ADDVF) X(ADDVI) X(SUBVF) X(SUBVI)
+
 // The arithmetic opcodes, each with a label of its own in the interpreter.
 #define ARITHMETIC_OPCODES(X) X(ADDF) X(ADDI) X(SUBF) X(SUBI) X(MULF) X(MULI) X(DIVF) X(DIVI)
 
@@ -261,9 +264,11 @@ void Process_t::Interpret() {
 #define ASSIGN_LABEL(op) s_labels[op] = &&assign_##op;
     ASSIGN_OPCODES(ASSIGN_LABEL)
 #undef ASSIGN_LABEL
-#define ARITHMETIC_LABEL(op)        \
-  s_labels[op] = &&arithmetic_##op; \
-  s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;
+#define ARITHMETIC_LABEL(op)                                                        \
+  s_labels[op] = &&arithmetic_##op;                                                 \
+  s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;         \
+  s_labels[ScriptForm::LoadPushArithmetic + op - ADDF] = &&loadPushArithmetic_##op; \
+  s_labels[ScriptForm::LoadPairArithmetic + op - ADDF] = &&loadPairArithmetic_##op;
     ARITHMETIC_OPCODES(ARITHMETIC_LABEL)
 #undef ARITHMETIC_LABEL
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
@@ -290,6 +295,9 @@ void Process_t::Interpret() {
     s_labels[ScriptForm::LoadLocalPair] = &&loadLocalPair;
     s_labels[ScriptForm::StoreLocal] = &&storeLocal;
     s_labels[ScriptForm::PushStringPair] = &&pushStringPair;
+#define ASSIGN_JUMP_LABEL(op) s_labels[ScriptForm::AssignJump + op - ADDVF] = &&assignJump_##op;
+    ASSIGN_JUMP_OPCODES(ASSIGN_JUMP_LABEL)
+#undef ASSIGN_JUMP_LABEL
   }
 
   for (;;) {
@@ -300,7 +308,9 @@ void Process_t::Interpret() {
     const u32 length = image ? image->GetCodeLength() : 0;
     const u8* forms = image && image->GetDispatchForms() ? image->GetDispatchForms() : code;
     const u32 base = image ? image->GetCodeBase() : 0;
-    const bool localJumps = image && JumpsStayIn(image);
+    // Jumps resolve inline only inside the running image, and only where no negative offset can
+    // wrap into it (an image placed past the positive offsets takes every jump through its handler).
+    const u32 jumpLength = image && JumpsStayIn(image) && u64(base) + length <= u64(1) << 31 ? length : 0;
     const bool budgeted = GetRunState() != Constructing && !InSupervisorMode();
     // The start of the last instruction run; NoStart until one has.
     u32 position = m_ip.position, start = NoStart;
@@ -340,7 +350,7 @@ void Process_t::Interpret() {
     // The position of a code offset inside the running image; false for one elsewhere.
     auto local = [&](s32 offset, u32* to) {
       u32 relative = u32(offset) - base;
-      if (!localJumps || offset < 0 || relative >= length) return false;
+      if (relative >= jumpLength) return false;
       *to = relative;
       return true;
     };
@@ -442,7 +452,7 @@ void Process_t::Interpret() {
     ScriptValue_t* second = localAt(4);
     if (!first || !second || !stack.HasRoom(2) || fuel <= 0) goto loadIntLocal;
     u32 payloads[2] = {first->GetPayload(), second->GetPayload()};
-    for (u32 i = 0; i < 2; ++i) stack.PushUnchecked(LoadedTag(at[3 * i]), payloads[i]);
+    stack.PushPairUnchecked(LoadedTag(at[0]), payloads[0], LoadedTag(at[3]), payloads[1]);
     --fuel;
     start = position + 3;
     position += 6;
@@ -487,6 +497,21 @@ void Process_t::Interpret() {
     ASSIGN_OPCODES(ASSIGN_CASE)
 #undef ASSIGN_CASE
 
+// The assignment and the jump after it as one step, when the budget has room for both and the jump
+// stays in this image; otherwise the assignment alone.
+#define ASSIGN_JUMP_CASE(op)                                               \
+  assignJump_##op : {                                                      \
+    u32 target;                                                            \
+    if (fuel <= 0 || !local(Read<s32>(at + 8), &target)) goto assign_##op; \
+    if (!AssignInline<op>(at, length - position)) goto handler;            \
+    --fuel;                                                                \
+    start = position + 7;                                                  \
+    position = target;                                                     \
+    NEXT;                                                                  \
+  }
+    ASSIGN_JUMP_OPCODES(ASSIGN_JUMP_CASE)
+#undef ASSIGN_JUMP_CASE
+
 // One copy per opcode, so the operation and the kind are known when it compiles.
 //
 // A constant pushed and taken at once by the arithmetic as one step, when the budget has room for
@@ -511,6 +536,43 @@ void Process_t::Interpret() {
   }
     ARITHMETIC_OPCODES(ARITHMETIC_CASE)
 #undef ARITHMETIC_CASE
+
+// A local loaded, a constant pushed and both taken at once by the arithmetic as one step, when the
+// budget has room for the three and the stack for the two values: the answer takes the slot the
+// load would fill, and the constant's slot, never written, stays unset as the pop would leave it.
+// Otherwise the load alone.
+#define LOAD_PUSH_ARITHMETIC_CASE(opcode)                                                          \
+  loadPushArithmetic_##opcode : {                                                                  \
+    ScriptValue_t* value = localAt(1);                                                             \
+    u32 result;                                                                                    \
+    if (!value || !stack.HasRoom(2) || fuel < 2) goto loadIntLocal;                                \
+    if (!ArithmeticOf<opcode>(value->GetPayload(), Read<u32>(at + 4), &result)) goto loadIntLocal; \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                            \
+    fuel -= 2;                                                                                     \
+    start = position + 8;                                                                          \
+    position += 9;                                                                                 \
+    NEXT;                                                                                          \
+  }
+    ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
+#undef LOAD_PUSH_ARITHMETIC_CASE
+
+// Two locals loaded and taken at once by the arithmetic as one step, in the same way; otherwise the
+// loads.
+#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                              \
+  loadPairArithmetic_##opcode : {                                                                      \
+    ScriptValue_t* first = localAt(1);                                                                 \
+    ScriptValue_t* second = localAt(4);                                                                \
+    u32 result;                                                                                        \
+    if (!first || !second || !stack.HasRoom(2) || fuel < 2) goto loadLocalPair;                        \
+    if (!ArithmeticOf<opcode>(first->GetPayload(), second->GetPayload(), &result)) goto loadLocalPair; \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                \
+    fuel -= 2;                                                                                         \
+    start = position + 6;                                                                              \
+    position += 7;                                                                                     \
+    NEXT;                                                                                              \
+  }
+    ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
+#undef LOAD_PAIR_ARITHMETIC_CASE
 
   pushAlone:
     if (*at == PUSHF) goto pushFloat;
@@ -589,8 +651,8 @@ void Process_t::Interpret() {
     // for both; otherwise the call alone.
     if (fuel > 0 && length - target >= 5 && code[target] == FRAME && Read<s32>(code + target + 1) >= 0 &&
         m_callStack.HasRoom(2)) {
-      m_callStack.PushUnchecked(ScriptValue_t::TagInt, base + position + 3);
-      m_callStack.PushUnchecked(ScriptValue_t::TagInt, m_frameBase);
+      m_callStack.PushPairUnchecked(ScriptValue_t::TagInt, base + position + 3, ScriptValue_t::TagInt,
+                                    m_frameBase);
       m_frameBase = u16(stack.GetCount());
       --fuel;
       start = target;
@@ -674,11 +736,16 @@ void Process_t::Interpret() {
     u32 first = m_image->FindOwnStringHandle(Read<u16>(at + 1));
     u32 second = m_image->FindOwnStringHandle(Read<u16>(at + 4));
     if (!first || !second || !stack.HasRoom(2) || extra != 0) goto pushString;
-    stack.PushUnchecked(ScriptValue_t::TagText, first);
-    stack.PushUnchecked(ScriptValue_t::TagText, second);
-    // Outside the budget both still add theirs (it counts once the constructor has ended).
-    giveBack(budgeted ? 1 : 2);
-    ++counted;
+    stack.PushPairUnchecked(ScriptValue_t::TagText, first, ScriptValue_t::TagText, second);
+    // Outside the budget both still add theirs (it counts once the constructor has ended). No
+    // atomic extension runs here, so a budgeted run keeps its budget in the fuel.
+    if (budgeted) {
+      ++fuel;
+      counted += 2;
+    } else {
+      budget += 2;
+      ++counted;
+    }
     start = position + 3;
     position += 6;
     NEXT;
@@ -728,5 +795,6 @@ void Process_t::Interpret() {
 }
 
 #undef ARITHMETIC_OPCODES
+#undef ASSIGN_JUMP_OPCODES
 #undef ASSIGN_OPCODES
 #undef COMPARE_OPCODES

@@ -22,6 +22,8 @@ s32 ReadS32(const u8* at) {
 
 bool IsCompare(u8 op) { return op >= ScriptOp::LTI && op <= ScriptOp::NEF; }
 
+bool IsArithmetic(u8 op) { return op >= ScriptOp::ADDF && op <= ScriptOp::DIVI; }
+
 bool IsLoad(u8 op) { return op == ScriptOp::LOADI || op == ScriptOp::LOADI2 || op == ScriptOp::LOADF; }
 
 bool IsPush(u8 op) { return op == ScriptOp::PUSHI || op == ScriptOp::PUSHI2 || op == ScriptOp::PUSHF; }
@@ -38,9 +40,14 @@ u8 FormAt(const u8* at, u32 room) {
   u8 op = at[0];
   if (IsLoad(op) && room >= 18 && IsLocal(at + 1) && IsPush(at[3]) && IsCompareJump(at + 8))
     return u8(ScriptForm::LoadCompareJump + at[8] - LTI);
-  if (IsPush(op) && room >= 6 && at[5] >= ADDF && at[5] <= DIVI)
-    return u8(ScriptForm::PushArithmetic + at[5] - ADDF);
+  if (IsLoad(op) && room >= 9 && IsLocal(at + 1) && IsPush(at[3]) && IsArithmetic(at[8]))
+    return u8(ScriptForm::LoadPushArithmetic + at[8] - ADDF);
+  if (op >= ADDVF && op <= SUBVI && room >= 12 && IsLocal(at + 1) && at[7] == JMP)
+    return u8(ScriptForm::AssignJump + op - ADDVF);
+  if (IsPush(op) && room >= 6 && IsArithmetic(at[5])) return u8(ScriptForm::PushArithmetic + at[5] - ADDF);
   if (op == PUSHS && room >= 6 && at[3] == PUSHS) return ScriptForm::PushStringPair;
+  if (IsLoad(op) && room >= 7 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4) && IsArithmetic(at[6]))
+    return u8(ScriptForm::LoadPairArithmetic + at[6] - ADDF);
   if (IsLoad(op) && room >= 6 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4))
     return ScriptForm::LoadLocalPair;
   if ((op == STOREI || op == STOREF) && room >= 3 && IsLocal(at + 1)) return ScriptForm::StoreLocal;

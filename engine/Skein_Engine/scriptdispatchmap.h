@@ -38,6 +38,15 @@ constexpr u8 FrameReturn = 0xAA;
 // PUSHI, PUSHI2 or PUSHF followed by an arithmetic opcode: a computation with a constant; one form
 // per arithmetic opcode, from ADDF to DIVI in opcode order.
 constexpr u8 PushArithmetic = 0xD0;
+// A load of such a local, a pushed constant and an arithmetic opcode: a computation of a local with
+// a constant; one form per arithmetic opcode, from ADDF to DIVI in opcode order.
+constexpr u8 LoadPushArithmetic = 0xE0;
+// Two loads of such locals and an arithmetic opcode: a computation of two locals; one form per
+// arithmetic opcode, from ADDF to DIVI in opcode order.
+constexpr u8 LoadPairArithmetic = 0xF0;
+// ADDVF, ADDVI, SUBVF or SUBVI of such a local followed by JMP: the end of a stepping loop; one form
+// per opcode in that order.
+constexpr u8 AssignJump = 0xE8;
 // CALLNV followed by POPN of as many values as the call has results: a call whose results go unused.
 constexpr u8 CallNativeDrop = 0xA5;
 

@@ -48,8 +48,11 @@ class ScriptHandleTable_t {
   u32 Find(const void* pointer) const;
   // The pointer of a live handle; null for 0, a freed slot or an out-of-date serial.
   const void* Get(u32 handle) const {
-    u32 slot;
-    return Decode(handle, &slot) ? m_slots[slot].pointer : nullptr;
+    // Slot number 0 wraps past every slot; a freed slot holds null.
+    u32 slot = (handle & MaxSlots) - 1;
+    if (slot >= m_slots.size()) return nullptr;
+    const Slot& s = m_slots[slot];
+    return s.serial == handle >> SlotBits ? s.pointer : nullptr;
   }
   // Frees the handle's slot; stale and null handles are ignored.
   void Remove(u32 handle);

@@ -269,6 +269,17 @@ void ScriptValueArray_t::PushCopies(const ScriptValue_t& value, u32 n) {
 
 void ScriptValueArray_t::PopFailed() { Z_FAIL("m_count > 0"); }
 
+bool ScriptValueArray_t::RemoveWithObjects(u32 start, u32 n) {
+  for (u32 i = start; i < start + n; ++i) m_values[i].Clear();
+  // A moved value keeps its reference, and the slot it leaves is unset.
+  for (u32 i = start + n; i < m_count; ++i) {
+    m_values[i - n].Replace(m_values[i].GetTag(), m_values[i].GetPayload());
+    m_values[i].Replace(ScriptValue_t::TagUnset, 0);
+  }
+  m_count -= n;
+  return true;
+}
+
 void ScriptValueArray_t::PopAll() {
   while (m_count) m_values[--m_count].Clear();
 }

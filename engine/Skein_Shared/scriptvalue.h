@@ -177,6 +177,13 @@ class ScriptValueArray_t {
   // Pushes a value that holds no object where room has been made sure of (HasRoom): the slot is
   // unset, so it takes the value as it stands.
   void PushUnchecked(u8 tag, u32 payload) { m_values[m_count++].Replace(tag, payload); }
+  // Two such values, the first below: the count and storage read once.
+  void PushPairUnchecked(u8 firstTag, u32 first, u8 secondTag, u32 second) {
+    ScriptValue_t* slots = m_values + m_count;
+    m_count += 2;
+    slots[0].Replace(firstTag, first);
+    slots[1].Replace(secondTag, second);
+  }
   void PushInt(s32 value) {
     if (ScriptValue_t* slot = Push()) slot->SetInt(value);
   }
@@ -190,13 +197,17 @@ class ScriptValueArray_t {
   // the array.
   bool Remove(u32 start, u32 n) {
     if (u64(start) + n > m_count) return false;
-    if (n == 0) return true;
-    for (u32 i = start; i < start + n; ++i) m_values[i].Clear();
-    // A moved value keeps its reference, and the slot it leaves is unset.
-    for (u32 i = start + n; i < m_count; ++i) {
-      m_values[i - n].Replace(m_values[i].GetTag(), m_values[i].GetPayload());
-      m_values[i].Replace(ScriptValue_t::TagUnset, 0);
+    // Removed numbers need no release, so the common case (a call's arguments) moves the values
+    // above down over them with the array's count and storage held in registers.
+    ScriptValue_t* removed = m_values + start;
+    for (u32 i = 0; i < n; ++i) {
+      if (removed[i].GetTag() == ScriptValue_t::TagObject) [[unlikely]]
+        return RemoveWithObjects(start, n);
     }
+    // A moved value keeps its reference, and the slots left past the new count are unset.
+    u32 above = m_count - start - n;
+    for (u32 i = 0; i < above; ++i) removed[i].Replace(removed[i + n].GetTag(), removed[i + n].GetPayload());
+    for (u32 i = above; i < above + n; ++i) removed[i].Replace(ScriptValue_t::TagUnset, 0);
     m_count -= n;
     return true;
   }
@@ -226,6 +237,8 @@ class ScriptValueArray_t {
   void LoadValues(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptTextOwner_t* owner, u32 n);
 
  private:
+  // Remove where a removed value holds an object, which is released.
+  bool RemoveWithObjects(u32 start, u32 n);
   ScriptValue_t& AtFailed();
   ScriptValue_t* PushFailed();
   void PopFailed();
@@ -248,7 +261,7 @@ class ScriptValueRange_t {
   // An offset past the range or the array calls the fatal-error hook and answers a spare slot.
   ScriptValue_t& AtOffset(u32 n) {
     if (n < m_count && m_array && u64(m_start) + n < m_array->GetCount()) [[likely]]
-      return m_array->At(m_start + n);
+      return m_array->GetValues()[m_start + n];
     return AtOffsetFailed();
   }
   u32 GetCount() const { return m_count; }

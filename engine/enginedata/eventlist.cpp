@@ -205,8 +205,12 @@ void EventList::FrameUpdate() {
   ZEngineDataBase* database = EngineDataBase();
   if (SysInterface) SysInterface->SetUpdateTime(SysInterface->GetEngineTime());
   UpdateProfiler& profiler = UpdateProfiler::Get();
-  const Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr, profiler,
-                  profiler.Measures(UpdateProfiler::EventFrameUpdate)};
+  Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr, profiler,
+            profiler.Measures(UpdateProfiler::EventFrameUpdate), false};
+  // Whether a profile is kept is looked at once a pass rather than once a routine: a profile
+  // switched on by a routine starts with the next frame.
+  const bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
+  pass.plain = !pass.paused && !pass.filter && !pass.measured && !profiled;
   // Objects added during the pass wait in the pending array for the next frame. The objects lie
   // apart in memory: in a long list the next ones are fetched while this one runs; a short one
   // stays in the caches from frame to frame, where the fetch only costs.
@@ -234,6 +238,8 @@ void EventList::FrameUpdate() {
 void EventList::RunEntry(REF handle, ZEventBase* object, const Pass& pass) {
   if (!object || !WantsFrames(object)) {
     m_compactDue = 1;
+  } else if (pass.plain && !object->GetOwnerRef()) {
+    object->CallFrameUnprofiled(handle);
   } else if (Runs(object, pass)) {
     // A routine's own call, the common case, made here; the rest out of line.
     if (object->GetOwnerRef() || pass.measured) {

@@ -50,6 +50,9 @@ class EventList {
     UpdateProfiler& profiler;
     // The profiler times the routines' calls.
     bool measured;
+    // Every routine without an owner reference gets the plain call: the pass is not paused, has no
+    // filter, measures nothing and keeps no profile of the calls.
+    bool plain;
   };
   // Whether the pass calls the object: not paused unless it runs while paused, and the one object
   // the timer filter names if there is one.

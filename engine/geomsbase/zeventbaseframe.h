@@ -44,7 +44,13 @@ inline bool ZEventBase::ProfileKept(u32 type) {
 }
 
 inline int ZEventBase::CallFrame(REF handle) {
-  if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) [[unlikely]]
+  if (ProfileKept(EVENT_FRAME)) [[unlikely]]
+    return CallTimedAs(handle, EVENT_FRAME, 0, 0);
+  return CallFrameUnprofiled(handle);
+}
+
+inline int ZEventBase::CallFrameUnprofiled(REF handle) {
+  if (HasOrderToKeep(EVENT_FRAME)) [[unlikely]]
     return CallTimedAs(handle, EVENT_FRAME, 0, 0);
   const u64 changes = ZSysMem::HandleChanges();
   // Deliver's boundary, with the stop in its catch: nothing to carry out of it on the plain way.

@@ -289,6 +289,16 @@ TEST_F(RoutineTest, WhilePausedTimersMoveOnWithoutBeingCalled) {
   EXPECT_EQ(Timers(1123), (std::vector<std::string>{"plain timer"}));
 }
 
+TEST_F(RoutineTest, WithATimerFilterTheFramePassCallsOnlyTheRoutineItNames) {
+  Recorder* a = MakeRoutine("a");
+  Recorder* b = MakeRoutine("b");
+  for (Recorder* routine : {a, b}) routine->UpdateTimer(EVENT_FRAME);
+  database->SetTimerFilter(b);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"b frame"}));
+  database->SetTimerFilter(nullptr);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"a frame", "b frame"}));
+}
+
 TEST_F(RoutineTest, ClassCallsUpdateTheirGeomOnTheirTimer) {
   ZEventBase* call = owner->GetOwner()->AddClassCall(EVENT_TIMER, 0);
   ASSERT_NE(call, nullptr);

@@ -411,6 +411,99 @@ TEST_P(PushArithmeticTest, AnswersAsThePushAndTheArithmetic) {
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, PushArithmeticTest, testing::Range(ADDF, u8(DIVI + 1)));
 
+// A local and a constant, or two locals, taken at once by the arithmetic run as one step: every
+// arithmetic opcode, on integers and floats, with a zero divisor too, answers as its instructions.
+class LocalArithmeticTest : public ApartOrWholeTest, public testing::WithParamInterface<u8> {};
+
+TEST_P(LocalArithmeticTest, AnswersAsTheLoadsAndTheArithmetic) {
+  u8 op = GetParam();
+  bool isFloat = (op - ADDF) % 2 == 0;
+  bool divides = op == DIVF || op == DIVI;
+  u8 load = isFloat ? LOADF : LOADI;
+  u32 dividend = isFloat ? std::bit_cast<u32>(7.5f) : u32(-7);
+  for (float divisor : {3.0f, 0.0f}) {
+    if (divisor == 0.0f && !divides) continue;
+    u32 bits = isFloat ? std::bit_cast<u32>(divisor) : u32(s32(divisor));
+    Result whole = Same([&](TestScript& s, Label idle) {
+      s.Op(isFloat ? PUSHF : PUSHI).S32(s32(dividend)).Op(isFloat ? PUSHF : PUSHI).S32(s32(bits));
+      s.Op(FRAME).S32(0);
+      // The local and a constant, then the two locals.
+      s.Op(load).U16(Local(2)).Op(isFloat ? PUSHF : PUSHI).S32(s32(bits)).Op(op);
+      s.Op(load).U16(Local(2)).Op(load).U16(Local(1)).Op(op).Op(PUSHI).S32(1);
+      s.Bind(idle);
+      s.Op(YIELD).Jmp(idle);
+    });
+    EXPECT_EQ(whole.fatal, divisor == 0.0f ? 2 : 0) << "divisor " << divisor;
+    ASSERT_EQ(whole.values.size(), 5u);
+    if (divisor == 0.0f) continue;
+    u32 expected =
+        ScriptArithmetic::PayloadOp(ScriptArithmetic::Op((op - ADDF) / 2), isFloat, dividend, bits);
+    EXPECT_EQ(whole.values[2], expected);
+    EXPECT_EQ(whole.values[3], expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Opcodes, LocalArithmeticTest, testing::Range(ADDF, u8(DIVI + 1)));
+
+// A local stepped by a constant and the jump back run as one step: every stepping opcode counts a
+// loop to its end as its two instructions do, from a number of its kind or an unset local; a local
+// of the other kind fails as the assignment does.
+struct StepCase {
+  u8 op;
+  bool unset;
+  bool otherKind;
+};
+
+class StepJumpTest : public ApartOrWholeTest, public testing::WithParamInterface<StepCase> {};
+
+TEST_P(StepJumpTest, CountsTheLoopAsTheAssignmentAndTheJump) {
+  const StepCase& c = GetParam();
+  bool isFloat = c.op == ADDVF || c.op == SUBVF;
+  bool down = c.op == SUBVF || c.op == SUBVI;
+  auto number = [&](float v, bool asFloat) { return asFloat ? s32(std::bit_cast<u32>(v)) : s32(v); };
+  Result whole = Same([&](TestScript& s, Label idle) {
+    Label loop = s.NewLabel();
+    if (c.unset) {
+      // A native call whose result stays unset.
+      s.Op(CALLN).U16(s.String("Probe")).U16(s.String("nothing")).U16(3).S32(CallWord(1, 0, true));
+    } else {
+      s.Op(isFloat != c.otherKind ? PUSHF : PUSHI).S32(number(0.0f, isFloat != c.otherKind));
+    }
+    s.Op(FRAME).S32(0);
+    // A local of the other kind is not stepped, so it is stepped once on the way out.
+    if (c.otherKind) s.Op(c.op).U16(Local(1)).S32(number(1.0f, isFloat)).Jmp(idle);
+    s.Bind(loop);
+    // Four rounds: the local goes 0, ±1.5 or ±1 a round, and the loop ends where it passes ±4.
+    s.Op(isFloat ? LOADF : LOADI)
+        .U16(Local(1))
+        .Op(isFloat ? PUSHF : PUSHI)
+        .S32(number(down ? -4.0f : 4.0f, isFloat));
+    s.Op(isFloat ? (down ? GTF : LTF) : (down ? GTI : LTI)).Op(JF).Code(idle).S32(1);
+    s.Op(c.op).U16(Local(1)).S32(number(isFloat ? 1.5f : 1.0f, isFloat)).Jmp(loop);
+    s.Bind(idle);
+    s.Op(YIELD).Jmp(idle);
+  });
+  if (c.otherKind) {
+    EXPECT_EQ(whole.fatal, 1);
+    return;
+  }
+  EXPECT_EQ(whole.fatal, 0);
+  ASSERT_EQ(whole.values.size(), 1u);
+  EXPECT_EQ(whole.values[0],
+            u32(number(down ? (isFloat ? -4.5f : -4.0f) : (isFloat ? 4.5f : 4.0f), isFloat)));
+}
+
+std::vector<StepCase> StepCases() {
+  std::vector<StepCase> cases;
+  for (u8 op : {ADDVF, ADDVI, SUBVF, SUBVI}) {
+    for (StepCase c : {StepCase{op, false, false}, StepCase{op, true, false}, StepCase{op, false, true}})
+      cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Opcodes, StepJumpTest, testing::ValuesIn(StepCases()));
+
 // Objects that a closing frame or a POPN drops are released, whether the instructions run one a
 // run or the frame closes with the return as one step: a routine's object argument and a popped
 // object, each under or over a number.
