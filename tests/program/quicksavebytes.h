@@ -114,7 +114,9 @@ inline void ExpectSavedAgain(const Buffers& first, const Buffers& again) {
       EXPECT_TRUE(a == b) << ByteDifferences(a, b);
     } else if (HeldAnew.count(type) || type == OneValueAnew) {
       ASSERT_EQ(other.size(), bytes.size());
-      if (type == OneValueAnew) EXPECT_LE(DifferingSpan(bytes, other), 4u) << ByteDifferences(bytes, other);
+      if (type == OneValueAnew) {
+        EXPECT_LE(DifferingSpan(bytes, other), 4u) << ByteDifferences(bytes, other);
+      }
     } else {
       EXPECT_TRUE(other == bytes) << ByteDifferences(bytes, other);
     }
