@@ -2,7 +2,8 @@
 // zone", the area, then in the hub the camp menu's "Map", the zone map's first sub-zone (the store),
 // the sub-zone map's "Objectives" page and back, and "Start", which loads the store: the sample
 // level, through the sub-zone's loading screen. Won as the scripted player wins it, the store ends
-// on its completed screen, whose "Continue" leads back to the hub, where the store is done.
+// on its completed screen, whose "Continue" leads back to the hub, where the store is done. And a new
+// profile's way: the tutorial played through, act by act, then the store from the hub.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -15,9 +16,11 @@
 #include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/sampletutorialscript.h"
 #include "tools/samplescene/sampletvstudio.h"
 
-namespace {
+// A namespace of its own: the suite compiles its files in batches, whose names must not meet.
+namespace campaignprogram {
 
 // A new profile plays at "Easy", the new-profile menu's first difficulty: outside the tutorial the
 // hero has 500 health.
@@ -35,6 +38,51 @@ void ExpectPushedInOrder(const ProgramRun& run, std::initializer_list<const char
   }
 }
 
+std::string Pushed(const std::string& scene) { return "Execute Push Scene " + scene; }
+
+// Where the part first stands in the output from the place on; npos when it does not.
+size_t FindFrom(const std::string& output, const std::string& part, size_t from) {
+  return from == std::string::npos ? from : output.find(part, from);
+}
+
+// The tutorial played by playthetutorial.txt, as the run's log (with the scripts' prints) tells it:
+// "New profile" and its OK load the tutorial (the first zone), whose hint areas show each act's hint
+// as the hero reaches them and whose caretaker starts each act as the level's script sees the last one
+// done: the walk, the stay order, guard A shot down, the store's door opened, the dummy punched down,
+// the C4 laid in the bomb box and the box broken by its blast once the HUD has counted the charge
+// down. Its end leaves for the news film that closes the area, which leads to the hub of area 2.
+void ExpectTheTutorialsActsWithTheirHints(const ProgramRun& run) {
+  const std::string& out = run.Output();
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << out;
+  // The first zone's loader loads the tutorial, whose acts are seen done one after the other; then
+  // the film and the hub.
+  size_t at = FindFrom(out, Pushed(SampleFrontEnd::FirstLevelLoader), 0);
+  at = FindFrom(out, Pushed(SampleTutorial::Scene), at);
+  ASSERT_NE(at, std::string::npos) << out;
+  for (int act = 0; act < SampleTutorialScript::Acts - 1; ++act) {
+    at = FindFrom(out, "Completed tutorial Act " + std::to_string(act), at);
+    ASSERT_NE(at, std::string::npos) << act << "\n" << out;
+  }
+  // The C4's act: laid, the charge's countdown came up on the HUD and ran down; only then did the
+  // blast break the box and the script hear it.
+  for (const char* shown : {"'bombtimer = 9' held", "'bombtimer = 1' held"}) {
+    at = FindFrom(out, shown, at);
+    ASSERT_NE(at, std::string::npos) << shown << "\n" << out;
+  }
+  at = FindFrom(out, "Completed tutorial Act " + std::to_string(SampleTutorialScript::Acts - 1), at);
+  ASSERT_NE(at, std::string::npos) << out;
+  // Each hint came up in the hint box as the player reached it (the script waits for each).
+  EXPECT_TRUE(run.OutputContains(std::string("'hint ") + SampleTutorial::StartHintText + "' held")) << out;
+  for (const SampleTutorial::HintArea& area : SampleTutorial::HintAreas)
+    EXPECT_TRUE(run.OutputContains(std::string("'hint ") + area.text + "' held")) << area.text << "\n" << out;
+  // The dummy went down to the player's fist alone: the script only punches him.
+  EXPECT_TRUE(run.OutputContains("'health Dummy < 1' held")) << out;
+  EXPECT_EQ(run.OutputCount("Completed tutorial Act"), SampleTutorialScript::Acts) << out;
+  at = FindFrom(out, Pushed(SampleTvStudio::Scene), at);
+  at = FindFrom(out, Pushed(SampleHub::HubScene), at);
+  EXPECT_NE(at, std::string::npos) << out;
+}
+
 TEST(CampaignProgram, TheStoreWonEndsOnItsCompletedScreenAndTheHubOffersItNoMore) {
   const std::string win = StoreWinLines(CampaignKeys::Loading);
   ASSERT_NE(win.find("Objective met"), std::string::npos) << win;
@@ -50,7 +98,8 @@ TEST(CampaignProgram, TheStoreWonEndsOnItsCompletedScreenAndTheHubOffersItNoMore
       .On("ZoneMap", {"Return"})
       // The store is done: its map offers the objectives alone, no more "Start".
       .On("SubZoneMap", {})
-      .When("shown ViewButtons", {"Ctrl+F12"}, 5);
+      .When("shown ViewButtons", {"Ctrl+F12"}, 5)
+      .End();
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).Option("AutoExit 70").HangGuard(1500);
   ASSERT_EQ(run.Run(), 0) << run.Output();
@@ -62,12 +111,15 @@ TEST(CampaignProgram, TheStoreWonEndsOnItsCompletedScreenAndTheHubOffersItNoMore
 }
 
 // A new profile's way from the game menu to the area's second sub-zone, in one run with a person's
-// keys and mouse: "New profile" and the tutorial played to its end (playthetutorial.txt), which
-// leads through the news to the hub; the camp menu's "Map", the store on the zone map, its
-// objectives page with the briefing and back, "Start"; the store won as the scripted player wins
-// it (winthelevel.txt), its completed screen's "Continue" back to the hub, whose zone map shows the
-// store done; Right there reaches the depot, whose map offers "Start": the next sub-zone is open.
-TEST(CampaignProgram, ANewProfilePlaysTheTutorialAndTheStoreFromTheHubAndFindsTheDepotOpen) {
+// keys and mouse: "New profile" and the tutorial played to its end (playthetutorial.txt), its acts
+// and hints as above, which leads through the news to the hub; the camp menu's "Map", the store on
+// the zone map, its objectives page with the briefing and back, "Start"; the store won as the
+// scripted player wins it (winthelevel.txt), its completed screen's "Continue" back to the hub,
+// whose zone map shows the store done; Right there reaches the depot, whose map offers "Start": the
+// next sub-zone is open. The tutorial is long: one run serves both the tutorial's checks and the
+// campaign's.
+TEST(CampaignProgram,
+     ANewProfilePlaysTheTutorialsActsWithTheirHintsAndTheStoreFromTheHubAndFindsTheDepotOpen) {
   const std::string tutorial = PlayScript("playthetutorial.txt");
   ASSERT_FALSE(tutorial.empty());
   const std::string win = StoreWinLines(CampaignKeys::Loading, NewProfileHeroHealth);
@@ -87,10 +139,11 @@ TEST(CampaignProgram, ANewProfilePlaysTheTutorialAndTheStoreFromTheHubAndFindsTh
       .End();
   ASSERT_EQ(keys.script.find(" console "), std::string::npos) << "a player's hands only";
   ProgramRun run;
-  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).HangGuard(2400);
+  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).Option("ScriptDebugPrint").HangGuard(2400);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
+  ExpectTheTutorialsActsWithTheirHints(run);
   // The rifle the profile carried from the tutorial stays in the hero's hands in the store: the
   // rounds he picks up there join it, none is taken into his hands as an item of its own.
   EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
@@ -102,4 +155,4 @@ TEST(CampaignProgram, ANewProfilePlaysTheTutorialAndTheStoreFromTheHubAndFindsTh
     EXPECT_EQ(run.Screenshot(picture).width, ProgramRun::Width) << picture;
 }
 
-}  // namespace
+}  // namespace campaignprogram

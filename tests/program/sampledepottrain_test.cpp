@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,18 +47,12 @@ std::vector<std::string> DirPrints(const std::string& output) {
 // start), and twice while it runs through the yard, Apart frames apart.
 constexpr int Waiting = 100, Running = 400, Apart = 50;
 
-TEST(SampleDepotTrainProgram, TheTrainWaitsBehindTheWestWallThenRunsThroughTheYardBumperToBumper) {
-  const std::string script = DepotPlay::SkipTheCut() + Step(Waiting, "console Dir 2") +
-                             Step(Running, "console Dir 2") + Step(Running + Apart, "console Dir 2") +
-                             Step(Running + Apart + 1, "end");
-  ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, 20).Run(), 0) << run.Output();
-  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-
-  const std::vector<ZVec3> locomotive = PrintedPlaces(run.Output(), Locomotive);
-  const std::vector<ZVec3> wagons = PrintedPlaces(run.Output(), Wagon);
-  ASSERT_EQ(locomotive.size(), 3u) << run.Output();
-  ASSERT_EQ(wagons.size(), 6u) << run.Output();
+// The train's three prints, one after another.
+void ExpectTheTrainBumperToBumper(const std::string& printed) {
+  const std::vector<ZVec3> locomotive = PrintedPlaces(printed, Locomotive);
+  const std::vector<ZVec3> wagons = PrintedPlaces(printed, Wagon);
+  ASSERT_EQ(locomotive.size(), 3u) << printed;
+  ASSERT_EQ(wagons.size(), 6u) << printed;
   // It waits at the start marker, the whole train behind the west wall.
   EXPECT_NEAR(locomotive[0].x, Train::StartX, 1.0f);
   EXPECT_LT(locomotive[0].x + Train::CarLength / 2, -SampleDepot::HalfYard);
@@ -94,19 +90,9 @@ std::vector<std::pair<size_t, ZVec3>> FlyingPieces(const std::string& print) {
 // From the frame the vehicles set off on, pairs of prints Apart frames apart, every Every frames.
 constexpr int FirstPair = 100, Pairs = 8, Every = 100, PairApart = 5;
 
-TEST(SampleDepotTrainProgram, ScrapsDriftSouthAcrossTheRoadWhileTheVehiclesDriveItAndAfter) {
-  std::string script = DepotPlay::SkipTheCut();
-  for (int pair = 0; pair < Pairs; ++pair) {
-    const int at = FirstPair + pair * Every;
-    script += Step(at, "console Dir 2") + Step(at + PairApart, "console Dir 2");
-  }
-  script += Step(FirstPair + Pairs * Every, "end");
-  ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, 40).Run(), 0) << run.Output();
-  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-
-  const std::vector<std::string> prints = DirPrints(run.Output());
-  ASSERT_EQ(prints.size(), size_t(2 * Pairs)) << run.Output();
+// The scraps' pairs of prints, in order.
+void ExpectTheScrapsDriftSouth(const std::vector<std::string>& prints) {
+  ASSERT_EQ(prints.size(), size_t(2 * Pairs));
   const float seconds = PairApart * ProgramRun::FrameStep;
   int seen = 0;
   for (int pair = 0; pair < Pairs; ++pair) {
@@ -130,6 +116,34 @@ TEST(SampleDepotTrainProgram, ScrapsDriftSouthAcrossTheRoadWhileTheVehiclesDrive
     }
   }
   EXPECT_GT(seen, 0) << "no scrap flew through a pair of prints";
+}
+
+// The train's prints and the scraps' pairs come from one run of the depot: a run of it is long under
+// the sanitizers, and "Dir" only prints.
+TEST(SampleDepotTrainProgram, TheTrainRunsThroughTheYardBumperToBumperAndScrapsDriftSouthAcrossTheRoad) {
+  std::set<int> frames = {Waiting, Running, Running + Apart};
+  for (int pair = 0; pair < Pairs; ++pair) {
+    const int at = FirstPair + pair * Every;
+    frames.insert({at, at + PairApart});
+  }
+  std::string script = DepotPlay::SkipTheCut();
+  for (int frame : frames) script += Step(frame, "console Dir 2");
+  script += Step(FirstPair + Pairs * Every, "end");
+  ProgramRun run;
+  ASSERT_EQ(DepotPlay::Depot(run, script, 40).Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const std::vector<std::string> prints = DirPrints(run.Output());
+  ASSERT_EQ(prints.size(), frames.size()) << run.Output();
+  const auto printAt = [&](int frame) {
+    return prints[size_t(std::distance(frames.begin(), frames.find(frame)))];
+  };
+  ExpectTheTrainBumperToBumper(printAt(Waiting) + printAt(Running) + printAt(Running + Apart));
+  std::vector<std::string> pairs;
+  for (int pair = 0; pair < Pairs; ++pair) {
+    const int at = FirstPair + pair * Every;
+    pairs.insert(pairs.end(), {printAt(at), printAt(at + PairApart)});
+  }
+  ExpectTheScrapsDriftSouth(pairs);
 }
 
 }  // namespace depottrain

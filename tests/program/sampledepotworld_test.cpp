@@ -3,16 +3,18 @@
 // which takes the current off the pen's fence gate (a notice says so); he steps east to the gate and
 // opens it with the use key (a notice says the way is open); the search light over the way to the
 // gate, which sweeps while he is away, holds on him there; he steps into the pen and opens the manhole
-// there with the use key. Tried before the flag is raised, the
-// gate shocks him and stays shut. The notices stand each on a line of the display's notice box, also
-// in a wide window, where the box keeps its size.
+// there with the use key. Tried before the flag is raised, the gate shocks him and stays shut. The
+// notices stand each on a line of the display's notice box, also in a wide window, where the box
+// keeps its size.
+//
+// The chain played through is checked in the run that goes on to the depot's end (started on its own,
+// in sampledepotend_test.cpp): the run is long, and one serves both.
 //
 // Where things are, is read from what the console's "Dir" prints.
 #include "tools/samplescene/sampledepotworld.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,63 +24,14 @@
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/sampledepotend.h"
 #include "tools/samplescene/sampledepotfence.h"
-#include "tools/samplescene/sampledepotflag.h"
-#include "tools/samplescene/sampledepotlights.h"
-#include "tools/samplescene/sampledepotsewer.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotworld {
 
-using Flag = SampleDepotFlag;
 using Fence = SampleDepotFence;
 using World = SampleDepotWorld;
-using Lights = SampleDepotLights;
-using Sewer = SampleDepotSewer;
 
-const std::string HeroPlace = "ZGROUP::HeroPlace";
 const std::string Leaf = std::string("ZSTDOBJ::") + Fence::LeafName;
-const std::string Housing = std::string("ZSTDOBJ::") + Lights::HousingName;
-const std::string Lid = std::string("ZSTDOBJ::") + Sewer::LidName;
-
-TEST(SampleDepotWorldProgram, TheRaisedFlagTakesTheCurrentOffTheGateTheHeroOpensToReachTheManhole) {
-  const std::string script = DepotPlay::SkipTheCut() +
-                             ProgramRun::Step(5, "wait health Hero = 300 within 10") +
-                             DepotPlay::TheChain("console Dir 2");
-  ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, 30).Run(), 0) << run.Output();
-  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-
-  // Printed at the pole as the raise begins and a moment later, as the hero reaches the gate, twice
-  // while he opens it, and once he has opened the manhole.
-  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), HeroPlace);
-  const std::vector<ZVec3> leaf = PrintedPlaces(run.Output(), Leaf);
-  const std::vector<ZVec3> light = PrintedPlaces(run.Output(), Housing);
-  const std::vector<ZVec3> lid = PrintedPlaces(run.Output(), Lid);
-  ASSERT_EQ(hero.size(), 6u) << run.Output();
-  ASSERT_EQ(leaf.size(), 6u) << run.Output();
-  ASSERT_EQ(light.size(), 6u) << run.Output();
-  ASSERT_EQ(lid.size(), 6u) << run.Output();
-  EXPECT_NEAR(hero[0].x, Flag::PoleAt.x, 100.0f) << "at the pole";
-  EXPECT_NEAR(hero[0].z, Flag::PoleAt.z, 100.0f) << "at the pole";
-  EXPECT_NEAR(hero[2].x, Fence::HandleAt.x, 100.0f) << "at the gate";
-  EXPECT_NEAR(hero[2].z, Fence::HandleAt.z, 100.0f) << "at the gate";
-  EXPECT_EQ(leaf[2].z, leaf[0].z) << "the gate stays shut while the hero raises the flag";
-  EXPECT_NEAR(leaf[3].z - leaf[2].z, Fence::Slide, 1.0f) << "the gate's leaf has slid aside";
-  EXPECT_EQ(leaf[3].x, leaf[2].x);
-
-  // The search light sweeps along the fence while the hero is away at the pole, and holds on him
-  // while he stands at the gate in its beam.
-  EXPECT_NE(light[0].z, light[1].z) << "sweeps" << run.Output();
-  EXPECT_EQ(light[3].z, light[4].z) << "holds on the hero";
-  EXPECT_NEAR(light[3].z, hero[3].z, Lights::Sweep / 2) << "over the hero" << run.Output();
-
-  // He opened the manhole in the pen: he stands at it and its lid has slid aside.
-  EXPECT_NEAR(hero[5].x, Sewer::At.x, 200.0f) << "at the manhole";
-  EXPECT_NEAR(hero[5].z, Sewer::At.z, 200.0f) << "at the manhole";
-  const ZVec3 moved = lid[5] - lid[4];
-  EXPECT_EQ(lid[4].x, lid[0].x) << "the lid stays shut until he opens it";
-  EXPECT_NEAR(std::sqrt(moved.x * moved.x + moved.z * moved.z), Sewer::Slide, 1.0f) << "the lid slid aside";
-}
 
 TEST(SampleDepotWorldProgram, TheGateTriedBeforeTheFlagIsRaisedShocksTheHeroAndStaysShut) {
   const std::string script =

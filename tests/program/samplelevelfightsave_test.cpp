@@ -57,16 +57,17 @@ struct PlayedFight {
 };
 
 // Guard A fires on the hero while he turns and shoots back. The look, before guard A falls, finds
-// the hero, his view and the rounds in flight at the same places; guard A then falls on the same frame
-// after the load as after the save, and the hero has the same health.
-void PlayTheFight(bool wholeScene) {
+// the hero, his view and the rounds in flight at the same places, and every other object too, the
+// walking guards with them, and the same picture; guard A then falls on the same frame after the load
+// as after the save, and the hero has the same health.
+TEST(SampleLevelFightSaveProgram, AQuickSaveInMidFightLoadsIntoTheSameFightAndScene) {
   PlayedFight played;
   ASSERT_TRUE(played.Read(PlayScript("winthelevel.txt")));
   played.fight.lookAfter = LookAfter;
   played.fight.waits = {std::string("health ") + SampleLevelScript::GuardA + " < 1", HeroHitOnce};
   played.fight.objects = {"ZGROUP::HeroPlace", "ZCAMERA::Camera", "ZGROUP::RifleRound",
                           "ZGROUP::SquaddiePlace"};
-  played.fight.wholeScene = wholeScene;
+  played.fight.wholeScene = true;
   const std::string saving =
       played.approach + "+" + std::to_string(SaveAfter) + " tap Ctrl+S\n" +
       played.fight.FromTheSave([](int n) { return "+" + std::to_string(SaveAfter + n); });
@@ -77,10 +78,5 @@ void PlayTheFight(bool wholeScene) {
     return saved.FrameTheWaitHeld(FightStarts) + SaveAfter;
   });
 }
-
-TEST(SampleLevelFightSaveProgram, AQuickSaveInMidFightLoadsIntoTheSameFight) { PlayTheFight(false); }
-
-// Every object, the walking guards too, and the picture.
-TEST(SampleLevelFightSaveProgram, AQuickSaveInMidFightLoadsIntoTheSameScene) { PlayTheFight(true); }
 
 }  // namespace levelfightsave

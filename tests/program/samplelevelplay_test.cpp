@@ -47,10 +47,11 @@ std::string PrintsAt(const std::vector<int>& frames) {
   return script;
 }
 
-// Runs the sample level with the script (sorted) until the seconds have passed.
-void RunLevel(ProgramRun& run, const std::string& script, double seconds) {
+// Runs the sample level with the script (sorted), then the lines of its ending as they are, until
+// the seconds have passed.
+void RunLevel(ProgramRun& run, const std::string& script, double seconds, const std::string& ending = "") {
   run.Scene(SampleLevel::Name)
-      .Script(Sorted(script))
+      .Script(Sorted(script) + ending)
       .Option("EnableConsole")
       .Option("AutoExit " + std::to_string(seconds))
       .HangGuard(900);
@@ -74,14 +75,20 @@ std::string WalkIntoTheYard() {
 
 // Guard A fires at the hero standing in the yard: while he is under fire S and D walk him as far as
 // anywhere, and the rounds that keep hitting him take his health until he dies (no god mode, no
-// damage switch).
+// damage switch). The run ends soon after his health has run out (a wait that does not hold ends it
+// with exit code 1).
 TEST(SampleLevelPlayProgram, UnderTheGuardsFireTheHeroWalksOnAndDiesOfHisWounds) {
   constexpr int SideFrom = 640, SideTo = 690, AheadFrom = 700, AheadTo = 750;
+  constexpr double Seconds = 45.0;
   const std::vector<int> printed = {SideFrom, SideTo, AheadFrom, AheadTo};
   const std::string keys =
       Step(SideFrom, "down S") + Step(SideTo, "up S") + Step(AheadFrom, "down D") + Step(AheadTo, "up D");
+  const std::string dead =
+      Step(AheadTo + 1,
+           "wait health Hero < 1 within " + std::to_string(ProgramRun::FrameAt(Seconds) - AheadTo - 11)) +
+      "+10 end\n";
   ProgramRun run;
-  RunLevel(run, WalkIntoTheYard() + keys + PrintsAt(printed), 45.0);
+  RunLevel(run, WalkIntoTheYard() + keys + PrintsAt(printed), Seconds, dead);
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), PlaceOf("Hero"));
   ASSERT_EQ(hero.size(), printed.size()) << run.Output();
   EXPECT_EQ(int(std::floor((hero[0].z + SampleRooms::HalfRoom) / SampleRooms::RoomPitch)), 1)
@@ -91,32 +98,21 @@ TEST(SampleLevelPlayProgram, UnderTheGuardsFireTheHeroWalksOnAndDiesOfHisWounds)
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
 }
 
-// The hero walks up to guard A, who halts to fire at him, and punches him down; the guard's places
-// before the first blow and once the body has come to rest.
-std::vector<ZVec3> PunchedGuardPlaces(ProgramRun& run) {
+// The hero walks up to guard A, who halts to fire at him, and punches him down; the guard's place
+// before the first blow and once the body has come to rest. The last blow pushes the body over where
+// he stood, not out through the yard's walls, and it lies on the yard's floor, within a body's size
+// of its height (the ragdoll once took the floor's triangles as facing down and sank through them).
+TEST(SampleLevelPlayProgram, APunchedGuardFallsWithinTheYardAndLiesOnItsFloor) {
+  constexpr float BodySize = 100.0f;
   std::string script = Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(600, "up W");
   for (int frame = 610; frame < 900; frame += 15) script += Step(frame, "down Q") + Step(frame + 2, "up Q");
-  RunLevel(run, script + PrintsAt({600, 1200}), 24.1);
-  return PrintedPlaces(run.Output(), PlaceOf(SampleLevelScript::GuardA));
-}
-
-// The last blow pushes the body over where he stood, not out through the yard's walls.
-TEST(SampleLevelPlayProgram, APunchedGuardFallsWithinTheYard) {
   ProgramRun run;
-  const std::vector<ZVec3> guard = PunchedGuardPlaces(run);
+  RunLevel(run, script + PrintsAt({600, 1200}), 24.1);
+  const std::vector<ZVec3> guard = PrintedPlaces(run.Output(), PlaceOf(SampleLevelScript::GuardA));
   ASSERT_EQ(guard.size(), 2u) << run.Output();
   EXPECT_LT(Flat(guard[1], guard[0]), 300.0f) << guard[1].x << ", " << guard[1].y << ", " << guard[1].z;
   EXPECT_LT(std::fabs(guard[1].x), SampleRooms::HalfRoom);
   EXPECT_NEAR(guard[1].z, SampleLevel::YardAt.z, SampleRooms::HalfRoom);
-}
-
-// The body lies on the yard's floor, within a body's size of its height (the ragdoll once took the
-// floor's triangles as facing down and sank through them).
-TEST(SampleLevelPlayProgram, APunchedGuardsBodyLiesOnTheYardsFloor) {
-  constexpr float BodySize = 100.0f;
-  ProgramRun run;
-  const std::vector<ZVec3> guard = PunchedGuardPlaces(run);
-  ASSERT_EQ(guard.size(), 2u) << run.Output();
   EXPECT_NEAR(guard[1].y, 0.0f, BodySize) << guard[1].x << ", " << guard[1].y << ", " << guard[1].z;
 }
 

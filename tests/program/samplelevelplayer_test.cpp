@@ -1,7 +1,8 @@
 // The sample level played to its end with a person's keys and mouse, by the scripts kept beside the
 // sample content (tools/samplescene/play, which the README names for replaying them): no god mode,
 // no teleport, no console. Each script waits on what a player sees (the guards' health, the hero's,
-// a notice, a window), and a wait that does not hold ends the run with exit code 1.
+// a notice, a window), and a wait that does not hold ends the run with exit code 1. The winning
+// run (winthelevel.txt) is checked where it is drawn, with the picture tests' run of it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,25 +30,6 @@ void Play(ProgramRun& run, const std::string& scene, const std::string& script) 
 }
 
 std::string Held(const std::string& condition) { return "'" + condition + "' held before frame"; }
-
-// Started on the level: ammunition picked up, the squad member told to hold and to follow, guard A
-// shot down from the yard's doorway, the store's door opened with the use key, guard B shot down
-// through it, the kit picked up and, the hero being hurt, taken in hand and used: his health back at
-// its maximum (300 without a profile, at "Medium"); the exit reached: "Objective met", the end window,
-// and Return leads to the game menu.
-TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelAndGoesOnToTheGameMenu) {
-  ProgramRun run;
-  Play(run, SampleLevel::Name, "winthelevel.txt");
-  for (const std::string& condition :
-       {std::string("health ") + SampleLevelScript::GuardA + " < 1",
-        std::string("health ") + SampleLevelScript::GuardB + " < 1", std::string("health Hero < 300"),
-        std::string("health Hero >= 300"), std::string("notice ") + SampleLevelScript::MetTextEn,
-        std::string("window ") + SampleLevelEndWindow::Name,
-        std::string("window ") + SampleFrontEnd::GameMenu})
-    EXPECT_TRUE(run.OutputContains(Held(condition))) << condition << "\n" << run.Output();
-  EXPECT_TRUE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
-  EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
-}
 
 // The tutorial a new profile starts with is the level taught in acts: counted from the frame the hero
 // is there, the same walk puts the hero and both guards at the same places in the tutorial, reached
