@@ -605,7 +605,9 @@ TEST_P(JoinTest, JoinsAsTheGeneralCall) {
   EXPECT_EQ(apart.stackCount, whole.stackCount);
   EXPECT_EQ(apart.instructions, whole.instructions);
   EXPECT_EQ(apart.notes, whole.notes);
-  if (c.probe) EXPECT_EQ(whole.notes, std::vector<std::string>{c.expected});
+  if (c.probe) {
+    EXPECT_EQ(whole.notes, std::vector<std::string>{c.expected});
+  }
   EXPECT_EQ(FatalCalls(), 0);
 }
 
