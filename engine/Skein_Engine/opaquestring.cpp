@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <typeinfo>
 
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "engine/Skein_Shared/scriptexception.h"
@@ -248,6 +249,13 @@ void OpaqueString_t::SetConcatenation(const char* a, const char* b) {
   }
   std::string joined = std::string(a, lengthA) + b;
   SetText(joined.c_str());
+}
+
+OpaqueString_t* OpaqueString_t::AsConcatenation(OpaqueType_t* object, u16 methodIndex) {
+  // The type's own record, compared by address: a derived class (or any other) has another.
+  if (&typeid(*object) != &typeid(OpaqueString_t)) return nullptr;
+  if (s_methods.GetEntry(methodIndex) != Concatenate) return nullptr;
+  return Self(object);
 }
 
 void OpaqueString_t::PrepareSave(OpaqueObjectSerialBuffer_t* buffer) { buffer->FindOrAddTypeName(m_text); }

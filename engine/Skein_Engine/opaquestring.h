@@ -38,6 +38,11 @@ class OpaqueString_t : public OpaqueType_t {
   // Replaces the text by a and b joined; either may be this string's own text.
   void SetConcatenation(const char* a, const char* b);
 
+  // The object as a plain String when the method of the given index is its concatenation ("=##Str"),
+  // which the caller may then run as SetConcatenation of the two argument texts; null for any other
+  // object or method. A class derived from String answers null: its methods may differ.
+  static OpaqueString_t* AsConcatenation(OpaqueType_t* object, u16 methodIndex);
+
   static void ResetMethods();
 
  private:

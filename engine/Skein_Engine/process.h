@@ -304,6 +304,7 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   bool JumpsStayIn(const VMImageInfo_t* image) const;
   bool PeekVariable(u16 index, u32* payload);
   OpaqueType_t* PeekObject(u16 index);
+  bool JoinTextsInline(OpaqueType_t* object, const u8* at);
   template <u8 Opcode>
   u32 AssignInline(const u8* at, u32 room);
 

@@ -10,6 +10,7 @@
 // keeps exactly the meaning, failures and messages of its handler (s_instructions).
 #include <array>
 
+#include "engine/Skein_Engine/opaquestring.h"
 #include "engine/Skein_Engine/process.h"
 #include "engine/Skein_Engine/scriptarithmetic.h"
 #include "engine/Skein_Engine/scriptdispatchmap.h"
@@ -115,6 +116,34 @@ bool Process_t::JumpsStayIn(const VMImageInfo_t* image) const {
     return nullptr;
   }
   return OpaqueType_t::FromHandle(handle);
+}
+
+// A native call that joins two texts into a String and whose result goes unused (the CALLNV at the
+// position, its POPN after it): the join done straight into the string, with the arguments dropped,
+// when the call takes its common case. False (nothing changed) otherwise, and the call runs through
+// the general protocol.
+//
+// The general call would push the string as its result (a reference taken) and the POPN would drop
+// it (that reference given back); a live object always holds a reference of its own, so the pair
+// leaves it as it was and is skipped. Events are delivered after a call only when some wait, so
+// the join runs only when none do.
+bool Process_t::JoinTextsInline(OpaqueType_t* object, const u8* at) {
+  constexpr u32 OneResultTwoArguments = 0x0201;
+  if ((Read<u32>(at + 7) & 0xFFFF) != OneResultTwoArguments || !m_eventQueue.empty()) return false;
+  u32 count = m_dataStack.GetCount();
+  if (count < 2 || !m_dataStack.HasRoom(1)) return false;
+  ScriptValue_t* arguments = m_dataStack.GetValues() + count - 2;
+  if (arguments[0].GetTag() != ScriptValue_t::TagText || arguments[1].GetTag() != ScriptValue_t::TagText)
+    return false;
+  ScriptHandleTable_t& texts = ScriptTextHandles();
+  auto a = static_cast<const char*>(texts.Get(arguments[0].GetPayload()));
+  auto b = static_cast<const char*>(texts.Get(arguments[1].GetPayload()));
+  if (!a || !b) return false;
+  OpaqueString_t* string = OpaqueString_t::AsConcatenation(object, Read<u16>(at + 5));
+  if (!string) return false;
+  string->SetConcatenation(a, b);
+  m_dataStack.DropNumbers(2);
+  return true;
 }
 
 namespace {
@@ -757,6 +786,14 @@ void Process_t::Interpret() {
     OpaqueType_t* object = length - position < 11 ? nullptr : PeekObject(Read<u16>(at + 1));
     if (!object) goto handler;
     bool drop = forms[position] == ScriptForm::CallNativeDrop;
+    // Two texts joined into a String, with the drop of the result as the next step when the budget
+    // has room for it.
+    if (drop && fuel > 0 && JoinTextsInline(object, at)) {
+      --fuel;
+      start = position + 11;
+      position += 16;
+      NEXT;
+    }
     writeBack(position + 11);
     u16 flags = m_flags;
     if (NativeCall(object, false, false, Read<u16>(at + 3), Read<u16>(at + 5), Read<u32>(at + 7)) == EndRun)

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/Skein_Engine/scriptarithmetic.h"
@@ -523,5 +525,112 @@ TEST_F(ApartOrWholeTest, FramesAndPopsReleaseTheObjectsTheyDrop) {
   EXPECT_EQ(whole.alive, 0);
   EXPECT_EQ(whole.fatal, 0);
 }
+
+// Values joined into a String by its concatenation method, each result dropped: texts of the image,
+// the empty text, texts past the string's room, a number cast to a String, the string's own text,
+// and two texts handed to a Probe by the same method index. One instruction a run (the budget ending
+// between each call and its drop) and whole, the target comes to the same text, and the string
+// keeps the one reference its local holds.
+struct JoinArgument {
+  enum Kind : u8 { Text, CastNumber, Own } kind;
+  std::string text;
+};
+
+struct JoinCase {
+  const char* name;
+  std::vector<std::pair<JoinArgument, JoinArgument>> joins;
+  std::string expected;
+  bool probe = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const JoinCase& c) { return out << c.name; }
+
+class JoinTest : public ProcessTest, public testing::WithParamInterface<JoinCase> {
+ protected:
+  struct Result {
+    std::string text;
+    s32 references = 0;
+    u32 stackCount = 0;
+    u64 instructions = 0;
+    std::vector<std::string> notes;
+  };
+  Result Run(u16 priority) {
+    const JoinCase& c = GetParam();
+    TestScript s("Join");
+    Label idle = s.NewLabel();
+    MainState(s);
+    s.Op(NEWDEF).Text(c.probe ? "Probe" : "String").Op(FRAME).S32(0);
+    const u16 target = Local(1);
+    auto push = [&](const JoinArgument& argument) {
+      if (argument.kind == JoinArgument::Text) s.Op(PUSHS).U16(s.String(argument.text.c_str()));
+      if (argument.kind == JoinArgument::CastNumber)
+        s.Op(PUSHI).S32(std::stoi(argument.text)).Op(CAST).Text("String");
+      if (argument.kind == JoinArgument::Own) s.Op(LOADV).U16(target);
+    };
+    for (const auto& [a, b] : c.joins) {
+      push(a);
+      push(b);
+      s.Op(CALLNV).U16(target).U16(s.String("=##Str")).U16(c.probe ? 0 : 6).S32(CallWord(1, 2));
+      s.Op(POPN).S32(1);
+    }
+    s.Bind(idle);
+    s.Op(YIELD).Jmp(idle);
+    ProbeObject::s_log.clear();
+    Process_t* p = Start(s);
+    p->Execute();
+    p->SetPriority(priority);
+    Result result;
+    for (int i = 0; i < 200 && p->GetInstructionOffset() != s.Address(idle) + 1; ++i) {
+      p->Execute();
+      result.instructions += p->GetInstructionCount();
+    }
+    result.stackCount = p->GetDataStack().GetCount();
+    if (OpaqueType_t* object = p->GetDataStack().At(0).GetObject()) {
+      result.references = object->GetRefCount();
+      if (!c.probe) result.text = object->GetCStr();
+    }
+    result.notes = Notes();
+    return result;
+  }
+};
+
+TEST_P(JoinTest, JoinsAsTheGeneralCall) {
+  const JoinCase& c = GetParam();
+  Result apart = Run(1), whole = Run(1000);
+  EXPECT_EQ(whole.text, c.probe ? "" : c.expected);
+  EXPECT_EQ(apart.text, whole.text);
+  EXPECT_EQ(whole.references, 1);
+  EXPECT_EQ(apart.references, whole.references);
+  EXPECT_EQ(whole.stackCount, 1u);
+  EXPECT_EQ(apart.stackCount, whole.stackCount);
+  EXPECT_EQ(apart.instructions, whole.instructions);
+  EXPECT_EQ(apart.notes, whole.notes);
+  if (c.probe) {
+    EXPECT_EQ(whole.notes, std::vector<std::string>{c.expected});
+  }
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+JoinArgument T(std::string text) { return {JoinArgument::Text, std::move(text)}; }
+
+std::vector<JoinCase> JoinCases() {
+  const std::string longA(40, 'a'), longB(50, 'b');
+  const JoinArgument own{JoinArgument::Own, ""};
+  return {
+      {"Texts", {{T("abc"), T("def")}}, "abcdef"},
+      {"EmptyTexts", {{T(""), T("")}}, ""},
+      {"EmptyFirst", {{T(""), T("xy")}}, "xy"},
+      {"JustFits", {{T("abcde"), T("fghijk")}}, "abcdefghijk"},
+      {"JustOver", {{T("abcdef"), T("ghijkl")}}, "abcdefghijkl"},
+      {"LongTexts", {{T(longA), T(longB)}, {T(longB), T("c")}}, longB + "c"},
+      {"GrownThenShort", {{T(longA), T(longB)}, {T("x"), T("y")}}, "xy"},
+      {"NumberCast", {{{JoinArgument::CastNumber, "42"}, T("x")}}, "42x"},
+      {"OwnText", {{T("ab"), T("cd")}, {own, T("e")}, {T("f"), own}}, "fabcde"},
+      {"OtherType", {{T("abc"), T("def")}}, "abc", true},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinTest, testing::ValuesIn(JoinCases()),
+                         [](const testing::TestParamInfo<JoinCase>& info) { return info.param.name; });
 
 }  // namespace
