@@ -23,8 +23,16 @@ endif()
 # it under NO_UNITY and it is compiled alone. scripts/test.sh checks that every file still compiles by
 # itself (scripts/checkalone.py). A file's batch follows from its name alone
 # (lw_group_unity_sources), so a new file joins one batch and leaves the others as they were.
+# The sanitized build compiles in batches of 16: its instrumentation makes each file's own code dear
+# and the shared headers no cheaper; with 8 a fifth more of its compile time went to reading them
+# again (measured on a slice of the engine, the game and a suite; a compiler run stays under 450 MB).
 option(LW_UNITY "Compile the sources of each target in batches (unity build)" ON)
-set(LW_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds")
+if(LW_SANITIZE)
+  set(lw_unity_batch_default 16)
+else()
+  set(lw_unity_batch_default 8)
+endif()
+set(LW_UNITY_BATCH_SIZE ${lw_unity_batch_default} CACHE STRING "Source files a unity batch holds")
 set(CMAKE_UNITY_BUILD ${LW_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LW_UNITY_BATCH_SIZE})
 
@@ -140,6 +148,15 @@ if(LW_SANITIZE)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_compile_options(-gline-tables-only)
   endif()
+  # The product is optimised a little (-O1, as the sanitizers' own guides advise for tests): the
+  # program tests drive it for thousands of frames, and unoptimised under AddressSanitizer every frame
+  # cost twice the processor time. It doubles the compile time of the product's files, which the
+  # test command gets back several times over; the suites, the tools and the benchmarks, which run
+  # little of their own code, stay unoptimised (lw_without_optimisation), as optimising test code
+  # costs the most to compile.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-O1)
+  endif()
 endif()
 if(LW_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
@@ -150,6 +167,14 @@ endif()
 macro(lw_without_fuzz_coverage)
   get_directory_property(lw_options COMPILE_OPTIONS)
   list(REMOVE_ITEM lw_options -fsanitize=fuzzer-no-link)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${lw_options}")
+endmacro()
+
+# lw_without_optimisation(): the targets of the current folder and below are compiled unoptimised in
+# the sanitized build, for code that is compiled more than it is run.
+macro(lw_without_optimisation)
+  get_directory_property(lw_options COMPILE_OPTIONS)
+  list(REMOVE_ITEM lw_options -O1)
   set_directory_properties(PROPERTIES COMPILE_OPTIONS "${lw_options}")
 endmacro()
 
