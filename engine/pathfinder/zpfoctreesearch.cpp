@@ -232,14 +232,20 @@ void Smooth(ZPfOctreePacked& tree, u16 found) {
   auto walks = [&](size_t from, size_t to) {
     return tree.WalkStraight(tree.PoolNode(chain[from]).cell, tree.PoolNode(chain[to]).cell);
   };
+  // The farthest node a walk from i may reach: the first node reached through a pathway after i, else
+  // the last. It stays the same for every i before it, so it is looked for again only once i has
+  // passed it: the smoothing stays linear in the chain's length.
+  size_t limit = 0;
   size_t i = 0;
   while (i + 1 < chain.size()) {
     if (flagged(i)) {
       ++i;
       continue;
     }
-    size_t limit = i + 1;
-    while (limit + 1 < chain.size() && !flagged(limit)) ++limit;
+    if (limit <= i) {
+      limit = i + 1;
+      while (limit + 1 < chain.size() && !flagged(limit)) ++limit;
+    }
     size_t reached = i + 1, step = 2;
     while (i + step <= limit && walks(i, i + step)) reached = i + step, step *= 2;
     size_t beyond = i + step <= limit ? i + step : limit + 1;
