@@ -37,7 +37,9 @@ void CloseLibraries() {
 
 bool OpenLibraries() {
   for (size_t i = 0; i < LibraryCount; ++i) {
-    g_libraries[i] = dlopen(g_names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unmapped, even when a later library of the set fails: the libraries' dependencies
+    // allocate as they start, and those blocks must stay reachable through their data.
+    g_libraries[i] = dlopen(g_names[i].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (g_libraries[i]) continue;
     const char* reason = dlerror();
     SetLoadError(reason ? reason : g_names[i].c_str());

@@ -2,11 +2,12 @@
 // program play a movie, and the libraries with their own dependencies would otherwise be loaded,
 // relocated and (in sanitized builds) scanned at every start. The movie code reaches them through
 // one process-wide table of the entry points it calls, looked up by name. A library that cannot be
-// loaded, or lacks any of the entry points, leaves nothing loaded: the load fails with the reason as
-// the thread's last movie error, so nothing ever calls through a null entry.
+// loaded, or lacks any of the entry points, fails the load with the reason as the thread's last movie
+// error and leaves the table empty, so nothing ever calls through a null entry.
 //
-// The file names are the ones of the versions the build was configured with (LW_*_LIBRARY). Once
-// loaded, the libraries stay loaded for the rest of the process.
+// The file names are the ones of the versions the build was configured with (LW_*_LIBRARY). A library
+// once opened stays mapped for the rest of the process (unloading only drops the handles and the
+// table): its dependencies allocate as they start, and the leak check must still find those blocks.
 //
 // Threads: load and unload on the thread that plays movies, while no movie is open.
 #pragma once
@@ -50,9 +51,9 @@ struct FFmpegFunctions {
 // The table of the loaded libraries (all null while none is loaded).
 const FFmpegFunctions& FFmpeg();
 // Loads the libraries and every entry point; false, with the reason as the last movie error, when it
-// cannot (nothing stays loaded then). True at once when already loaded.
+// cannot (the table stays empty then). True at once when already loaded.
 bool LoadFFmpeg();
-// Unloads the libraries; the table is cleared.
+// Drops the handles; the table is cleared and the next load opens the libraries again.
 void UnloadFFmpeg();
 // The file name of one library (tests point it elsewhere); restores the configured one for null.
 // Takes effect at the next load.

@@ -1,12 +1,13 @@
 // The movie libraries are loaded by the first movie opened: one that cannot be loaded, or lacks an
-// entry point, fails the opening with the reason and leaves nothing loaded; once loaded, later
+// entry point, fails the opening with the reason and leaves the table empty; once loaded, later
 // openings reuse the table.
+#include "platform/movie/pffmpeglibrary.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/movie/pffmpeglibrary.h"
 #include "platform/movie/pmoviedecoder.h"
 #include "platform/movie/pmovietypes.h"
 #include "tests/common/lwtest.h"
@@ -27,8 +28,8 @@ class FFmpegLibraryTest : public ::testing::Test {
     UnloadFFmpeg();
   }
   void TearDown() override {
-    for (auto library : {FFmpegLibrary::AvUtil, FFmpegLibrary::SwScale, FFmpegLibrary::AvCodec,
-                         FFmpegLibrary::AvFormat})
+    for (auto library :
+         {FFmpegLibrary::AvUtil, FFmpegLibrary::SwScale, FFmpegLibrary::AvCodec, FFmpegLibrary::AvFormat})
       SetFFmpegLibraryName(library, nullptr);
   }
 
@@ -42,9 +43,10 @@ struct UnloadableCase {
   const char* reason;
 };
 
-class FFmpegUnloadableTest : public FFmpegLibraryTest, public ::testing::WithParamInterface<UnloadableCase> {};
+class FFmpegUnloadableTest : public FFmpegLibraryTest,
+                             public ::testing::WithParamInterface<UnloadableCase> {};
 
-TEST_P(FFmpegUnloadableTest, FailsTheOpeningWithTheReasonAndLoadsNothing) {
+TEST_P(FFmpegUnloadableTest, FailsTheOpeningWithTheReasonAndLeavesTheTableEmpty) {
   SetFFmpegLibraryName(GetParam().library, GetParam().fileName);
   PlatformMovieClearLastError();
   {
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnloadableCase{FFmpegLibrary::AvCodec, MissingLibrary, "liblw-no-such-library.so.0: cannot open"},
         UnloadableCase{FFmpegLibrary::AvFormat, MissingLibrary, "liblw-no-such-library.so.0: cannot open"},
         // A library of another kind (or another version) loads but lacks the entry points.
-        UnloadableCase{FFmpegLibrary::AvCodec, "libc.so.6", "libc.so.6 has no entry point avcodec_find_decoder"}));
+        UnloadableCase{FFmpegLibrary::AvCodec, "libc.so.6",
+                       "libc.so.6 has no entry point avcodec_find_decoder"}));
 
 TEST_F(FFmpegLibraryTest, ASecondOpeningReusesTheLoadedTable) {
   PMovieDecoder first;
