@@ -208,7 +208,8 @@ foreach(module libavformat libavcodec libswscale libavutil)
   string(REGEX REPLACE "^LIB" "LW_" name ${name})
   list(APPEND LW_FFMPEG_LIBRARY_NAMES "${name}_LIBRARY=\"${module}.so.${major}\"")
 endforeach()
-# The tools that encode movies link the libraries, on the programs that call the encoder only.
+# The movie encoder (tools/scenewriter/moviewriter.h) links them, as needed: a program that writes
+# no movie does not load them.
 set(CMAKE_LINK_LIBRARY_USING_LW_AS_NEEDED "LINKER:--push-state,--as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
 set(CMAKE_LINK_LIBRARY_USING_LW_AS_NEEDED_SUPPORTED TRUE)
 add_library(lw_ffmpeg INTERFACE)
