@@ -191,6 +191,29 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+# The product compiles against FFmpeg's headers and loads the libraries when a movie first plays
+# (platform/movie/pffmpeglibrary.cpp): most runs play none, and the libraries with their own
+# dependencies are most of what a start would load. The loader is given the file names of the
+# versions configured here (LW_AVFORMAT_LIBRARY="libavformat.so.59", ...).
+add_library(lw_ffmpeg_headers INTERFACE)
+target_include_directories(lw_ffmpeg_headers INTERFACE ${FFMPEG_INCLUDE_DIRS})
+target_compile_options(lw_ffmpeg_headers INTERFACE ${FFMPEG_CFLAGS_OTHER})
+set(LW_FFMPEG_LIBRARY_NAMES "")
+foreach(module libavformat libavcodec libswscale libavutil)
+  string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${module}_VERSION}")
+  if(NOT major)
+    message(FATAL_ERROR "No version of ${module} from pkg-config")
+  endif()
+  string(TOUPPER ${module} name)
+  string(REGEX REPLACE "^LIB" "LW_" name ${name})
+  list(APPEND LW_FFMPEG_LIBRARY_NAMES "${name}_LIBRARY=\"${module}.so.${major}\"")
+endforeach()
+# The movie encoder (tools/scenewriter/moviewriter.h) links them, as needed: a program that writes
+# no movie does not load them.
+set(CMAKE_LINK_LIBRARY_USING_LW_AS_NEEDED "LINKER:--push-state,--as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_LW_AS_NEEDED_SUPPORTED TRUE)
+add_library(lw_ffmpeg INTERFACE)
+target_link_libraries(lw_ffmpeg INTERFACE lw_ffmpeg_headers "$<LINK_LIBRARY:LW_AS_NEEDED,${FFMPEG_LINK_LIBRARIES}>")
 
 set_property(GLOBAL PROPERTY LW_ENGINE_LIBS "")
 
@@ -209,7 +232,7 @@ endif()
 add_library(lw_thirdparty INTERFACE)
 target_link_libraries(lw_thirdparty INTERFACE
   ZLIB::ZLIB EXPAT::EXPAT JPEG::JPEG SDL2::SDL2 OpenGL::GL OpenGL::EGL
-  PkgConfig::VORBIS PkgConfig::FFMPEG Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::VORBIS lw_ffmpeg_headers Threads::Threads ${CMAKE_DL_LIBS})
 
 # lw_subsystem(<target> [SOURCE_DIRS dir...] [EXCLUDE file...] [NO_UNITY file...]): one OBJECT library
 # from every .cpp/.c file of the given folders (the current folder when none is given), but the

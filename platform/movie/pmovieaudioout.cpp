@@ -4,10 +4,7 @@
 
 #include <cstring>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/samplefmt.h>
-}
+#include "platform/movie/pffmpeglibrary.h"
 
 namespace {
 
@@ -16,7 +13,7 @@ constexpr int MaxChannels = 8;
 // The device format for a decoder sample format; 0 for formats the device cannot take. Doubles
 // are handed over as floats.
 SDL_AudioFormat DeviceFormat(AVSampleFormat format) {
-  switch (av_get_packed_sample_fmt(format)) {
+  switch (FFmpeg().av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8:
       return AUDIO_U8;
     case AV_SAMPLE_FMT_S16:
@@ -62,10 +59,12 @@ void PMovieAudioOut::Queue(const AVFrame* frame) {
       frame->nb_samples <= 0) {
     return;
   }
+  // A frame comes from a decoder, which loaded the libraries.
+  const FFmpegFunctions& av = FFmpeg();
   AVSampleFormat format = AVSampleFormat(m_sampleFormat);
-  const bool planar = av_sample_fmt_is_planar(format);
-  const bool doubles = av_get_packed_sample_fmt(format) == AV_SAMPLE_FMT_DBL;
-  const size_t inSize = size_t(av_get_bytes_per_sample(format));
+  const bool planar = av.av_sample_fmt_is_planar(format);
+  const bool doubles = av.av_get_packed_sample_fmt(format) == AV_SAMPLE_FMT_DBL;
+  const size_t inSize = size_t(av.av_get_bytes_per_sample(format));
   const size_t outSize = doubles ? sizeof(float) : inSize;
   const size_t samples = size_t(frame->nb_samples);
   const size_t channels = size_t(m_channels);

@@ -1,5 +1,6 @@
 // Reads a movie file with FFmpeg: the pictures of its first video stream, converted to 32-bit
 // pixels, one at a time; the sound of its first audio stream goes to an audio output on the way.
+// The first decoder opened loads the libraries (pffmpeglibrary.h).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct FFmpegFunctions;
 struct SwsContext;
 class PMovieAudioOut;
 
@@ -21,8 +23,8 @@ class PMovieDecoder {
   ~PMovieDecoder();
 
   // Opens the file and the decoder of its video stream (and of its audio stream when wantAudio).
-  // PM_E_FILENOTFOUND, PM_E_UNSUPPORTEDSTREAM or PM_E_DECODE on failure, with the reason set as the
-  // thread's last error.
+  // PM_E_FILENOTFOUND, PM_E_UNSUPPORTEDSTREAM or PM_E_DECODE on failure (PM_E_FAIL when the libraries
+  // cannot be loaded), with the reason set as the thread's last error.
   PMResult Open(const char* path, bool wantAudio);
   bool IsOpen() const { return m_format != nullptr; }
 
@@ -46,6 +48,7 @@ class PMovieDecoder {
   void DecodeAudio(const AVPacket* packet);
   PMResult ConvertPicture(std::uint32_t* pixels, int pitch, int width, int height, double* seconds);
 
+  const FFmpegFunctions* m_av = nullptr;  // set once the libraries are loaded
   AVFormatContext* m_format = nullptr;
   AVCodecContext* m_video = nullptr;
   AVCodecContext* m_audio = nullptr;
