@@ -40,9 +40,9 @@ ninja -C "$build" -j "$jobs" "${folders[@]}"
 # formats), and scripts/run.sh builds the program with GCC: the engine, the game, the tools and the
 # benchmarks are compiled once more with it in a Release configuration, warnings as errors, and the
 # programs and the benchmarks are linked. It compiles in unity batches of 16 files: cold, that is a
-# tenth less work than batches of 8 and half the work of compiling file by file, and a compiler run
-# stays under 400 MB. It runs beside the tests, whose cores it shares; its output is printed when it
-# fails.
+# tenth less work than batches of 8 and less than half the work of compiling file by file, and a
+# compiler run stays under 400 MB. It runs beside the tests, whose cores it shares; its output is
+# printed when it fails.
 gcc_build="$root/build/gcc-release"
 CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_TESTS=ON -DLW_BENCH=ON \
   -DLW_PCH=OFF -DLW_UNITY_BATCH_SIZE=16 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
