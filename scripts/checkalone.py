@@ -2,9 +2,12 @@
 """Fails on a source file of the product that does not compile by itself.
 
 The builds compile in unity batches, where a file can lean on a header or a name that another file of
-its batch brought in, and then breaks the day the batches change. This compiles every file of the
-engine, the game, the platform layer, the tools, the benchmarks and the fuzz targets alone, with
-clang's checks of syntax and meaning only (no code is made), each failure printed with its file.
+its batch brought in, and then breaks the day the batches change; and clang, given a batch, warns of
+an unused variable or inline function only in the batch's own file, never in the files it includes.
+This compiles every file of the engine, the game, the platform layer, the tools and the benchmarks
+alone, with clang's checks of syntax and meaning only (no code is made) and the builds' warnings as
+errors, each failure printed with its file and line. It is the only clang pass over the benchmarks,
+which the test build does not compile. (The fuzz targets are compiled one by one there.)
 The standard library headers the builds precompile stay precompiled here too: they are most of what a
 file reads, and a file missing one of them still compiles wherever the project is built.
 

@@ -25,35 +25,40 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
-# One clang build holds the test suites, the benchmarks (compiled, not run) and the libFuzzer targets:
-# every object carries the fuzzer's coverage hooks, so the engine is compiled once for all of them. It
-# compiles in unity batches with precompiled headers. The benchmarks are linked by the GCC build below,
-# in the Release configuration they are run in: here each would be another copy of the instrumented
-# engine (about 200 MB and seconds of linking each).
+# One clang build holds the test suites and the libFuzzer targets: every object carries the fuzzer's
+# coverage hooks, so the engine is compiled once for all of them. It compiles in unity batches with
+# precompiled headers, and its warnings (clang's, on every file of the product, the tools and the
+# suites) fail the run. The benchmarks are neither compiled nor linked here: they run from the GCC
+# build below, and clang's warnings reach them through the check of each file alone.
 build="$root/build/check"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON \
   -DLW_TESTS=ON -DLW_BENCH=ON -DLW_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 mapfile -t folders < <(ninja -C "$build" -t query all | sed -n '/^  input:/,/^  outputs:/p' | sed -nE 's/^    (\S+)$/\1/p' | grep -vx 'bench/all')
-mapfile -t bench_objects < <(ninja -C "$build" -t targets all | sed -nE 's/^(bench\/.*\.o): CXX_COMPILER__.*/\1/p')
-ninja -C "$build" -j "$jobs" "${folders[@]}" "${bench_objects[@]}"
+ninja -C "$build" -j "$jobs" "${folders[@]}"
 
 # GCC's optimiser sees what clang does not warn of (array bounds, overlapping copies, truncated
-# formats), and scripts/run.sh builds the program with GCC: the engine, the tools and the benchmarks
-# are compiled once more with it in a Release configuration, in unity batches, warnings as errors,
-# and the programs and the benchmarks are linked. It runs beside the tests, whose cores it shares; its
-# output is printed when it fails.
+# formats), and scripts/run.sh builds the program with GCC: the engine, the game, the tools and the
+# benchmarks are compiled once more with it in a Release configuration, warnings as errors, and the
+# programs and the benchmarks are linked. It compiles in unity batches of 16 files: cold, that is a
+# tenth less work than batches of 8 and less than half the work of compiling file by file, and a
+# compiler run stays under 400 MB. It runs beside the tests, whose cores it shares; its output is
+# printed when it fails.
 gcc_build="$root/build/gcc-release"
 CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_TESTS=ON -DLW_BENCH=ON \
-  -DLW_PCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DLW_PCH=OFF -DLW_UNITY_BATCH_SIZE=16 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 mapfile -t gcc_objects < <(ninja -C "$gcc_build" -t targets all | sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p' |
   grep -v '^tests/')
 gcc_log="$gcc_build/build.log"
 ninja -C "$gcc_build" -j "$jobs" LarkspurWarden uninstall_launcher bench/all "${gcc_objects[@]}" >"$gcc_log" 2>&1 &
 gcc_pid=$!
 
-# Both builds compile in batches, where a file can lean on what another file of its batch included:
-# every file of the product is checked once more alone, by clang's syntax and meaning checks, which
-# cost a fraction of compiling it (scripts/checkalone.py). Beside the tests too.
+# Both builds compile in batches, where a file can lean on what another file of its batch included,
+# and where clang keeps quiet of a variable or an inline function that a file defines and never uses
+# (it warns of those only in the file it was asked to compile). Every file of the product, the tools
+# and the benchmarks is checked once more alone, by clang's syntax and meaning checks with the same
+# warnings, which cost a fraction of compiling it (scripts/checkalone.py): a file that does not
+# compile by itself, or warns only by itself, fails the run, named with its line. The fuzz targets
+# are compiled alone by the clang build already. Beside the tests too.
 alone_build="$root/build/alone"
 CC=clang CXX=clang++ cmake -S "$root" -B "$alone_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_TESTS=ON \
   -DLW_BENCH=ON -DLW_UNITY=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
