@@ -43,7 +43,7 @@ namespace {
 // context-action searches.
 class TestHero : public ZLWHERO {
  public:
-  static constexpr u32 TypeId = 0x2F0E20;
+  static constexpr u32 TypeId = 0x2F0E90;
   TestHero(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLWHERO(info, name, node) {}
   void UpdateControl() override {
     controlSteps++;
@@ -110,9 +110,9 @@ class HeroHud : public LevelHud {
 }  // namespace
 
 ZGEOM_CLASSINFO(TestHero, "ZLWHERO", TestHero::TypeId, 0);
-ZGEOM_CLASSINFO(WaterSwimPool, "ZGEOM", 0x2F0E21, 0);
-ZGEOM_CLASSINFO(KindTemplate, "ZItemTemplateWeapon", 0x2F0E60, 0);
-ZGEOM_CLASSINFO(KindWeapon, "ZItemWeapon", 0x2F0E61, 0);
+ZGEOM_CLASSINFO(WaterSwimPool, "ZGEOM", 0x2F0E91, 0);
+ZGEOM_CLASSINFO(KindTemplate, "ZItemTemplateWeapon", 0x2F0E92, 0);
+ZGEOM_CLASSINFO(KindWeapon, "ZItemWeapon", 0x2F0E93, 0);
 ZROUT_CLASSINFO(TestCamHelper, "TestCamHelper", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
 
 namespace {
