@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Controller, SoundAcceptTest, ::testing::Bool());
 
 }  // namespace
 
-// A button of a fixed prompt type.
+// A button of a fixed prompt type, under a type id of its own: the registry keeps one class an id,
+// and the suite's map button (maptestsupport.cpp) takes 0x107F81.
 class OptionPromptButton : public ZBUTTON {
  public:
   using ZBUTTON::ZBUTTON;
@@ -244,7 +245,7 @@ class OptionPromptButton : public ZBUTTON {
   s32 kind = 3;
 };
 
-ZGEOM_CLASSINFO(OptionPromptButton, "ZBUTTON", 0x107F81, 0);
+ZGEOM_CLASSINFO(OptionPromptButton, "ZBUTTON", 0x107F82, 0);
 
 namespace {
 
