@@ -5,10 +5,15 @@
 # containers), so they are not linked to each other one by one: every program of the project links
 # all of them whole through lw_link_engine, which also keeps the self-registering class records.
 
+# The compiler cache serves files compiled with precompiled headers only when it is told to trust
+# them (the headers' macros and the build time are in the precompiled file it hashes) and clang leaves
+# the time stamp out of them (below, where the headers are precompiled); without that every such
+# compile counted as one it cannot cache.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(lw_launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${lw_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${lw_launcher})
 endif()
 
 find_program(LW_LLD ld.lld)
@@ -44,6 +49,9 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LW_UNITY_BATCH_SIZE})
 # suites (tests/CMakeLists.txt). They are read before each file's own includes; the GCC step of
 # scripts/test.sh builds without them, which its own compiler's precompiled headers would not make faster.
 option(LW_PCH "Use precompiled headers" ON)
+if(LW_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
 
 # lw_no_unity(<file>...): the listed files of the current folder are compiled alone, outside the
 # unity batches.

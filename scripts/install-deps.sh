@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   liblua5.4-dev  # the script interpreter benchmark's reference, nothing else links it
   xdg-user-dirs zip
+  gdb  # prints the stacks of a program test that hangs before it is ended
   locales  # the sources of the locale below
 )
 # Written with a decimal comma: the options are read the same under it.

@@ -5,8 +5,42 @@
 # full optimisation. A compiler warning fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
 jobs=${LW_JOBS:-$(nproc)}  # LW_JOBS limits the parallel jobs on a shared machine
+
+# Every step's wall time is kept in a folder of its own and printed as a table at the end, so each run
+# measures itself: "<step> <start> <end>", seconds since the epoch.
+steps="$root/build/steps"
+rm -rf "$steps" && mkdir -p "$steps"
+now() { date +%s.%N; }
+command_start=$(now)
+step_started() { echo "$(now)" >"$steps/$1.start"; }
+step_ended() { echo "$(now)" >"$steps/$1.end"; }
+print_step_times() {
+  echo
+  echo "Wall times of the steps (the GCC step and the alone check run beside the tests):"
+  local name label
+  for name in setup clang gcc alone tests fuzz; do
+    case $name in
+      setup) label="set-up, format and floors" ;;
+      clang) label="clang build" ;;
+      gcc) label="GCC step" ;;
+      alone) label="each file alone" ;;
+      tests) label="tests" ;;
+      fuzz) label="fuzz targets" ;;
+    esac
+    if [ -f "$steps/$name.end" ]; then
+      awk -v label="$label" -v a="$(cat "$steps/$name.start")" -v b="$(cat "$steps/$name.end")" \
+        'BEGIN { t = b - a; printf "  %-28s %4d min %02d s\n", label, t / 60, t % 60 }'
+    else
+      printf "  %-28s %s\n" "$label" "did not run to its end"
+    fi
+  done
+  awk -v a="$command_start" -v b="$(now)" 'BEGIN { t = b - a; printf "  %-28s %4d min %02d s\n", "whole command", t / 60, t % 60 }'
+}
+trap print_step_times EXIT
+
+step_started setup
+"$root/scripts/install-deps.sh"
 
 # The compiler cache takes paths below the repository as relative to it, so a clone at another path
 # (or another build folder) reuses what was compiled before.
@@ -17,6 +51,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # Then the direction of the layers: an include that runs back up between the game's floors, or from
 # the engine into the game, fails the run naming the file and the include.
 "$root/scripts/checkfloors.py"
+step_ended setup
 
 # The leak check keeps a record of the thread-local storage of libraries loaded at run time (the
 # software GL driver's); now and then it holds a range that is not one, and the check's own thread
@@ -34,22 +69,37 @@ build="$root/build/check"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON \
   -DLW_TESTS=ON -DLW_BENCH=ON -DLW_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 mapfile -t folders < <(ninja -C "$build" -t query all | sed -n '/^  input:/,/^  outputs:/p' | sed -nE 's/^    (\S+)$/\1/p' | grep -vx 'bench/all')
+step_started clang
 ninja -C "$build" -j "$jobs" "${folders[@]}"
+step_ended clang
 
 # GCC's optimiser sees what clang does not warn of (array bounds, overlapping copies, truncated
 # formats), and scripts/run.sh builds the program with GCC: the engine, the game, the tools and the
 # benchmarks are compiled once more with it in a Release configuration, warnings as errors, and the
-# programs and the benchmarks are linked. It compiles in unity batches of 16 files: cold, that is a
-# tenth less work than batches of 8 and less than half the work of compiling file by file, and a
-# compiler run stays under 400 MB. It runs beside the tests, whose cores it shares; its output is
-# printed when it fails.
+# programs and the benchmarks are linked. Its batches are the default build's (8 files a compiler
+# run): GCC's optimiser warns of what it sees through the functions it inlines, and so a batch of
+# other files can show or hide a warning; a user's default build must see none.
+# Then the files that ask the compiler to inline a function always are compiled once more by GCC with
+# the test configuration's flags (the sanitizers at -O1), where GCC refuses what it cannot inline and
+# clang does not.
+# It runs beside the tests, whose cores it shares; its output is printed when it fails.
 gcc_build="$root/build/gcc-release"
 CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_TESTS=ON -DLW_BENCH=ON \
-  -DLW_PCH=OFF -DLW_UNITY_BATCH_SIZE=16 -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DLW_PCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 mapfile -t gcc_objects < <(ninja -C "$gcc_build" -t targets all | sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p' |
   grep -v '^tests/')
+gcc_sanitize_build="$root/build/gcc-sanitize"
+CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON \
+  -DLW_UNITY=OFF -DLW_PCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+# engine/x/y.cpp is compiled to engine/x/CMakeFiles/<target>.dir/y.cpp.o.
+mapfile -t inlined < <(cd "$root" && grep -rl --include='*.cpp' 'always_inline' engine platform LWBackground LWGui \
+  LWInterfaces game_entry | sed -E 's|^(.*)/([^/]+)$|^\1/CMakeFiles/[^/]+\\.dir/\2\\.o$|')
+mapfile -t gcc_sanitize_objects < <(ninja -C "$gcc_sanitize_build" -t targets all |
+  sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p' | grep -E -f <(printf '%s\n' "${inlined[@]}"))
 gcc_log="$gcc_build/build.log"
-ninja -C "$gcc_build" -j "$jobs" LarkspurWarden uninstall_launcher bench/all "${gcc_objects[@]}" >"$gcc_log" 2>&1 &
+(step_started gcc && ninja -C "$gcc_build" -j "$jobs" LarkspurWarden uninstall_launcher bench/all "${gcc_objects[@]}" &&
+  { [ ${#gcc_sanitize_objects[@]} -eq 0 ] || ninja -C "$gcc_sanitize_build" -j "$jobs" "${gcc_sanitize_objects[@]}"; } &&
+  step_ended gcc) >"$gcc_log" 2>&1 &
 gcc_pid=$!
 
 # Both builds compile in batches, where a file can lean on what another file of its batch included,
@@ -63,13 +113,23 @@ alone_build="$root/build/alone"
 CC=clang CXX=clang++ cmake -S "$root" -B "$alone_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_TESTS=ON \
   -DLW_BENCH=ON -DLW_UNITY=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 alone_log="$alone_build/check.log"
-(ninja -C "$alone_build" CMakeFiles/lw_pch.dir/cmake_pch.hxx.pch && "$root/scripts/checkalone.py" "$alone_build" "$jobs") \
-  >"$alone_log" 2>&1 &
+(step_started alone && ninja -C "$alone_build" CMakeFiles/lw_pch.dir/cmake_pch.hxx.pch &&
+  "$root/scripts/checkalone.py" "$alone_build" "$jobs" && step_ended alone) >"$alone_log" 2>&1 &
 alone_pid=$!
 
-# Each fuzz target is a test that runs for a bounded time.
+# The test suites, then each fuzz target as a test that runs for a bounded time. The slowest ten
+# are listed with their times.
+tests_log="$build/ctest.log"
 tests_status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure || tests_status=$?
+step_started tests
+ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE '^fuzz$' 2>&1 | tee "$tests_log" || tests_status=$?
+step_ended tests
+step_started fuzz
+ctest --test-dir "$build" -j "$jobs" --output-on-failure -L '^fuzz$' 2>&1 | tee -a "$tests_log" || tests_status=$?
+step_ended fuzz
+echo "The slowest ten tests:"
+sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) [ .*]*(Passed|\*\*\*[A-Za-z]+|Failed)[^0-9]*([0-9.]+) sec$/\3 \1/p' "$tests_log" |
+  sort -rn | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
 
 gcc_status=0
 wait "$gcc_pid" || gcc_status=$?

@@ -65,6 +65,15 @@ template <u8 Opcode>
   return true;
 }
 
+// ArithmeticOf as an object to hand to a helper: GCC refuses to inline an always_inline function
+// reached through a pointer while the callee is not yet known (at -O1), so it is never taken by one.
+template <u8 Opcode>
+struct ArithmeticCall {
+  [[gnu::always_inline]] bool operator()(u32 a, u32 b, u32* result) const {
+    return ArithmeticOf<Opcode>(a, b, result);
+  }
+};
+
 // The kind a load opcode pushes.
 u8 LoadedTag(u8 opcode) {
   return opcode == ScriptOp::LOADF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
@@ -548,7 +557,7 @@ void Process_t::Interpret() {
 // pop would leave it. Otherwise the push alone.
 #define ARITHMETIC_CASE(opcode)                                                                           \
   arithmetic_##opcode : {                                                                                 \
-    if (!binary(ArithmeticTag(opcode), ArithmeticOf<opcode>)) goto handler;                               \
+    if (!binary(ArithmeticTag(opcode), ArithmeticCall<opcode>{})) goto handler;                           \
     position += 1;                                                                                        \
     NEXT;                                                                                                 \
   }                                                                                                       \

@@ -350,7 +350,8 @@ class ZEngineDataBase {
   // The first record of the kind whose full name (or, for routines, short name) equals the name
   // without regard to case; null, with a warning, when there is none.
   static ZCLASSINFO* FindClassInfo(const char* name, u32 kind);
-  // The first geom record with exactly the type identifier; null, with a warning, when there is none.
+  // The geom record that owns the type identifier (a stand-in for it only when no class owns it);
+  // null, with a warning, when there is none.
   static ZGEOMCLASSINFO* FindGeomClassInfoByTypeId(u32 typeId);
   // Whether the geom class with the first type identifier, or one of its ancestors, has the second.
   static bool ClassIsKindOf(u32 typeId, u32 kindTypeId);

@@ -44,10 +44,15 @@ ZCLASSINFO* ZEngineDataBase::FindClassInfo(const char* name, u32 kind) {
 }
 
 ZGEOMCLASSINFO* ZEngineDataBase::FindGeomClassInfoByTypeId(u32 typeId) {
+  // The class that owns the id before any test class that stands in for it.
+  ZGEOMCLASSINFO* standIn = nullptr;
   for (ZCLASSINFO* info = ClassInfoListHead; info; info = info->GetNext()) {
     ZGEOMCLASSINFO* geom = AsGeom(info);
-    if (geom && geom->GetTypeId() == typeId) return geom;
+    if (!geom || geom->GetTypeId() != typeId) continue;
+    if (!geom->StandsIn()) return geom;
+    if (!standIn) standIn = geom;
   }
+  if (standIn) return standIn;
   ZLOG("WARNING: Unable to get class info for geom type %x", typeId);
   return nullptr;
 }

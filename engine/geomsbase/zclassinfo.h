@@ -88,9 +88,14 @@ using ZRoutineFactory = ZEventBase* (*)(u32 instanceSize);
 
 class ZGEOMCLASSINFO : public ZCLASSINFO {
  public:
-  // parentName is null for ZGEOM; classParameter is 0 for every class but the light overlay.
+  // Whether a record takes the type id of another class on purpose (a test's stand-in).
+  enum class Role : u8 { OwnsTypeId, StandsIn };
+
+  // parentName is null for ZGEOM; classParameter is 0 for every class but the light overlay. A type
+  // id that another class owns already is a failed check naming both, unless one of the two stands
+  // in for the other.
   ZGEOMCLASSINFO(const char* name, u32 instanceSize, const char* parentName, u32 typeId, u32 classParameter,
-                 ZGeomFactory factory);
+                 ZGeomFactory factory, Role role = Role::OwnsTypeId);
   ~ZGEOMCLASSINFO() = default;
 
   // The factory's new geom, or null.
@@ -102,12 +107,14 @@ class ZGEOMCLASSINFO : public ZCLASSINFO {
   u32 GetTypeId() const { return m_typeId; }
   u32 GetClassParameter() const { return m_classParameter; }
   const char* GetParentName() const { return m_parentName; }
+  bool StandsIn() const { return m_role == Role::StandsIn; }
 
  private:
   ZGeomFactory m_factory;
   u32 m_typeId;
   u32 m_classParameter;
   const char* m_parentName;
+  Role m_role;
 };
 
 class ZROUTCLASSINFO : public ZCLASSINFO {
@@ -179,6 +186,13 @@ ZEventBase* RoutineFactory(u32 instanceSize) {
   extern "C" ZGEOMCLASSINFO Class##_ClassInfo;                                                \
   ZGEOMCLASSINFO Class##_ClassInfo(#Class, sizeof(Class), parentName, typeId, classParameter, \
                                    &GeomFactory<Class>)
+
+// Defines the exported record of a test's geom class that stands in for a product class under its
+// type id: type checks take it for that class, and a lookup by the id still finds the product class.
+#define ZGEOM_STANDIN_CLASSINFO(Class, parentName, typeId, classParameter)                    \
+  extern "C" ZGEOMCLASSINFO Class##_ClassInfo;                                                \
+  ZGEOMCLASSINFO Class##_ClassInfo(#Class, sizeof(Class), parentName, typeId, classParameter, \
+                                   &GeomFactory<Class>, ZGEOMCLASSINFO::Role::StandsIn)
 
 // Defines the exported record of a routine class named Owner_Short ("ZGEOM_ChkObjInObj").
 #define ZROUT_CLASSINFO(Class, shortName, ownerName, priority, eventMask)                            \

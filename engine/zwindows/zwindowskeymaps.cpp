@@ -83,8 +83,15 @@ class KeyMapTable : public ZActionMapReceiver {
     auto members = [](const std::vector<std::string>& names) {
       std::string text;
       for (int player = 1; player <= 4; ++player) {
-        for (const std::string& name : names)
-          text += (text.empty() ? "" : "+") + ("ZW" + std::to_string(player) + "_") + name;
+        for (const std::string& name : names) {
+          // Appended piece by piece: GCC 12 takes the joined temporaries for an overflow (a false
+          // alarm that comes and goes with what its compiler run inlines).
+          if (!text.empty()) text += '+';
+          text += "ZW";
+          text += std::to_string(player);
+          text += '_';
+          text += name;
+        }
       }
       return text;
     };

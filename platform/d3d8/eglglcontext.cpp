@@ -7,6 +7,7 @@
 #include "engine/zstdlib/zmalloc.h"
 #include "platform/d3d8/extensionlist.h"
 #include "platform/d3d8/glcontext.h"
+#include "platform/win/pgldriver.h"
 
 namespace d3d8 {
 
@@ -37,6 +38,7 @@ EGLDisplay AcquireDisplay(std::string* error) {
     *error = "EGL: no display could be initialised";
     return EGL_NO_DISPLAY;
   }
+  PlatformKeepGlDriverLoaded();
   display = candidate;
   return display;
 }

@@ -7,14 +7,8 @@
 
 #include "engine/zstdlib/zmalloc.h"
 #include "platform/d3d8/glcontext.h"
+#include "platform/win/pleakcheck.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LW_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LW_LEAK_CHECKS 1
-#endif
-#endif
 #ifdef LW_LEAK_CHECKS
 #include <sanitizer/lsan_interface.h>
 #endif

@@ -3,6 +3,7 @@
 
 #include "engine/zstdlib/zmalloc.h"
 #include "platform/d3d8/glcontext.h"
+#include "platform/win/pgldriver.h"
 
 namespace d3d8 {
 
@@ -47,6 +48,7 @@ std::unique_ptr<GlContext> CreateWindowGlContext(SDL_Window* window, std::string
     ZLibraryAllocScope library;
     context = SDL_GL_CreateContext(window);
   }
+  PlatformKeepGlDriverLoaded();
   if (!context) {
     *error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
     return nullptr;

@@ -44,7 +44,8 @@ std::string NormalisePath(const char* path) {
   }
   if (p.size() >= 2 && isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
     p.erase(0, 2);
-    if (p.empty() || p[0] != '/') p.insert(0, "/");
+    // One character, not a literal: GCC 12 takes the literal's insert for an overflow (a false alarm).
+    if (p.empty() || p[0] != '/') p.insert(p.begin(), '/');
   } else if (p.size() >= 2 && p[0] == '/' && p[1] == '/') {
     p.erase(0, 1);
   }

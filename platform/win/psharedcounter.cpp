@@ -22,7 +22,10 @@ void AppendWord(std::string* out, const char* text) {
 std::string SharedName(const char* name) {
   std::string full = "/";
   AppendWord(&full, name);
-  full += "-" + std::to_string(getuid());
+  // Appended piece by piece: GCC 12's optimiser warns of an overflow that cannot happen in a joined
+  // temporary here (a false alarm that comes and goes with what its compiler run inlines).
+  full += '-';
+  full += std::to_string(getuid());
   if (const char* session = getenv("XDG_SESSION_ID"); session && *session) {
     full += "-";
     AppendWord(&full, session);

@@ -7,6 +7,7 @@
 
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zstdlib/zstring.h"
+#include "platform/win/pgldriver.h"
 #include "platform/win/pwin.h"
 #include "platform/win/pwinkeys.h"
 
@@ -92,6 +93,7 @@ bool AcquireVideo() {
       SetLastError(SDL_GetError());
       return false;
     }
+    PlatformKeepGlDriverLoaded();
     // Headless the window counts as focused, but no window of the offscreen driver ever holds
     // SDL's keyboard focus: the controllers' input would be dropped as sent to a window behind.
     if (!PlatformHasDisplay()) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -110,6 +112,7 @@ SDL_Window* CreateSdlWindow(const char* title, int x, int y, int width, int heig
   ZLibraryAllocScope library;
   SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
   if (!sdl) sdl = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN);
+  PlatformKeepGlDriverLoaded();
   return sdl;
 }
 

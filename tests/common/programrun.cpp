@@ -1,12 +1,15 @@
 #include "tests/common/programrun.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +63,41 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// Every thread's stack of a running program, as the debugger prints them; what went wrong instead
+// when it could not attach.
+std::string ThreadStacks(pid_t program) {
+  const std::string command = "gdb -nx -batch -p " + std::to_string(program) +
+                              " -ex 'set pagination off' -ex 'thread apply all bt' 2>&1";
+  std::string text;
+  if (FILE* gdb = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, gdb)) > 0;) text.append(buffer, got);
+    pclose(gdb);
+  }
+  return text.empty() ? "(the debugger printed nothing: is gdb installed?)\n" : text;
+}
+
+// Waits for the program to end. When it has not ended after the guard's seconds, its threads'
+// stacks are added to the output and printed (so a stall names its place in the test's log) before
+// SIGALRM ends it. Without a process descriptor (an old kernel) the alarm set in the child does.
+bool WaitWithGuard(pid_t child, unsigned guardSeconds, int* status, std::string* stacks) {
+  const int descriptor = int(syscall(SYS_pidfd_open, child, 0));
+  if (descriptor >= 0) {
+    pollfd ended = {descriptor, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&ended, 1, int(guardSeconds * 1000))) < 0 && errno == EINTR) {
+    }
+    close(descriptor);
+    if (ready == 0) {
+      *stacks = ThreadStacks(child);
+      fprintf(stderr, "The program (pid %d) did not end within %u s; its threads:\n%s", int(child),
+              guardSeconds, stacks->c_str());
+      kill(child, SIGALRM);
+    }
+  }
+  return waitpid(child, status, 0) == child;
 }
 
 }  // namespace
@@ -251,13 +289,19 @@ int ProgramRun::Start(std::vector<std::string> arguments) {
     if (getppid() != parent) _exit(127);
     int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
-    if (hangGuard) alarm(hangGuard);  // kept across execve
+    // The test's debugger may attach to print the stacks of a hung run (where attaching is
+    // limited to a process's ancestors). Both settings are kept across execve.
+    prctl(PR_SET_PTRACER, parent);
+    alarm(hangGuard + 60);  // the last resort, should the guard's debugger hang too
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;
-  bool waited = child > 0 && waitpid(child, &status, 0) == child;
+  std::string stacks;
+  bool waited = child > 0 && WaitWithGuard(child, hangGuard, &status, &stacks);
   m_output = ReadWhole(output);
+  if (!stacks.empty())
+    m_output += "\n[did not end within " + std::to_string(hangGuard) + " s; its threads:]\n" + stacks;
   if (!waited) return -1;
   if (WIFSIGNALED(status)) m_output += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]\n";
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -61,6 +61,9 @@ class ProgramRun {
   static constexpr double FrameStep = 0.02;  // seconds of game time a frame
   static constexpr int Width = 160;
   static constexpr int Height = 120;
+  // The hang guard of a run that names none: far beyond any run's length on a loaded machine, and
+  // short of what CI allows the whole command.
+  static constexpr unsigned DefaultHangGuardSeconds = 900;
 
   ProgramRun();
   ~ProgramRun();
@@ -85,8 +88,9 @@ class ProgramRun {
   ProgramRun& Scene(const std::string& name);
   // Leaves out the sample scene's options (project, scene), for runs on data of their own.
   ProgramRun& WithoutSampleScene();
-  // Ends the program with SIGALRM when it has not ended by itself after the seconds: a guard for
-  // runs that a fault could keep from ending, never a measure of time. 0 (the default): none.
+  // Ends the program with SIGALRM when it has not ended by itself after the seconds, its threads'
+  // stacks added to the output and printed first: a guard for runs that a fault could keep from
+  // ending, never a measure of time. Every run has one (DefaultHangGuardSeconds unless given).
   ProgramRun& HangGuard(unsigned seconds);
 
   // Starts the program in the run's folder and waits for its end; its exit code, or -1 when it
@@ -130,6 +134,6 @@ class ProgramRun {
   std::vector<std::string> m_arguments;
   bool m_sampleScene = true;
   std::string m_scene = "Sample";
-  unsigned m_hangGuardSeconds = 0;
+  unsigned m_hangGuardSeconds = DefaultHangGuardSeconds;
   std::string m_output;
 };

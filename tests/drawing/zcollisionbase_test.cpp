@@ -70,7 +70,7 @@ class FixedBones : public ZBoneModifyBase {
 }  // namespace
 
 ZGEOM_CLASSINFO(ShapedGeom, "ZSTDOBJ", 0x207F61, 0);
-ZGEOM_CLASSINFO(SlabBody, "ZLNKOBJ", ZLNKOBJ::TypeId, 0);
+ZGEOM_STANDIN_CLASSINFO(SlabBody, "ZLNKOBJ", ZLNKOBJ::TypeId, 0);
 
 namespace {
 

@@ -131,13 +131,35 @@ TEST_F(ClassRegistryTest, LookupsIgnoreCaseAndFindRoutinesByEitherName) {
 }
 
 TEST_F(ClassRegistryTest, TheFirstRegisteredOfTwoNamesakesWins) {
-  ZGEOMCLASSINFO later("ZTGROUP", 4, nullptr, 0x107F01, 0, nullptr);
+  ZGEOMCLASSINFO later("ZTGROUP", 4, nullptr, 0x107F71, 0, nullptr);
   ZROUTCLASSINFO laterRoutine("ZTX_ChkObjInObj", 4, "TChkObjInObj", "ZTX", 0, 0, nullptr);
   EXPECT_EQ(ZEngineDataBase::FindClassInfo("ZTGROUP", CLASSINFO_GEOM), &ZTGROUP_ClassInfo);
-  EXPECT_EQ(ZEngineDataBase::FindGeomClassInfoByTypeId(0x107F01), &ZTGROUP_ClassInfo);
   EXPECT_EQ(ZEngineDataBase::FindClassInfo("TChkObjInObj", CLASSINFO_ROUTINE), &ZTGEOM_ChkObjInObj_ClassInfo);
   ZEngineDataBase::ResolveClassInfos();
   EXPECT_EQ(ZTTreeGroup_ClassInfo.GetParent(), &ZTGROUP_ClassInfo);
+}
+
+TEST_F(ClassRegistryTest, ASecondClassUnderATakenTypeIdIsAFailedCheckNamingBoth) {
+  ScopedFatalHook hook;
+  EXPECT_CHECK_FAILS(ZGEOMCLASSINFO later("ZTLATER", 4, nullptr, 0x107F01, 0, nullptr),
+                     "the type id 0x107f01 of ZTLATER is not taken (ZTGROUP has it)");
+  EXPECT_EQ(ZEngineDataBase::FindGeomClassInfoByTypeId(0x107F01), &ZTGROUP_ClassInfo);
+  EXPECT_EQ(ZEngineDataBase::FindClassInfo("ZTLATER", CLASSINFO_GEOM), nullptr) << "the record left the list";
+}
+
+TEST_F(ClassRegistryTest, AStandInSharesTheIdOfTheClassItStandsInForWhichLookupsStillFind) {
+  ScopedFatalHook hook;
+  ZGEOMCLASSINFO standIn("ZTROOMDOUBLE", 4, "ZTTreeGroup", 0x107F03, 0, nullptr,
+                         ZGEOMCLASSINFO::Role::StandsIn);
+  ZGEOMCLASSINFO secondStandIn("ZTROOMDOUBLE2", 4, nullptr, 0x107F03, 0, nullptr,
+                               ZGEOMCLASSINFO::Role::StandsIn);
+  EXPECT_EQ(hook.calls(), 0);
+  EXPECT_EQ(ZEngineDataBase::FindGeomClassInfoByTypeId(0x107F03), &ZTROOM_ClassInfo);
+  ZEngineDataBase::ResolveClassInfos();
+  EXPECT_TRUE(standIn.IsKindOf(0x107F03));
+
+  ZGEOMCLASSINFO alone("ZTALONEDOUBLE", 4, nullptr, 0x107F72, 0, nullptr, ZGEOMCLASSINFO::Role::StandsIn);
+  EXPECT_EQ(ZEngineDataBase::FindGeomClassInfoByTypeId(0x107F72), &alone) << "no class owns the id";
 }
 
 TEST_F(ClassRegistryTest, ParentsAreResolvedByNameAndIsKindOfFollowsThem) {

@@ -67,7 +67,7 @@ Seen ChildNames(ZGROUP* group) {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(TestBound, "ZSTDOBJ", GEOMTYPE_ZBOUND, 0);
+ZGEOM_STANDIN_CLASSINFO(TestBound, "ZSTDOBJ", GEOMTYPE_ZBOUND, 0);
 
 namespace {
 

@@ -27,7 +27,7 @@ class TestLight : public ZSTDOBJ {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(TestGate, "ZSTDOBJ", GEOMTYPE_ZGATE, 0);
+ZGEOM_STANDIN_CLASSINFO(TestGate, "ZSTDOBJ", GEOMTYPE_ZGATE, 0);
 ZGEOM_CLASSINFO(TestLight, "ZSTDOBJ", 0x807F70, 0);
 
 namespace {

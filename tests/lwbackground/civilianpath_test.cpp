@@ -69,7 +69,7 @@ class SlicedPathfinder : public ZPathfinder3 {
   ZVec3 m_goal = {};
   int m_slices = 0;
 };
-ZGEOM_CLASSINFO(SlicedPathfinder, "ZPathfinder3", ZPathfinder3::TypeId, 0);
+ZGEOM_STANDIN_CLASSINFO(SlicedPathfinder, "ZPathfinder3", ZPathfinder3::TypeId, 0);
 
 namespace {
 

@@ -44,7 +44,7 @@ class FormationMember : public RecordingActor {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(FormationPathfinder, "ZPathfinder3", ZPathfinder3::TypeId, 0);
+ZGEOM_STANDIN_CLASSINFO(FormationPathfinder, "ZPathfinder3", ZPathfinder3::TypeId, 0);
 ZGEOM_CLASSINFO(FormationMember, "RecordingActor", FormationMember::TypeId, 0);
 
 namespace {

@@ -122,7 +122,7 @@ class FollowDebugGeom : public DEdivuGeom {
 
 ZGEOM_CLASSINFO(FollowDebugGeom, "DEdivuGeom", FollowDebugGeom::TypeId, 0);
 ZGEOM_CLASSINFO(FollowHero, "ZLWHERO", FollowHero::TypeId, 0);
-ZGEOM_CLASSINFO(BlockingPathfinder, "ZPathfinder3", ZPathfinder3::TypeId, 0);
+ZGEOM_STANDIN_CLASSINFO(BlockingPathfinder, "ZPathfinder3", ZPathfinder3::TypeId, 0);
 ZGEOM_CLASSINFO(FollowerActor, "RecordingActor", FollowerActor::TypeId, 0);
 
 namespace {
