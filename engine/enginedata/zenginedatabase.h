@@ -218,6 +218,9 @@ class ZEngineDataBase {
   static constexpr int NoSceneExitCode = 3;
   // Null for an empty name and for one longer than a record holds.
   virtual SceneRecord* PushSceneRequest(const char* name);
+  // Whether a request of the name would find its scene: its file (".gms", or the ".zip" it is
+  // packed in) resolved as a load resolves it, on the disk or in a mounted archive.
+  bool HasScene(const char* name);
   virtual void PopSceneRequest();
   virtual void ClearSceneRequests();
   virtual s32 GetSceneStackDepth() { return m_sceneStackDepth; }
@@ -433,6 +436,8 @@ class ZEngineDataBase {
   bool ProcessPushRequests();
   bool LoadRequestedScene(SceneRecord* record);
   void ResolveSceneFileName(const char* requested);
+  // The scene file a requested name resolves to (empty for an empty name), changing nothing.
+  static std::string SceneFileOf(const char* requested);
   // Takes the failed scene down (when its push was carried out) and asks for the error scene.
   void AbandonSceneLoad(SceneRecord* record, bool pushed);
   // Loads the error scene in place of a scene that failed; when that fails too, the loader scene;

@@ -315,28 +315,34 @@ void ZEngineDataBase::LoadInPlaceOfAll(const char* name) {
 
 // Loading one scene -------------------------------------------------------------------------------
 
-void ZEngineDataBase::ResolveSceneFileName(const char* requested) {
-  std::string name = requested;
+std::string ZEngineDataBase::SceneFileOf(const char* requested) {
+  std::string name = requested ? requested : "";
   zstring folder = SysInterface ? SysInterface->GetScenesPath() : zstring();
   std::string scenes = folder.c_str();
   if (!name.empty() && !NamesExtension(name)) {
     const char* last = SysInterface ? SysInterface->GetLastSceneFile().c_str() : "";
     name += SuffixCompareNoCase(last, ".zip") == 0 ? ".zip" : ".gms";
   }
-  std::string file;
   if (SuffixCompareNoCase(name.c_str(), ".gms") == 0) {
-    if (IsRooted(name) || scenes.empty() || StrNCmpNoCase(name.c_str(), scenes.c_str(), scenes.size()) == 0) {
-      file = name;
-    } else {
-      file = scenes.back() == ':' ? scenes + name : scenes + "\\" + name;
-    }
-  } else if (!name.empty()) {
-    file = IsRooted(name) ? name : scenes + "\\" + name;
-  } else {
-    return;
+    if (IsRooted(name) || scenes.empty() || StrNCmpNoCase(name.c_str(), scenes.c_str(), scenes.size()) == 0)
+      return name;
+    return scenes.back() == ':' ? scenes + name : scenes + "\\" + name;
   }
+  if (name.empty()) return name;
+  return IsRooted(name) ? name : scenes + "\\" + name;
+}
+
+void ZEngineDataBase::ResolveSceneFileName(const char* requested) {
+  const std::string file = SceneFileOf(requested);
+  // An empty name leaves the scene as it is.
+  if (file.empty()) return;
   m_sceneName = file.c_str();
   if (SysInterface) SysInterface->SetLastSceneFile(file.c_str());
+}
+
+bool ZEngineDataBase::HasScene(const char* name) {
+  const std::string file = SceneFileOf(name);
+  return SysFile && !file.empty() && SysFile->Exists(file.c_str());
 }
 
 bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {

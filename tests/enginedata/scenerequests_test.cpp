@@ -249,6 +249,20 @@ TEST_F(SceneRequestTest, SceneNamesResolveAgainstTheScenesFolder) {
   EXPECT_EQ(std::string(database->GetSceneName()), scenes + "\\Town.gms");
 }
 
+// A scene is there when the file a load of its name would read is: in any case of its letters, with
+// either separator; asking changes nothing of the running scene's name.
+TEST_F(SceneRequestTest, HasSceneAnswersWhetherALoadWouldFindTheScenesFile) {
+  mkdir((ScenesFolder() + "/Levels").c_str(), 0755);
+  WriteScene(TownScene(), "Levels/Town");
+  LoadInOneFrame("Levels\\Town");
+  const std::string loaded = database->GetSceneName();
+  for (const char* name : {"Levels\\Town", "levels/TOWN", "Levels\\Town.gms"})
+    EXPECT_TRUE(database->HasScene(name)) << name;
+  for (const char* name : {"Town", "Levels\\Mill", "Levels", "", "Levels\\Town.zip"})
+    EXPECT_FALSE(database->HasScene(name)) << name;
+  EXPECT_EQ(database->GetSceneName(), loaded);
+}
+
 TEST_F(SceneRequestTest, RequestsTurnSlashesAndRefuseNamesLongerThanARecordHolds) {
   SceneRecord* record = database->PushSceneRequest("Levels/Harbour/Town");
   ASSERT_NE(record, nullptr);

@@ -78,6 +78,7 @@ std::vector<u8> MenuLocale() {
       .Leaf("NoProfiles", "There are no profiles.")
       .Leaf("LoadError", "The game could not be loaded.")
       .Leaf("CorruptedData2", "The file %s is damaged.")
+      .Leaf("UnknownZone", "The profile's zone %s is not in the game.")
       .Leaf("DeleteConfirmation", "Remove the profile?")
       .Leaf("Deleting", "Removing the profile...")
       .Leaf("DeleteComplete", "Profile removed.");
