@@ -69,7 +69,8 @@ TEST(ErrorSceneProgram, ASceneThatCannotBeLoadedIsSaidAndItsWindowLeadsBackToThe
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
-  EXPECT_FALSE(run.OutputContains("ERROR: The error scene")) << "the error scene itself loads\n" << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR: The error scene")) << "the error scene itself loads\n"
+                                                             << run.Output();
   ExpectLinesInOrder(run, {PushLine(SampleFrontEnd::FirstLevelLoader), PushLine(SampleTutorial::Scene),
                            "Unable to find sup file", PushLine(SampleErrorSceneName),
                            PushLine(SampleFrontEnd::LoaderScene), PushLine(SampleFrontEnd::MenuScene)});
