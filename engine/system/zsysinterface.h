@@ -166,8 +166,13 @@ class ZSysInterface {
   // The next token of the option string (blanks separate, double quotes group and are dropped, two
   // double quotes inside a quoted run stand for one); false at the end.
   virtual bool TokenizeCommandLine(const char** cursor, zstring* tokenOut);
-  // Handles one argument of the option string.
+  // Handles one argument of the option string (with the next, for a switch that takes one); a word
+  // that cannot be read whole is said and left out.
   virtual void DispatchOptions(const char** cursor);
+  // Adds the "-o" line; one holding a line break is said and left out.
+  void TakeOptionLine(const char* line);
+  // Defines the "-D" name: "name" as 1, "name=value" as the value.
+  void TakeDefinition(const char* text);
   // The preprocessor steps (engine/system/zsysinterfacepreprocessor.cpp), over the token list.
   virtual size_t ReadIdentifierToken(const char* text, size_t pos, std::string* token);
   virtual size_t ReadWordToken(const char* text, size_t pos, std::string* token);
