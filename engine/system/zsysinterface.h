@@ -148,7 +148,12 @@ class ZSysInterface {
   // True when the option exists; its text goes to valueOut (the empty text for a value that is not
   // a text).
   virtual bool GetOption(const char* name, zstring* valueOut);
-  // Stores the option as a text; false, said once per run of option lines, when the store is full.
+  // The values of the option's earlier lines in the option lines read last (the lines its last one
+  // replaced), first to last: a reader that refuses the value in force keeps the one before it.
+  // Null when it had none, or was set or removed since.
+  const std::vector<std::string>* GetEarlierOptionValues(const char* name) const;
+  // Stores the option as a text, in place of any earlier lines of it; false, said once per run of
+  // option lines, when the store is full.
   virtual bool SetOption(const char* name, const char* value);
   // Says how many options the store refused since the last report, beyond the first.
   void ReportRefusedOptions();
@@ -665,7 +670,9 @@ class ZSysInterface {
   size_t m_commandLineStart = 0;                 // where the "-o" lines begin in it
   bool m_outputFull = false;                     // the output reached the text buffer's size
   zstring m_consoleCommands;                     // "ConsoleCmd" values, one per line
-  ZConsole* m_ownConsole = nullptr;              // made for "EnableConsole"
+  // GetEarlierOptionValues's lists, by the option's name in lower case.
+  std::map<std::string, std::vector<std::string>> m_earlierOptionValues;
+  ZConsole* m_ownConsole = nullptr;  // made for "EnableConsole"
   ZSysOptionSettings m_settings;
 
  private:

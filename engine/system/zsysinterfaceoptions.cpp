@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -83,6 +84,13 @@ const char* const ConsoleHelpLines[] = {
     "ReloadEngine, Exit, StartScene=[str]",
 };
 
+// Options are found by name in any case.
+std::string OptionKey(const char* name) {
+  std::string key;
+  for (const char* c = name; *c; ++c) key += CharToLower(*c);
+  return key;
+}
+
 }  // namespace
 
 // The option store ------------------------------------------------------------------------------
@@ -98,9 +106,15 @@ bool ZSysInterface::GetOption(const char* name, zstring* valueOut) {
   return true;
 }
 
+const std::vector<std::string>* ZSysInterface::GetEarlierOptionValues(const char* name) const {
+  const auto found = name ? m_earlierOptionValues.find(OptionKey(name)) : m_earlierOptionValues.end();
+  return found == m_earlierOptionValues.end() ? nullptr : &found->second;
+}
+
 bool ZSysInterface::SetOption(const char* name, const char* value) {
   if (!name || !*name) return false;
   if (!value) value = "";
+  m_earlierOptionValues.erase(OptionKey(name));
   // The store is small and fixed: an option that does not fit is refused, the others stay.
   if (!GlobalCom.FitsText(name, value)) {
     if (m_refusedOptions++ == 0)
@@ -119,7 +133,9 @@ void ZSysInterface::ReportRefusedOptions() {
 }
 
 void ZSysInterface::RemoveOption(const char* name) {
-  if (name) GlobalCom.Remove(name, 0);
+  if (!name) return;
+  GlobalCom.Remove(name, 0);
+  m_earlierOptionValues.erase(OptionKey(name));
 }
 
 // Option lines ----------------------------------------------------------------------------------
@@ -174,22 +190,25 @@ void ZSysInterface::ParseOptionLines(const char* text, size_t commandLineStart) 
     lines.push_back({key, value, commandLine});
   }
   std::unordered_set<std::string> commandLineKeys;
-  auto lowerKey = [](const zstring& key) {
-    std::string lower;
-    for (const char* c = key.c_str(); *c; ++c) lower += CharToLower(*c);
-    return lower;
-  };
   m_refusedOptions = 0;
   for (const Line& line : lines) {
     if (!line.commandLine) continue;
-    commandLineKeys.insert(lowerKey(line.key));
+    commandLineKeys.insert(OptionKey(line.key.c_str()));
     SetOption(line.key.c_str(), line.value.c_str());
   }
   for (const Line& line : lines) {
-    if (!line.commandLine && !commandLineKeys.count(lowerKey(line.key)))
+    if (!line.commandLine && !commandLineKeys.count(OptionKey(line.key.c_str())))
       SetOption(line.key.c_str(), line.value.c_str());
   }
   ReportRefusedOptions();
+  // The file's lines come before the command line's: every line of an option but its last is an
+  // earlier one, whichever of them the store kept.
+  std::map<std::string, std::vector<std::string>> values;
+  for (const Line& line : lines) values[OptionKey(line.key.c_str())].push_back(line.value.c_str());
+  for (auto& [key, list] : values) {
+    list.pop_back();
+    if (!list.empty()) m_earlierOptionValues[key] = std::move(list);
+  }
 }
 
 // The option string -----------------------------------------------------------------------------
