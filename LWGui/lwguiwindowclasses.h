@@ -27,6 +27,7 @@
 #include "LWGui/zwindowloadmenu.h"
 #include "LWGui/zwindowmousemenupc.h"
 #include "LWGui/zwindownewmenu.h"
+#include "LWGui/zwindowsceneerror.h"
 #include "LWGui/zwindowsoundmenu.h"
 #include "LWGui/zwindowzonemenu.h"
 #include "LWGui/zwingrouploadscreen.h"

@@ -15,6 +15,8 @@
 //                                      film's title while its cut plays)
 //   sound <name>                       a sound of that name in the scene's sound bank plays (a cut
 //                                      sequence's speech while it is said)
+//   says <name> <text>                 a text object of that name shows a text that holds the text
+//                                      (a wrapping text as it was given, before its lines were broken)
 // What a condition names and cannot be found makes it not hold.
 #include <cmath>
 #include <cstdlib>
@@ -37,26 +39,34 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zwindows/zcharobj.h"
+#include "engine/zwindows/zlineobj.h"
 
 namespace {
 
-// The first geom of the shown name (case ignored) in the scene, depth first.
-ZGEOM* FindInGroup(ZGROUP* group, const std::string& name) {
+// Whether a geom of the shown name (case ignored) in the group, depth first, passes the test.
+template <class Test>
+bool AnyInGroup(ZGROUP* group, const std::string& name, const Test& test) {
   for (ZBaseGeom* node = group->GetFirstChild(); node; node = node->GetNextSibling()) {
     ZGEOM* geom = node->GetOwner();
     if (!geom) continue;
-    if (StrCmpNoCase(geom->GetShownName(), name.c_str()) == 0) return geom;
-    if (auto* child = dynamic_cast<ZGROUP*>(geom)) {
-      if (ZGEOM* found = FindInGroup(child, name)) return found;
-    }
+    if (StrCmpNoCase(geom->GetShownName(), name.c_str()) == 0 && test(geom)) return true;
+    if (auto* child = dynamic_cast<ZGROUP*>(geom); child && AnyInGroup(child, name, test)) return true;
   }
-  return nullptr;
+  return false;
 }
 
-ZGEOM* FindInScene(const std::string& name) {
+template <class Test>
+bool AnyInScene(const std::string& name, const Test& test) {
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
-  return root && !name.empty() ? FindInGroup(root, name) : nullptr;
+  return root && !name.empty() && AnyInGroup(root, name, test);
+}
+
+// The first geom of the shown name (case ignored) in the scene, depth first.
+ZGEOM* FindInScene(const std::string& name) {
+  ZGEOM* found = nullptr;
+  AnyInScene(name, [&found](ZGEOM* geom) { return (found = geom) != nullptr; });
+  return found;
 }
 
 // "<name> <op> <number>", three words: the parts; false when the text is not of that form.
@@ -212,6 +222,36 @@ class SoundCondition : public ZInputScriptCondition {
   }
 };
 
+class SaysCondition : public ZInputScriptCondition {
+ public:
+  SaysCondition() : ZInputScriptCondition("says", "<name> <text>") {}
+  bool Reads(const std::string& argument) const override { return Split(argument, nullptr, nullptr); }
+  bool Holds(const std::string& argument) const override {
+    std::string name, text;
+    if (!Split(argument, &name, &text)) return false;
+    // Windows share their objects' names: any text object of the name will do.
+    return AnyInScene(name, [&text](ZGEOM* geom) {
+      const char* shown = nullptr;
+      if (auto* wrapping = dynamic_cast<ZLINEOBJ*>(geom)) {
+        shown = wrapping->GetUnwrappedText();
+      } else if (auto* object = dynamic_cast<ZCHAROBJ*>(geom)) {
+        shown = object->GetText();
+      }
+      return shown && std::string(shown).find(text) != std::string::npos;
+    });
+  }
+
+ private:
+  // The first word and the rest after the blank that ends it; false without either.
+  static bool Split(const std::string& argument, std::string* name, std::string* text) {
+    const size_t blank = argument.find(' ');
+    if (blank == 0 || blank == std::string::npos || blank + 1 >= argument.size()) return false;
+    if (name) *name = argument.substr(0, blank);
+    if (text) *text = argument.substr(blank + 1);
+    return true;
+  }
+};
+
 const HealthCondition Health;
 const TextBoxCondition Notice("notice", [](const ZOnScreenDisplay::Widgets& w) -> const ZOSDTextBox* {
   return w.noticeBox.get();
@@ -224,5 +264,6 @@ const RoundsCondition Rounds;
 const BombTimerCondition BombTimer;
 const ShownCondition Shown;
 const SoundCondition Sound;
+const SaysCondition Says;
 
 }  // namespace

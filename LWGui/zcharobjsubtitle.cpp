@@ -1,5 +1,6 @@
 #include "LWGui/zcharobjsubtitle.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -156,7 +157,9 @@ bool ZCHAROBJ_Subtitle::LoadState(ZLoadGame* reader) {
   reader->Read(&m_margin);
   reader->Read(&m_targetRef);
   reader->Read(&m_requesterRef);
-  const bool fits = length >= 0 && length <= MaxTextBytes && readPos >= 0 && readPos <= length && pages >= 0;
+  // Saves written before the read position stopped at the text's end may hold the place just past it.
+  const bool fits =
+      length >= 0 && length <= MaxTextBytes && readPos >= 0 && readPos <= length + 1 && pages >= 0;
   if (fits) reader->ReadBytes(m_text, u32(length) + 1);
   if (!fits || reader->HasFailed()) {
     ZGEOM* owner = GetOwner();
@@ -170,7 +173,7 @@ bool ZCHAROBJ_Subtitle::LoadState(ZLoadGame* reader) {
   }
   m_text[length] = '\0';
   m_length = length;
-  m_readPos = readPos;
+  m_readPos = std::min(readPos, length);
   m_pages = pages;
   m_showing = showing != 0;
   return true;
@@ -285,7 +288,9 @@ void ZCHAROBJ_Subtitle::Write(const char* text, float duration) {
 }
 
 void ZCHAROBJ_Subtitle::NextPage() {
-  if (m_readPos < m_length) m_readPos += int(strlen(m_text + m_readPos)) + 1;
+  // The last page's end is the text's end: the read position stops there, where a saved line reads
+  // it back.
+  if (m_readPos < m_length) m_readPos = std::min(m_readPos + int(strlen(m_text + m_readPos)) + 1, m_length);
   if (m_readPos < m_length) {
     ShowPage(m_text + m_readPos);
     m_showing = true;

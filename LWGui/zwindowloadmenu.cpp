@@ -10,6 +10,9 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsavedevicepc.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zformatfromdata.h"
 #include "engine/zwindows/zcharobj.h"
@@ -59,6 +62,7 @@ constexpr StatusRow LoadRows[] = {
     {17, "LoadError", "CorruptedData2", {"RetryLoading", "RemoveCorruptedFile", ""}, false},
     {20, "DeleteConfirmation", "", {"No", "Yes", ""}, false},
     {24, "LoadConfirmationQuick", "", {"No", "Yes", ""}, false},
+    {ZWINDOW_LoadMenu::StatusUnknownZone, "UnknownZone", "", {"Ok", "", ""}, false},
 };
 
 // Saving screens (types 0, 3, 4).
@@ -164,6 +168,7 @@ void ZWINDOW_LoadMenu::SetStatusMessages() {
   if (loading) {
     StatusMessage(17).detailArgText = profile ? profile->GetFileName() : nullptr;
     StatusMessage(20).argText = playerName;
+    StatusMessage(StatusUnknownZone).argText = m_unknownZone;
   } else {
     StatusMessage(16).argText = playerName;
   }
@@ -340,6 +345,26 @@ void ZWINDOW_LoadMenu::ContinueZone(const char* resumeZone, char* out) {
   if (out[2] == '6') out[3] = 'A';
 }
 
+bool ZWINDOW_LoadMenu::HasZone(const char* zone) {
+  if (!zone || strlen(zone) != CPlayerProfile::ZoneCodeSize - 1 || ZoneNumber(zone) == 0) return false;
+  char scene[ZLWLevelController::MaxScenePath + 1];
+  ZLWLevelController::BuildScenePath(zone, scene);
+  ZEngineDataBase* database = EngineDataBase();
+  return database && database->HasScene(scene);
+}
+
+void ZWINDOW_LoadMenu::SayUnknownZone(const CPlayerProfile& profile) {
+  // A damaged name may hold any byte: what the font cannot show is shown as a question mark.
+  const char* zone = profile.GetStats()->GetResumeZone();
+  size_t i = 0;
+  for (; i + 1 < sizeof m_unknownZone && zone[i]; ++i)
+    m_unknownZone[i] = zone[i] > ' ' && zone[i] < 127 ? zone[i] : '?';
+  m_unknownZone[i] = '\0';
+  SysCom->SetSource(ZSRC)->Printf("ERROR: The profile %s names the zone %s, which the game does not have",
+                                  profile.GetFileName(), m_unknownZone);
+  ShowStatusMessage(StatusUnknownZone);
+}
+
 void ZWINDOW_LoadMenu::ContinueProfile() {
   CProfileStore::PutLong(CPlayerProfile::InMemoryKey, 0);
   if (!ChooseProfile()) return;
@@ -353,9 +378,15 @@ void ZWINDOW_LoadMenu::ContinueProfile() {
     RequestClose(completed);
     return;
   }
-  profile->Store(false);
   char zone[CPlayerProfile::ZoneCodeSize];
   ContinueZone(profile->GetStats()->GetResumeZone(), zone);
+  // A zone the game does not have would be asked for and end in the error scene: it is said here,
+  // and the profile stays in the menu.
+  if (!HasZone(zone)) {
+    SayUnknownZone(*profile);
+    return;
+  }
+  profile->Store(false);
   controller->SetNextLevel(zone);
   if (const u32 warning = AutoSaveWarning()) {
     RequestClose(warning);
@@ -410,6 +441,9 @@ void ZWINDOW_LoadMenu::OnFileEvent(u32 code) {
     case 17:
       if (first) StartOperation(ZLWSaveDevicePC::CommandLoadAllProfiles);
       if (second) StartOperation(ZLWSaveDevicePC::CommandDeleteProfile);
+      return;
+    case StatusUnknownZone:
+      if (first) ShowFileMessage(false);
       return;
     case 20:
       if (first) ShowFileMessage(false);

@@ -11,6 +11,8 @@
 
 #include "LWGui/cfilewindow.h"
 
+class CPlayerProfile;
+
 class ZWINDOW_LoadMenu : public CFileWindow {
  public:
   enum : s32 {
@@ -28,6 +30,9 @@ class ZWINDOW_LoadMenu : public CFileWindow {
   static constexpr u32 CommandNext = 10;
   static constexpr u32 CommandPrevious2 = 101;
   static constexpr u32 CommandNext2 = 102;
+  // The menu's own message (no save device's status): the profile to continue names a zone the
+  // game does not have. Its "Ok" leaves the profile shown.
+  static constexpr s32 StatusUnknownZone = 19;
   static constexpr float ProfileButtonX = 22.0f;
   static constexpr u8 ArrowAlpha = 100;
 
@@ -53,6 +58,8 @@ class ZWINDOW_LoadMenu : public CFileWindow {
   // Where play continues from a resume zone: a hub of the zone's area ("C03A" "C03R"), zone 8
   // going on to hub 9, area 6 always at "C06A", and area 1 where it stands. Writes 5 bytes.
   static void ContinueZone(const char* resumeZone, char* out);
+  // Whether the game has the zone (a zone code whose scene the project holds).
+  static bool HasZone(const char* zone);
 
   s32 GetLoadType() const { return m_loadType; }
   int GetProfileIndex() const { return m_profileIndex; }
@@ -66,6 +73,8 @@ class ZWINDOW_LoadMenu : public CFileWindow {
   void Publish();
   void SetStatusMessages();
   void ContinueProfile();
+  // Says that the chosen profile names a zone the game does not have.
+  void SayUnknownZone(const CPlayerProfile& profile);
   // The level's profile becomes the device's record of the current index (with its file name and
   // slot); false when there is none.
   bool ChooseProfile();
@@ -92,4 +101,6 @@ class ZWINDOW_LoadMenu : public CFileWindow {
   u32 m_saveGameNumberRef = 0;
   int m_profileIndex = 0;
   int m_profileCount = 0;
+  // The unknown zone's name as the message shows it.
+  char m_unknownZone[8] = {};
 };

@@ -89,15 +89,21 @@ GameEntryFactories EntryFactories = Defaults;
 
 const GameEntryFactories& DefaultEntryFactories() { return Defaults; }
 
+std::vector<std::string> DefaultOptionsFiles(const char* executablePath) {
+  std::string exe = executablePath ? executablePath : "";
+  std::vector<std::string> files;
+  if (!exe.empty()) files.push_back(OwnIniPath(exe));
+  size_t slash = exe.find_last_of("/\\");
+  files.push_back((slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "main.ini");
+  return files;
+}
+
 zstring BuildOptionString(const char* commandLine, const char* executablePath) {
   if (!commandLine) commandLine = "";
   if (strchr(commandLine, '@')) return zstring(commandLine);
-  std::string exe = executablePath ? executablePath : "";
-  std::string own = OwnIniPath(exe);
-  if (!exe.empty() && PlatformFileReadable(own.c_str())) return IncludeOptionsFile(own, commandLine);
-  size_t slash = exe.find_last_of("/\\");
-  std::string main = (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "main.ini";
-  if (PlatformFileReadable(main.c_str())) return IncludeOptionsFile(main, commandLine);
+  for (const std::string& file : DefaultOptionsFiles(executablePath)) {
+    if (PlatformFileReadable(file.c_str())) return IncludeOptionsFile(file, commandLine);
+  }
   return zstring((std::string("@main.ini ") + commandLine).c_str());
 }
 

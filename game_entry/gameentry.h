@@ -2,6 +2,9 @@
 // and the game's hooks around the script layer.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/zstdlib/zstring.h"
 
 class ZSysCom;
@@ -33,6 +36,11 @@ const GameEntryFactories& DefaultEntryFactories();
 extern void* AppInstance;
 extern CGlobalCom* GlobalComPtr;
 extern LarkspurScriptScheduler_t* ScriptSchedulerPtr;
+
+// The options files a run reads when the command line names none, in the order tried: the
+// executable's own (its path with the extension replaced by ".ini", or ".ini" appended) and
+// main.ini beside it.
+std::vector<std::string> DefaultOptionsFiles(const char* executablePath);
 
 // The option string of a run: the command line, with the executable's own options file (or
 // main.ini beside it) in front unless the command line names one with '@'.

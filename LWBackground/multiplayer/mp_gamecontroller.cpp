@@ -22,6 +22,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -52,6 +53,10 @@ constexpr SlotRect SlotRects[3][MP_GameController::Players] = {
 
 constexpr s32 MinPlayers = 2;
 constexpr s32 MaxPlayers = 4;
+constexpr s32 DefaultPlayers = 2;
+const char PlayerCountName[] = "MP_NumberOfPlayers";
+// The player count as the user gives it among the options; the set-up window stores a number.
+const ZOptionNumber PlayerCountOption(PlayerCountName, {double(MinPlayers), double(MaxPlayers)});
 // The player count whose slot 3 is the spare quarter.
 constexpr s32 SparePlayerCount = 3;
 constexpr s32 SpareSlot = 3;
@@ -105,7 +110,11 @@ MP_GameController::MP_GameController() {
   if (ZLWGameData* data = ZLWGameData::Get()) data->multiplayerController = this;
   const bool multiplayer = CProfileStore::GetLong("Multiplayer", 0) != 0;
   if (SysInterface) SysInterface->MultiplayerMode = 1;
-  if (!multiplayer) DeclareDefaults();
+  if (multiplayer) {
+    TakeGivenPlayerCount();
+  } else {
+    DeclareDefaults();
+  }
   m_iGameType = CProfileStore::GetLong("MP_KOTHGameType", 0);
   RegisterMessages();
   Publish();
@@ -119,7 +128,7 @@ MP_GameController::~MP_GameController() {
 void MP_GameController::DeclareDefaults() {
   // "Multiplayer" is an integer: the engine's characters read it as one.
   CProfileStore::PutLong("Multiplayer", 1);
-  CProfileStore::PutLong("MP_NumberOfPlayers", 2);
+  CProfileStore::PutLong(PlayerCountName, DefaultPlayers);
   for (int n = 0; n < Players; ++n) {
     CProfileStore::PutFlag(PlayerValue(n, "Active").text, DefaultActive[n]);
     CProfileStore::PutLong(PlayerValue(n, "Slot").text, n);
@@ -130,6 +139,16 @@ void MP_GameController::DeclareDefaults() {
   CProfileStore::PutLong("MP_Map", 0);
   CProfileStore::PutLong("MP_KOTHGameType", 1);
   GlobalCom.SetFloatTyped("MP_KOTHLimit", 3.0f, COMTYPE_FLOAT);
+}
+
+// A count given as an option is read through its range before the arena starts: one the screen
+// cannot be split for is said, and the match is for the default two players.
+void MP_GameController::TakeGivenPlayerCount() {
+  CComRecord* record = GlobalCom.Find(PlayerCountName, 0);
+  if (!record || record->Type()->id != COMTYPE_STRING) return;
+  s32 count = DefaultPlayers;
+  PlayerCountOption.Take(reinterpret_cast<const char*>(record->Data()), &count);
+  CProfileStore::PutLong(PlayerCountName, count);
 }
 
 void MP_GameController::RegisterMessages() {
@@ -195,7 +214,7 @@ void MP_GameController::OnInit() {
 
 void MP_GameController::OnStart() {
   ZRenderDraw* window = ZRenderDraw::GetRenderWindow(1);
-  const s32 playerCount = CProfileStore::GetLong("MP_NumberOfPlayers", 0);
+  const s32 playerCount = CProfileStore::GetLong(PlayerCountName, 0);
   if (auto* sound = dynamic_cast<ZDllSound*>(EngineSoundModule())) sound->SetExtraListeners(true);
   if (playerCount < MinPlayers || playerCount > MaxPlayers) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: MP_GameController: %d players cannot share the screen\n",

@@ -125,6 +125,8 @@ class MP_GameController : public ZRoutineBase, public ZMatchClock {
 
  private:
   void DeclareDefaults();
+  // An "MP_NumberOfPlayers" option outside 2 to 4 is said and becomes 2.
+  void TakeGivenPlayerCount();
   void RegisterMessages();
   void Publish();
   // The start's steps.

@@ -4,6 +4,7 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/ccutsequencelist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
@@ -71,6 +72,8 @@ bool CWindowCoordinator::MayClose(s32 player) const {
 bool CWindowCoordinator::OpenMenu(s32 player) {
   if (!ValidPlayer(player) || roundOver) return currentWindow != 0;
   if (sewerMenuUp && currentWindow != controllerDialogWindow) return currentWindow != 0;
+  // The Escape that skips a cut sequence opens no menu over the play it hands back.
+  if (!currentWindow && CCutSequenceList::HoldsTheHero()) return false;
   Pause(true);
   if (!currentWindow) {
     if (InMultiplayer()) SelectPlayer(player);

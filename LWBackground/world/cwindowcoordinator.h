@@ -23,7 +23,8 @@ class CWindowCoordinator {
 
   // Opens the in-game menu for a local player, or closes the open window tree when that player may.
   // The engine and the sound are paused for every request that gets past roundOver and the sewer
-  // menu; when no window is current afterwards (nothing opened) the pause is released at once.
+  // menu; when no window is current afterwards (nothing opened) the pause is released at once. While
+  // a cut sequence holds the hero nothing opens and nothing is paused: the key skips the sequence.
   // Answers whether a window is current afterwards.
   bool OpenMenu(s32 player);
   // Opens the in-game map, or closes the map or the objectives window when one is current. The

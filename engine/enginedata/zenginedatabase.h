@@ -213,8 +213,14 @@ class ZEngineDataBase {
   // queue in the scene list and are carried out between frames: pops first, then pushes.
   static constexpr const char* ErrorSceneName = "AllLevels\\ScratchedDisc";
   static constexpr const char* LoaderSceneName = "StartLoader";
+  // The code the program ends with when no scene at all could be loaded: neither the one asked
+  // for, nor the error scene, nor the loader scene.
+  static constexpr int NoSceneExitCode = 3;
   // Null for an empty name and for one longer than a record holds.
   virtual SceneRecord* PushSceneRequest(const char* name);
+  // Whether a request of the name would find its scene: its file (".gms", or the ".zip" it is
+  // packed in) resolved as a load resolves it, on the disk or in a mounted archive.
+  bool HasScene(const char* name);
   virtual void PopSceneRequest();
   virtual void ClearSceneRequests();
   virtual s32 GetSceneStackDepth() { return m_sceneStackDepth; }
@@ -431,9 +437,15 @@ class ZEngineDataBase {
   bool ProcessPushRequests();
   bool LoadRequestedScene(SceneRecord* record);
   void ResolveSceneFileName(const char* requested);
+  // The scene file a requested name resolves to (empty for an empty name), changing nothing.
+  static std::string SceneFileOf(const char* requested);
   // Takes the failed scene down (when its push was carried out) and asks for the error scene.
   void AbandonSceneLoad(SceneRecord* record, bool pushed);
+  // Loads the error scene in place of a scene that failed; when that fails too, the loader scene;
+  // when that fails as well, the program ends.
   void SwitchToErrorScene();
+  // Replaces every scene with the one named and loads it at once.
+  void LoadInPlaceOfAll(const char* name);
   void MountSceneArchive();
   void DropSceneArchives();
   void RunOptionCommands();
@@ -605,7 +617,9 @@ class ZEngineDataBase {
   static int s_loadNesting;
   static void (*s_hookBeforeLoad)();
   static bool s_optionCommandsPending;
-  static bool s_switchingToErrorScene;
+  // The scene a failed load is falling back on, while it loads: none, the error scene, the loader.
+  enum class Fallback { None, ErrorScene, Loader };
+  static Fallback s_fallback;
   u8 m_lightDisplay = 0;
   u8 m_soundDisplay = 0;
   u8 m_cameraDisplay = 0;

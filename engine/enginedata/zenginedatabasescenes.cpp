@@ -32,6 +32,7 @@
 #include "engine/system/_wintel/zmovieplayer.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zfatalhooksite.h"
+#include "engine/system/zrunexitcode.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinterface.h"
@@ -43,7 +44,7 @@
 int ZEngineDataBase::s_loadNesting = 0;
 void (*ZEngineDataBase::s_hookBeforeLoad)() = nullptr;
 bool ZEngineDataBase::s_optionCommandsPending = true;
-bool ZEngineDataBase::s_switchingToErrorScene = false;
+ZEngineDataBase::Fallback ZEngineDataBase::s_fallback = ZEngineDataBase::Fallback::None;
 
 namespace {
 
@@ -276,45 +277,72 @@ void ZEngineDataBase::AbandonSceneLoad(SceneRecord* record, bool pushed) {
 }
 
 void ZEngineDataBase::SwitchToErrorScene() {
-  if (s_switchingToErrorScene) {
-    // The error scene itself could not be loaded: the program goes on without a scene.
-    SysCom->SetSource(ZSRC)->Printf("ERROR: The error scene %s could not be loaded", ErrorSceneName);
-    return;
+  // Each fallback is tried once, from within the load of the one before it: the player is never
+  // left without a scene, and a project without any loadable one ends the program.
+  const Fallback failed = s_fallback;
+  struct Restore {
+    Fallback previous;
+    ~Restore() { s_fallback = previous; }
+  } restore{failed};
+  switch (failed) {
+    case Fallback::None:
+      GlobalCom.SetTextTyped("strErrorScene", m_sceneName.c_str(), COMTYPE_STRING);
+      s_fallback = Fallback::ErrorScene;
+      LoadInPlaceOfAll(ErrorSceneName);
+      break;
+    case Fallback::ErrorScene:
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: The error scene %s could not be loaded; back to the loader scene %s", ErrorSceneName,
+          LoaderSceneName);
+      s_fallback = Fallback::Loader;
+      LoadInPlaceOfAll(LoaderSceneName);
+      break;
+    case Fallback::Loader:
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: The loader scene %s could not be loaded either: no scene is left to show, the program ends",
+          LoaderSceneName);
+      SetRunExitCode(NoSceneExitCode);
+      if (SysInterface) SysInterface->RequestQuit();
+      break;
   }
-  GlobalCom.SetTextTyped("strErrorScene", m_sceneName.c_str(), COMTYPE_STRING);
-  s_switchingToErrorScene = true;
-  struct Done {
-    ~Done() { s_switchingToErrorScene = false; }
-  } done;
+}
+
+void ZEngineDataBase::LoadInPlaceOfAll(const char* name) {
   ClearSceneRequests();
-  PushSceneRequest(ErrorSceneName);
+  PushSceneRequest(name);
   ProcessSceneRequests(1);
 }
 
 // Loading one scene -------------------------------------------------------------------------------
 
-void ZEngineDataBase::ResolveSceneFileName(const char* requested) {
-  std::string name = requested;
+std::string ZEngineDataBase::SceneFileOf(const char* requested) {
+  std::string name = requested ? requested : "";
   zstring folder = SysInterface ? SysInterface->GetScenesPath() : zstring();
   std::string scenes = folder.c_str();
   if (!name.empty() && !NamesExtension(name)) {
     const char* last = SysInterface ? SysInterface->GetLastSceneFile().c_str() : "";
     name += SuffixCompareNoCase(last, ".zip") == 0 ? ".zip" : ".gms";
   }
-  std::string file;
   if (SuffixCompareNoCase(name.c_str(), ".gms") == 0) {
-    if (IsRooted(name) || scenes.empty() || StrNCmpNoCase(name.c_str(), scenes.c_str(), scenes.size()) == 0) {
-      file = name;
-    } else {
-      file = scenes.back() == ':' ? scenes + name : scenes + "\\" + name;
-    }
-  } else if (!name.empty()) {
-    file = IsRooted(name) ? name : scenes + "\\" + name;
-  } else {
-    return;
+    if (IsRooted(name) || scenes.empty() || StrNCmpNoCase(name.c_str(), scenes.c_str(), scenes.size()) == 0)
+      return name;
+    return scenes.back() == ':' ? scenes + name : scenes + "\\" + name;
   }
+  if (name.empty()) return name;
+  return IsRooted(name) ? name : scenes + "\\" + name;
+}
+
+void ZEngineDataBase::ResolveSceneFileName(const char* requested) {
+  const std::string file = SceneFileOf(requested);
+  // An empty name leaves the scene as it is.
+  if (file.empty()) return;
   m_sceneName = file.c_str();
   if (SysInterface) SysInterface->SetLastSceneFile(file.c_str());
+}
+
+bool ZEngineDataBase::HasScene(const char* name) {
+  const std::string file = SceneFileOf(name);
+  return SysFile && !file.empty() && SysFile->Exists(file.c_str());
 }
 
 bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {

@@ -670,6 +670,8 @@ void CCutSequenceList::SwitchOnWindowCameras() {
   m_switchedOffCameras.clear();
 }
 
+bool CCutSequenceList::HoldsTheHero() { return SceneLong("VanguardDisabled") > 0; }
+
 void CCutSequenceList::RestoreMainCamera(ZGEOM* mainCamera) {
   ZGEOM* owner = GetAttachedGeom();
   LowerLetterbox();

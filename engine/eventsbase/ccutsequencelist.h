@@ -63,6 +63,10 @@ class CCutSequenceList : public ZRoutineBase {
   // Pass 1 turns the saved event index back into the current event.
   void PostLoad(int pass) override;
 
+  // True while a sequence holds the hero (it took the main camera and locked his controls): his keys
+  // are the sequence's then, Escape the one that skips it.
+  static bool HoldsTheHero();
+
   // Sequence ----------------------------------------------------------------------------------------
   // A start request from the requester (a GeomRef, 0 for none): starts, updates the requester of a
   // running sequence, or queues the list while another one holds the main camera.

@@ -52,8 +52,8 @@ bool CConfigFile::LoadFromText(const char* text, int length) {
   bool parsed = Parse(text, length, true);
   ReportRepeats();
   if (parsed) return true;
-  SysCom->SetSource(ZSRC)->Printf("Error in config file %s line %d (code %d)", m_path.c_str(),
-                                  GetLineNumber(), int(GetErrorCode()));
+  SysCom->SetSource(ZSRC)->Printf("Error in config file %s line %d, column %d: %s", m_path.c_str(),
+                                  GetLineNumber(), GetColumnNumber(), GetErrorText());
   return false;
 }
 

@@ -1,5 +1,8 @@
 #include "engine/system/zinputaction.h"
 
+#include <algorithm>
+#include <string>
+
 #include "engine/system/zactionmap.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
@@ -59,6 +62,7 @@ void ZInputAction::LockNodes(bool flag) {
 }
 
 void ZInputAction::AddDependencies(const char* text, u8 wantActive) {
+  m_missingSaid = 0;
   for (const std::string& name : SplitActionList(text, '+'))
     m_dependencies.push_back({zstring(name.c_str()), wantActive});
 }
@@ -69,6 +73,7 @@ void ZInputAction::Unbind() {
   m_required = 0;
   m_satisfied = 0;
   m_dependencies.clear();
+  m_missingSaid = 0;
 }
 
 zstring ZInputAction::GetKeyDisplayName(int n, bool display) const {
@@ -78,18 +83,35 @@ zstring ZInputAction::GetKeyDisplayName(int n, bool display) const {
   return zstring(name ? name : "");
 }
 
+void ZInputAction::SayMissingDependencies(const std::vector<const char*>& missing) {
+  if (missing.empty() || m_missingSaid) return;
+  m_missingSaid = 1;
+  if (missing.size() == 1) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Action %s depends on action %s, which the controls file does not define; %s stays off "
+        "until %s is defined",
+        GetName(), missing[0], GetName(), missing[0]);
+    return;
+  }
+  std::string names;
+  const size_t named = std::min(missing.size(), MissingNamesShown);
+  for (size_t i = 0; i < named; ++i) names += std::string(i ? ", " : "") + missing[i];
+  if (named < missing.size()) names += " and " + std::to_string(missing.size() - named) + " more";
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Action %s depends on actions %s, which the controls file does not define; %s stays off "
+      "until they are defined",
+      GetName(), names.c_str(), GetName());
+}
+
 bool ZInputAction::DependOK() {
   bool ok = true;
+  std::vector<const char*> missing;
   for (const Dependency& dependency : m_dependencies) {
     const char* name = dependency.name.c_str();
     ZInputActionBase* found = GetMap() ? GetMap()->FindAction(name) : nullptr;
     if (!found) found = m_owner->FindAction(name);
-    // Asked every frame: a broken dependency is said once and then counted.
     if (!found) {
-      SysCom->SetSource(ZSRC)->PrintfRepeated(
-          "ERROR: Action %s depends on action %s, which the controls file does not define; %s stays off "
-          "until %s is defined",
-          GetName(), name, GetName(), name);
+      missing.push_back(name);
       ok = false;
       continue;
     }
@@ -112,5 +134,7 @@ bool ZInputAction::DependOK() {
     bool active = m_owner->IsActionActive(action);
     if (dependency.wantActive ? !(active && action->IsDown()) : active) ok = false;
   }
+  // Asked every frame: the missing dependencies are said once for the action, in one line.
+  SayMissingDependencies(missing);
   return ok;
 }

@@ -83,6 +83,11 @@ class ZInputAction : public ZInputActionBase {
   friend class ZInputActions;
   friend class ZActionMap;
 
+  // The missing dependencies' names a line says, at most.
+  static constexpr size_t MissingNamesShown = 4;
+  // Says the dependencies no action answers to, once until the dependencies change.
+  void SayMissingDependencies(const std::vector<const char*>& missing);
+
   ZInputActions* m_owner;
   u8 m_enabled = 1;
   std::vector<s32> m_nodes;
@@ -106,4 +111,5 @@ class ZInputAction : public ZInputActionBase {
   // dependencies that lead back to the action end instead of recursing).
   u8 m_touched = 0;
   u8 m_evaluating = 0;
+  u8 m_missingSaid = 0;  // the missing dependencies were said
 };

@@ -25,6 +25,13 @@ bool ZOptionNumber::Given(zstring* text) const {
   return SysInterface && SysInterface->GetOption(Name(), text);
 }
 
+const std::vector<std::string>& ZOptionNumber::EarlierLines() const {
+  static const std::vector<std::string> none;
+  const std::vector<std::string>* lines =
+      SysInterface ? SysInterface->GetEarlierOptionValues(Name()) : nullptr;
+  return lines ? *lines : none;
+}
+
 template <typename T>
 bool ZOptionNumber::Read(T* value) const {
   zstring text;
@@ -36,9 +43,9 @@ template bool ZOptionNumber::Read(double*) const;
 template bool ZOptionNumber::Read(s32*) const;
 template bool ZOptionNumber::Read(u8*) const;
 
-bool ZOptionNumber::TakeSwitch(const char* text, bool* on) const {
+bool ZOptionNumber::TakeSwitch(const char* text, bool* on, Blank blank) const {
   s32 number = *on ? 1 : 0;
-  if (!Take(text, &number)) return false;
+  if (!Take(text, &number, blank)) return false;
   *on = number != 0;
   return true;
 }
@@ -50,8 +57,5 @@ bool ZOptionNumber::ReadSwitch(bool* on) const {
 
 bool ZOptionNumber::ReadPresenceSwitch(bool* on) const {
   zstring text;
-  if (!Given(&text)) return false;
-  if (!IsBlankSetting(text.c_str())) return TakeSwitch(text.c_str(), on);
-  *on = true;
-  return true;
+  return Given(&text) && TakeSwitch(text.c_str(), on, Blank::On);
 }

@@ -18,66 +18,95 @@ bool IsPowerOfTen(u64 n) {
   return n == 1;
 }
 
-// The line without its line break, cut to fit.
-void KeepText(char* kept, size_t capacity, const char* line) {
+// The line without its line break, cut to fit, on the C heap; null without memory.
+char* KeptCopy(const char* line) {
   size_t length = strcspn(line, "\n");
-  if (length >= capacity) length = capacity - 1;
+  if (length >= ZRepeatedLines::KeptText) length = ZRepeatedLines::KeptText - 1;
+  char* kept = static_cast<char*>(malloc(length + 1));
+  if (!kept) return nullptr;
   memcpy(kept, line, length);
   kept[length] = 0;
+  return kept;
+}
+
+void EmitCount(const char* text, u64 count, ZRepeatedLines::Emit emit, void* context) {
+  char line[ZRepeatedLines::KeptText + 64];
+  snprintf(line, sizeof line, "%s [said %llu times in all]\n", text, static_cast<unsigned long long>(count));
+  emit(context, line);
 }
 
 }  // namespace
 
-ZRepeatedLines::~ZRepeatedLines() { free(m_slots); }
+ZRepeatedLines::~ZRepeatedLines() {
+  Forget();
+  free(m_lines);
+  free(m_index);
+}
 
-ZRepeatedLines::Slot* ZRepeatedLines::Find(u64 hash) {
-  for (int i = 0; i < SlotCount; ++i) {
-    if (m_slots[i].count && m_slots[i].hash == hash) return &m_slots[i];
+void ZRepeatedLines::Forget() {
+  for (u32 i = 0; i < m_count; ++i) free(m_lines[i].text);
+  m_count = 0;
+  if (m_index) memset(m_index, 0, m_indexSize * sizeof *m_index);
+}
+
+u32 ZRepeatedLines::IndexSlot(u64 hash) const {
+  const u32 mask = m_indexSize - 1;
+  for (u32 slot = u32(hash) & mask;; slot = (slot + 1) & mask) {
+    const u32 entry = m_index[slot];
+    if (!entry || m_lines[entry - 1].hash == hash) return slot;
   }
-  return nullptr;
 }
 
-ZRepeatedLines::Slot* ZRepeatedLines::Take(Emit emit, void* context) {
-  Slot* least = &m_slots[0];
-  for (int i = 0; i < SlotCount; ++i) {
-    if (!m_slots[i].count) return &m_slots[i];
-    if (m_slots[i].count < least->count) least = &m_slots[i];
-  }
-  if (least->count > least->reported) EmitCount(*least, "in all", emit, context);
-  return least;
+ZRepeatedLines::Line* ZRepeatedLines::Find(u64 hash) {
+  if (!m_count) return nullptr;
+  const u32 entry = m_index[IndexSlot(hash)];
+  return entry ? &m_lines[entry - 1] : nullptr;
 }
 
-void ZRepeatedLines::EmitCount(const Slot& slot, const char* when, Emit emit, void* context) {
-  char text[KeptText + 64];
-  snprintf(text, sizeof text, "%s [said %llu times %s]\n", slot.text,
-           static_cast<unsigned long long>(slot.count), when);
-  emit(context, text);
+bool ZRepeatedLines::Grow() {
+  if (m_capacity >= MaxLines) return false;
+  const u32 capacity = m_capacity ? m_capacity * 2 : 64;
+  auto* lines = static_cast<Line*>(realloc(m_lines, capacity * sizeof(Line)));
+  if (!lines) return false;
+  m_lines = lines;
+  auto* index = static_cast<u32*>(calloc(size_t(capacity) * 2, sizeof(u32)));
+  if (!index) return false;
+  free(m_index);
+  m_index = index;
+  m_indexSize = capacity * 2;
+  m_capacity = capacity;
+  for (u32 i = 0; i < m_count; ++i) m_index[IndexSlot(m_lines[i].hash)] = i + 1;
+  return true;
 }
 
-const char* ZRepeatedLines::Note(const char* line, char* out, size_t capacity, Emit emit, void* context) {
-  if (!m_slots) m_slots = static_cast<Slot*>(calloc(SlotCount, sizeof(Slot)));
-  // Without memory for the table every line is logged as it comes.
-  if (!m_slots) return line;
+ZRepeatedLines::Line* ZRepeatedLines::Add(u64 hash, const char* line) {
+  if (m_count == m_capacity && !Grow()) return nullptr;
+  char* text = KeptCopy(line);
+  if (!text) return nullptr;
+  Line& added = m_lines[m_count];
+  added = {hash, 1, 1, text};
+  m_index[IndexSlot(hash)] = ++m_count;
+  return &added;
+}
+
+const char* ZRepeatedLines::Note(const char* line, char* out, size_t capacity) {
   const u64 hash = LineHash(line);
-  if (Slot* slot = Find(hash)) {
-    if (!IsPowerOfTen(++slot->count)) return nullptr;
-    slot->reported = slot->count;
-    snprintf(out, capacity, "%s [said %llu times so far]\n", slot->text,
-             static_cast<unsigned long long>(slot->count));
-    return out;
+  Line* kept = Find(hash);
+  // A line that cannot be kept is logged as it comes.
+  if (!kept) {
+    Add(hash, line);
+    return line;
   }
-  Slot* slot = Take(emit, context);
-  slot->hash = hash;
-  slot->count = 1;
-  slot->reported = 1;
-  KeepText(slot->text, sizeof slot->text, line);
-  return line;
+  if (!IsPowerOfTen(++kept->count)) return nullptr;
+  kept->reported = kept->count;
+  snprintf(out, capacity, "%s [said %llu times so far]\n", kept->text,
+           static_cast<unsigned long long>(kept->count));
+  return out;
 }
 
 void ZRepeatedLines::Flush(Emit emit, void* context) {
-  if (!m_slots) return;
-  for (int i = 0; i < SlotCount; ++i) {
-    if (m_slots[i].count > m_slots[i].reported) EmitCount(m_slots[i], "in all", emit, context);
-    m_slots[i].count = 0;
+  for (u32 i = 0; i < m_count; ++i) {
+    if (m_lines[i].count > m_lines[i].reported) EmitCount(m_lines[i].text, m_lines[i].count, emit, context);
   }
+  Forget();
 }

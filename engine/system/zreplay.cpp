@@ -161,17 +161,17 @@ void ZReplay::SetPlayback(std::vector<u8> bytes) {
 bool ZReplay::LoadPlayFile(const char* path) {
   m_playLoaded = true;
   int size = SysFile && path ? SysFile->GetSize(path, true) : -1;
-  bool ok = size >= 1;
-  if (ok) {
+  const char* fault = size < 0 ? "is missing" : size == 0 ? "is empty" : nullptr;
+  if (!fault) {
     m_play.resize(size_t(size));
-    ok = SysFile->ReadFile(path, m_play.data(), size, 0, true) == size;
+    if (SysFile->ReadFile(path, m_play.data(), size, 0, true) != size) fault = "cannot be read";
   }
-  if (!ok) {
+  if (fault) {
     std::vector<u8>().swap(m_play);
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Error loading replay %s, stuff will go wrong!",
-                                    path ? path : "");
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Replay %s %s; nothing is played back and the run goes on live",
+                                    path ? path : "", fault);
   }
-  return ok;
+  return !fault;
 }
 
 uword ZReplay::Damaged(const char* playFile) {

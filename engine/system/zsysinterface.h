@@ -148,7 +148,12 @@ class ZSysInterface {
   // True when the option exists; its text goes to valueOut (the empty text for a value that is not
   // a text).
   virtual bool GetOption(const char* name, zstring* valueOut);
-  // Stores the option as a text; false, said once per run of option lines, when the store is full.
+  // The values of the option's earlier lines in the option lines read last (the lines its last one
+  // replaced), first to last: a reader that refuses the value in force keeps the one before it.
+  // Null when it had none, or was set or removed since.
+  const std::vector<std::string>* GetEarlierOptionValues(const char* name) const;
+  // Stores the option as a text, in place of any earlier lines of it; false, said once per run of
+  // option lines, when the store is full.
   virtual bool SetOption(const char* name, const char* value);
   // Says how many options the store refused since the last report, beyond the first.
   void ReportRefusedOptions();
@@ -166,8 +171,13 @@ class ZSysInterface {
   // The next token of the option string (blanks separate, double quotes group and are dropped, two
   // double quotes inside a quoted run stand for one); false at the end.
   virtual bool TokenizeCommandLine(const char** cursor, zstring* tokenOut);
-  // Handles one argument of the option string.
+  // Handles one argument of the option string (with the next, for a switch that takes one); a word
+  // that cannot be read whole is said and left out.
   virtual void DispatchOptions(const char** cursor);
+  // Adds the "-o" line; one holding a line break is said and left out.
+  void TakeOptionLine(const char* line);
+  // Defines the "-D" name: "name" as 1, "name=value" as the value.
+  void TakeDefinition(const char* text);
   // The preprocessor steps (engine/system/zsysinterfacepreprocessor.cpp), over the token list.
   virtual size_t ReadIdentifierToken(const char* text, size_t pos, std::string* token);
   virtual size_t ReadWordToken(const char* text, size_t pos, std::string* token);
@@ -660,7 +670,9 @@ class ZSysInterface {
   size_t m_commandLineStart = 0;                 // where the "-o" lines begin in it
   bool m_outputFull = false;                     // the output reached the text buffer's size
   zstring m_consoleCommands;                     // "ConsoleCmd" values, one per line
-  ZConsole* m_ownConsole = nullptr;              // made for "EnableConsole"
+  // GetEarlierOptionValues's lists, by the option's name in lower case.
+  std::map<std::string, std::vector<std::string>> m_earlierOptionValues;
+  ZConsole* m_ownConsole = nullptr;  // made for "EnableConsole"
   ZSysOptionSettings m_settings;
 
  private:

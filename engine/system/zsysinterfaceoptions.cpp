@@ -1,14 +1,18 @@
 // The engine options: the option string, the options file and its lines, the store they live in
 // (GlobalCom), the keys of the portable and pack layers, and the system's console words.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zcommandlineword.h"
 #include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
@@ -23,12 +27,36 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+bool IsFolder(const char* path) {
+  struct stat info;
+  return path && *path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Every "/" becomes "\"; a non-empty path gets a closing "\".
 zstring NormalisedPath(const char* path) {
   zstring s = WithBackslashes(path);
   int length = s.length();
   if (length > 0 && s.c_str()[length - 1] != '\\') s += "\\";
   return s;
+}
+
+// Options that mean nothing without a value: given without one, the line is left out, so the
+// value an earlier line or the options file gave stays.
+const struct {
+  const char* key;
+  const char* value;
+} OptionsWithValues[] = {{"DefaultScene", "a scene name"}};
+
+bool LacksItsValue(const char* key, const char* value) {
+  // The value comes without the blanks around it; quotes around nothing are nothing too.
+  if (*value && strcmp(value, "\"\"") != 0) return false;
+  for (const auto& option : OptionsWithValues) {
+    if (StrCmpNoCase(key, option.key) != 0) continue;
+    SysCom->SetSource(ZSRC)->Printf("ERROR: %s is given without %s; the line is left out", option.key,
+                                    option.value);
+    return true;
+  }
+  return false;
 }
 
 const char* const ConsoleHelpLines[] = {
@@ -56,6 +84,13 @@ const char* const ConsoleHelpLines[] = {
     "ReloadEngine, Exit, StartScene=[str]",
 };
 
+// Options are found by name in any case.
+std::string OptionKey(const char* name) {
+  std::string key;
+  for (const char* c = name; *c; ++c) key += CharToLower(*c);
+  return key;
+}
+
 }  // namespace
 
 // The option store ------------------------------------------------------------------------------
@@ -71,9 +106,15 @@ bool ZSysInterface::GetOption(const char* name, zstring* valueOut) {
   return true;
 }
 
+const std::vector<std::string>* ZSysInterface::GetEarlierOptionValues(const char* name) const {
+  const auto found = name ? m_earlierOptionValues.find(OptionKey(name)) : m_earlierOptionValues.end();
+  return found == m_earlierOptionValues.end() ? nullptr : &found->second;
+}
+
 bool ZSysInterface::SetOption(const char* name, const char* value) {
   if (!name || !*name) return false;
   if (!value) value = "";
+  m_earlierOptionValues.erase(OptionKey(name));
   // The store is small and fixed: an option that does not fit is refused, the others stay.
   if (!GlobalCom.FitsText(name, value)) {
     if (m_refusedOptions++ == 0)
@@ -92,7 +133,9 @@ void ZSysInterface::ReportRefusedOptions() {
 }
 
 void ZSysInterface::RemoveOption(const char* name) {
-  if (name) GlobalCom.Remove(name, 0);
+  if (!name) return;
+  GlobalCom.Remove(name, 0);
+  m_earlierOptionValues.erase(OptionKey(name));
 }
 
 // Option lines ----------------------------------------------------------------------------------
@@ -139,7 +182,7 @@ void ZSysInterface::ParseOptionLines(const char* text, size_t commandLineStart) 
     }
     zstring key, value;
     SplitOptionLine(line.c_str(), &key, &value);
-    if (!key.length()) continue;
+    if (!key.length() || LacksItsValue(key.c_str(), value.c_str())) continue;
     if (StrCmpNoCase(key.c_str(), "ConsoleCmd") == 0) {
       m_consoleCommands += value;
       m_consoleCommands += "\n";
@@ -147,22 +190,25 @@ void ZSysInterface::ParseOptionLines(const char* text, size_t commandLineStart) 
     lines.push_back({key, value, commandLine});
   }
   std::unordered_set<std::string> commandLineKeys;
-  auto lowerKey = [](const zstring& key) {
-    std::string lower;
-    for (const char* c = key.c_str(); *c; ++c) lower += CharToLower(*c);
-    return lower;
-  };
   m_refusedOptions = 0;
   for (const Line& line : lines) {
     if (!line.commandLine) continue;
-    commandLineKeys.insert(lowerKey(line.key));
+    commandLineKeys.insert(OptionKey(line.key.c_str()));
     SetOption(line.key.c_str(), line.value.c_str());
   }
   for (const Line& line : lines) {
-    if (!line.commandLine && !commandLineKeys.count(lowerKey(line.key)))
+    if (!line.commandLine && !commandLineKeys.count(OptionKey(line.key.c_str())))
       SetOption(line.key.c_str(), line.value.c_str());
   }
   ReportRefusedOptions();
+  // The file's lines come before the command line's: every line of an option but its last is an
+  // earlier one, whichever of them the store kept.
+  std::map<std::string, std::vector<std::string>> values;
+  for (const Line& line : lines) values[OptionKey(line.key.c_str())].push_back(line.value.c_str());
+  for (auto& [key, list] : values) {
+    list.pop_back();
+    if (!list.empty()) m_earlierOptionValues[key] = std::move(list);
+  }
 }
 
 // The option string -----------------------------------------------------------------------------
@@ -197,43 +243,70 @@ void ZSysInterface::DispatchOptions(const char** cursor) {
   zstring token;
   if (!TokenizeCommandLine(cursor, &token)) return;
   const char* t = token.c_str();
+  const ZCommandLineWord::Kind kind = ZCommandLineWord::Of(t);
   zstring next;
-  if (strcmp(t, "-o") == 0) {
-    if (!TokenizeCommandLine(cursor, &next)) return;
-    // A line break would make the rest a line, and an option, of its own.
-    if (strpbrk(next.c_str(), "\r\n")) {
-      SysCom->SetSource(ZSRC)->Printf(
-          "ERROR: The option given with -o \"%.60s\" holds a line break; it is left out (give each "
-          "option with a -o of its own)",
-          next.c_str());
-      return;
-    }
-    m_optionLines.push_back(next.c_str());
-  } else if (strcmp(t, "-dbg_ini") == 0) {
-    // Looked for by ProcessIniFile itself.
-  } else if (strcmp(t, "-i") == 0) {
-    if (TokenizeCommandLine(cursor, &next)) m_iniName = next;
-  } else if (strcmp(t, "-D") == 0 || strcmp(t, "-d") == 0) {
-    if (!TokenizeCommandLine(cursor, &next)) return;
-    std::string definition = next.c_str();
-    size_t equals = definition.find('=');
-    if (equals == std::string::npos) {
-      m_defines.insert_or_assign(definition, std::string("1"));
-    } else {
-      m_defines[definition.substr(0, equals)] = definition.substr(equals + 1);
-    }
-  } else if (t[0] == '@') {
-    m_iniName = t + 1;
-  } else if (strstr(t, "-TC")) {
-    // The program entry's catch-all switch, found by it anywhere in the option string.
+  const char* argument = nullptr;
+  if (ZCommandLineWord::Wants(kind) && TokenizeCommandLine(cursor, &next)) argument = next.c_str();
+  // A word that cannot be read whole is said and left out, its argument with it.
+  std::string problem = ZCommandLineWord::Problem(t, argument);
+  if (!problem.empty()) {
+    SysCom->SetSource(ZSRC)->Printf("%s", problem.c_str());
+    return;
+  }
+  switch (kind) {
+    case ZCommandLineWord::OptionLine:
+      TakeOptionLine(argument);
+      break;
+    case ZCommandLineWord::OptionsFile:
+      m_iniName = argument;
+      break;
+    case ZCommandLineWord::Define:
+      TakeDefinition(argument);
+      break;
+    case ZCommandLineWord::IncludedFile:
+      m_iniName = t + 1;
+      break;
+    case ZCommandLineWord::ScriptExport:
+      // The program's entry ends before the engine starts in this mode: here it is no option.
+      SysCom->SetSource(ZSRC)->Printf("Unknown Option: %s", t);
+      break;
+    default:
+      // "-dbg_ini" is looked for by ProcessIniFile itself; "-TC", help and the version by the
+      // program's entry.
+      break;
+  }
+}
+
+void ZSysInterface::TakeOptionLine(const char* line) {
+  // A line break would make the rest a line, and an option, of its own.
+  if (strpbrk(line, "\r\n")) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: The option given with -o \"%.60s\" holds a line break; it is left out (give each "
+        "option with a -o of its own)",
+        line);
+    return;
+  }
+  m_optionLines.push_back(line);
+}
+
+void ZSysInterface::TakeDefinition(const char* text) {
+  std::string definition = text;
+  size_t equals = definition.find('=');
+  if (equals == std::string::npos) {
+    m_defines.insert_or_assign(definition, std::string("1"));
   } else {
-    SysCom->SetSource(ZSRC)->Printf("Unknown Option: %s", t);
+    m_defines[definition.substr(0, equals)] = definition.substr(equals + 1);
   }
 }
 
 bool ZSysInterface::ReadIniFile(std::string* text, const char* path, bool* marked) {
   text->clear();
   if (marked) *marked = false;
+  // A folder opens for reading here, and its size is no file's.
+  if (IsFolder(path)) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Options file %s is a folder; no options file is read", path);
+    return false;
+  }
   FILE* file = path && *path ? fopen(path, "rb") : nullptr;
   long size = -1;
   if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);

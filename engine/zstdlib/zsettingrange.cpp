@@ -33,20 +33,30 @@ bool ParseNumber(const char* text, double* number) {
   return begin < end && error == std::errc() && stop == end;
 }
 
+bool IsHeld(const ZSettingRange& range) {
+  return range.beyond == ZSettingRange::Held && range.low <= range.high;
+}
+
 }  // namespace
+
+bool ParseSettingNumber(const char* text, const ZSettingRange& range, double* number) {
+  double read = 0.0;
+  if (!ParseNumber(text ? text : "", &read) || !std::isfinite(read)) return false;
+  if (!IsHeld(range) && !(read >= range.low && read <= range.high)) return false;
+  *number = std::clamp(read, range.low, range.high);
+  return true;
+}
 
 bool ReadSettingNumber(const char* name, const char* text, const ZSettingRange& range, double current,
                        double* number) {
   const char* shown = text ? text : "";
-  double read = 0.0;
-  const bool finite = ParseNumber(shown, &read) && std::isfinite(read);
-  const bool held = range.beyond == ZSettingRange::Held && range.low <= range.high;
-  if (!finite || (!held && !(read >= range.low && read <= range.high))) {
+  if (!ParseSettingNumber(shown, range, number)) {
     ZLOG("ERROR: %s needs a finite number from %s to %s: '%s'; it stays %s", name, Shown(range.low).c_str(),
          Shown(range.high).c_str(), shown, Shown(current).c_str());
     return false;
   }
-  *number = std::clamp(read, range.low, range.high);
+  double read = 0.0;
+  ParseNumber(shown, &read);
   if (*number != read) {
     ZLOG("WARNING: %s takes a number from %s to %s: '%s' is held to %s", name, Shown(range.low).c_str(),
          Shown(range.high).c_str(), shown, Shown(*number).c_str());

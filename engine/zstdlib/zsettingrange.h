@@ -43,11 +43,24 @@ inline constexpr ZSettingRange AnyNumberRange{std::numeric_limits<double>::lowes
 bool ReadSettingNumber(const char* name, const char* text, const ZSettingRange& range, double current,
                        double* number);
 
+// The same without a word: true with *number set (held to the range where it holds beyond it)
+// when ReadSettingNumber would take the text; false, *number untouched, otherwise.
+bool ParseSettingNumber(const char* text, const ZSettingRange& range, double* number);
+
 // The same into a setting of type T; an integer takes the number's whole part.
 template <typename T>
 bool ReadSetting(const char* name, const char* text, const ZSettingRange& range, T* value) {
   double number = 0.0;
   if (!ReadSettingNumber(name, text, range.For<T>(), double(*value), &number)) return false;
+  *value = static_cast<T>(number);
+  return true;
+}
+
+// The same without a word (ParseSettingNumber).
+template <typename T>
+bool ParseSetting(const char* text, const ZSettingRange& range, T* value) {
+  double number = 0.0;
+  if (!ParseSettingNumber(text, range.For<T>(), &number)) return false;
   *value = static_cast<T>(number);
   return true;
 }

@@ -85,6 +85,15 @@ XML_Error ZXmlParser::GetErrorCode() const {
 
 int ZXmlParser::GetLineNumber() const { return m_parser ? int(XML_GetCurrentLineNumber(m_parser)) : 0; }
 
+int ZXmlParser::GetColumnNumber() const {
+  return m_parser ? int(XML_GetCurrentColumnNumber(m_parser)) + 1 : 0;
+}
+
+const char* ZXmlParser::GetErrorText() const {
+  const XML_LChar* text = XML_ErrorString(GetErrorCode());
+  return text ? text : "unknown error";
+}
+
 ZXmlNestedParser::ZXmlNestedParser() : ZXmlParser(true) {
   if (m_parser) XML_SetElementHandler(m_parser, OnStart, OnEnd);
 }

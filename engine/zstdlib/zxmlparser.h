@@ -41,7 +41,11 @@ class ZXmlParser {
   // 0 on error (or without a parser).
   int Parse(const char* data, int length, bool isFinal);
   XML_Error GetErrorCode() const;
+  // The error in words ("mismatched tag"), as expat says it.
+  const char* GetErrorText() const;
+  // Where the parser stands, both counted from 1 (the column in bytes).
   int GetLineNumber() const;
+  int GetColumnNumber() const;
   XML_Parser GetHandle() const { return m_parser; }
 
  protected:

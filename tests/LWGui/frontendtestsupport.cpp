@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "LWBackground/zlwlevelcontroller.h"
 #include "engine/enginedata/localetree.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/system/_wintel/zsysfilewintel.h"
@@ -48,7 +51,7 @@ void FrontEndTest::WriteTexts(const std::string& letters) {
         "SaveConfirmationQuick2", "LoadConfirmationQuick", "UnknownError", "SaveError"})
     pc.Leaf(key, key);
   pc.Leaf("DeleteConfirmation", "DeleteConfirmation %s").Leaf("CorruptedData2", "CorruptedData2 %s");
-  pc.Leaf("ProfileExist", "ProfileExist %s");
+  pc.Leaf("ProfileExist", "ProfileExist %s").Leaf("UnknownZone", "UnknownZone %s");
   LocaleNode& zones = menu.Node("GoToAnotherZone");
   zones.Node("ZoneTitle").Leaf("C03", "Hills");
   zones.Node("ZoneSeason").Leaf("C03", "Autumn");
@@ -255,6 +258,20 @@ std::string FrontEndTest::TextOf(ZGEOM* geom) {
 }
 
 bool FrontEndTest::Hidden(ZGEOM* geom) { return geom && geom->GetNode()->Has(ZBaseGeom::Hidden); }
+
+void FrontEndTest::WriteZoneScene(const char* zone) {
+  std::string project = home.path() + "/";
+  for (char& c : project)
+    if (c == '/') c = '\\';
+  system->SetProjectPath(project.c_str());
+  char scene[ZLWLevelController::MaxScenePath + 1];
+  ZLWLevelController::BuildScenePath(zone, scene);
+  std::string path = home.path() + "/SCENES/" + scene + ".gms";
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << "scene";
+}
 
 std::string FrontEndTest::Message(ZWINDOW* window) {
   return TextOf(Find(window, "Overlay/FileMessage/Message"));

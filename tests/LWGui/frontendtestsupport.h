@@ -74,6 +74,9 @@ class FrontEndTest : public WinObjTest {
   void WriteProfile(const std::string& file, const char* player, s32 difficulty = 1,
                     const char* zone = "C03A", s32 charisma = 4, bool completed = false);
   std::string ProfilesFolder() const { return home.path() + "/Documents/Warden/Profiles/"; }
+  // The scene the level controller asks for the zone, as a file in the home's scenes folder (the
+  // project folder becomes the home): what the load menu checks before it continues in the zone.
+  void WriteZoneScene(const char* zone);
   bool ProfileExists(const std::string& file) const;
   // The text a text object or the first text child of a group shows; "(none)" without one.
   static std::string TextOf(ZGEOM* geom);

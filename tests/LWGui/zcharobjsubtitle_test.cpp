@@ -309,6 +309,42 @@ TEST_F(SubtitleSaveTest, ALineSavedWhileItShowsGoesOnToItsEndOnceLoaded) {
   EXPECT_FALSE(Shown(shadow));
 }
 
+// Where the record's read position lies: after the shown flag, three times and the length.
+constexpr size_t ReadPosAt = 1 + 3 * 4 + 4;
+
+// A line that has run out is saved too: the record loads, and nothing shows.
+TEST_F(SubtitleSaveTest, ALineSavedAfterItsEndLoadsShowingNothing) {
+  AddLine(WrapMargin, 64.0f);
+  const std::string text = Line44 + " " + Line44 + " " + Word10;
+  Write(text.c_str(), 9.0f);
+  At(8.2f);
+  At(10.2f);
+  ASSERT_FALSE(subtitle->IsShowing());
+  EXPECT_EQ(subtitle->GetPage(), std::string());
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(subtitle->SaveState(&writer));
+  LogCapture log;
+  ASSERT_TRUE(Load(writer.GetBuffer(SAVEBUFFER_EVENTSDATA))) << log.text();
+  EXPECT_FALSE(subtitle->IsShowing());
+  EXPECT_EQ(Shows(), "");
+  EXPECT_FALSE(Shown(shadow));
+}
+
+// Earlier builds saved an ended line with its read position one past the text's end: such a save
+// loads as the ended line; a position further out is damage.
+TEST_F(SubtitleSaveTest, ARecordReadJustPastItsEndLoadsAsEnded) {
+  std::vector<u8> bytes = SaveSecondPage();
+  const s32 length = subtitle->GetLength();
+  ASSERT_GT(bytes.size(), ReadPosAt + 4);
+  for (const s32 readPos : {length + 1, length + 2}) {
+    std::memcpy(bytes.data() + ReadPosAt, &readPos, sizeof readPos);
+    const bool ended = readPos == length + 1;
+    EXPECT_EQ(Load(bytes), ended) << readPos;
+    if (ended) EXPECT_EQ(subtitle->GetPage(), std::string());
+  }
+}
+
 // The record's length (after the shown flag and three times) names more than the buffer holds.
 TEST_F(SubtitleSaveTest, ARecordWhoseTextDoesNotFitTheBufferShowsNothing) {
   std::vector<u8> bytes = SaveSecondPage();

@@ -89,6 +89,7 @@ class ContinueTest : public LoadMenuTest, public ::testing::WithParamInterface<C
 
 TEST_P(ContinueTest, ContinueStartsTheLevelOfTheResumeZone) {
   WriteProfile("Kim.dat", "Kim", 1, GetParam().resumeZone);
+  WriteZoneScene(GetParam().nextLevel);
   Build();
   OpenAndList();
   Command(window, ZWINDOW_LoadMenu::CommandContinue);
@@ -102,6 +103,27 @@ INSTANTIATE_TEST_SUITE_P(Zones, ContinueTest,
                                            ContinueRow{"C06B", "C06A"}, ContinueRow{"C01A", "C01A"},
                                            ContinueRow{"C03A", "C03R"}));
 
+// A zone the game does not have (a code of no zone, or a zone whose scene the project lacks) is said
+// in the menu's message, and the menu stays with the profile: nothing is asked for.
+class ContinueUnknownZoneTest : public LoadMenuTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ContinueUnknownZoneTest, IsSaidAndNothingIsAskedFor) {
+  WriteProfile("Kim.dat", "Kim", 1, GetParam());
+  WriteZoneScene("C03R");
+  Build();
+  OpenAndList();
+  Command(window, ZWINDOW_LoadMenu::CommandContinue);
+  EXPECT_FALSE(menu->IsLevelChangePending());
+  EXPECT_STREQ(controller->GetNextLevelName(), "");
+  EXPECT_EQ(Message(window), std::string("UnknownZone ") + GetParam());
+  EXPECT_TRUE(menu->IsFileMessageShown());
+  Button(CFileWindow::CommandButton1);
+  EXPECT_FALSE(menu->IsFileMessageShown());
+  EXPECT_EQ(TextOf(Content("Buttons/Profile")), "Kim");
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ContinueUnknownZoneTest, ::testing::Values("C0qA", "C05A", "C0"));
+
 // Auto-save off: Continue leads to the scene's warning window; a front end without one starts the
 // level as with auto-save on rather than closing the menu on nothing.
 class ContinueAutoSaveOffTest : public LoadMenuTest, public ::testing::WithParamInterface<bool> {};
@@ -109,6 +131,7 @@ class ContinueAutoSaveOffTest : public LoadMenuTest, public ::testing::WithParam
 TEST_P(ContinueAutoSaveOffTest, ContinueWarnsThroughTheScenesWarningElseStartsTheLevel) {
   const bool hasWarning = GetParam();
   WriteProfile("Kim.dat", "Kim", 1, "C03A");
+  WriteZoneScene("C03R");
   ZWINDOW* warning = hasWarning ? AddMenuWindow("AutoSaveDisabledWarning") : nullptr;
   Build();
   OpenAndList();

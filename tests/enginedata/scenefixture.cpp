@@ -9,6 +9,7 @@
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/geomsbase/zstdobj.h"
 #include "engine/system/_wintel/zsysfilewintel.h"
+#include "engine/system/zrunexitcode.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zlittleendian.h"
@@ -112,6 +113,8 @@ SceneLoadTest::SceneLoadTest() {
 }
 
 SceneLoadTest::~SceneLoadTest() {
+  // A load that found no scene to fall back on set the program's exit code.
+  SetRunExitCode(0);
   database->Shutdown();
   system->SetEngine(nullptr);
   delete window;

@@ -19,6 +19,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zinputactions.h"
+#include "engine/system/zrunexitcode.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/zconsole.h"
@@ -124,6 +125,47 @@ TEST_F(SceneRequestTest, TheErrorSceneReplacesTheWholeStackWhenAPushedSceneFails
   EXPECT_EQ(FatalErrorHook, nullptr);
 }
 
+// A failed scene whose error scene cannot be loaded either leads back to the loader scene; without
+// that one too, the program ends with a line and an exit code that say so.
+TEST_F(SceneRequestTest, WithoutTheErrorSceneTheLoaderSceneIsLoadedInItsPlace) {
+  SceneWriter loader;
+  loader.Add("LoadScreen", TestTypeStdObj);
+  WriteScene(loader, ZEngineDataBase::LoaderSceneName);
+  WriteScene(TownScene(), "Town");
+  RemovePart("Town", "buf");
+  LoadInOneFrame("Town");
+  EXPECT_TRUE(
+      log.Contains("ERROR: The error scene AllLevels\\ScratchedDisc could not be loaded; back to the "
+                   "loader scene StartLoader"))
+      << log.text();
+  EXPECT_EQ(database->GetSceneStackDepth(), 1);
+  EXPECT_TRUE(SuffixCompareNoCase(database->GetSceneName(), "StartLoader.gms") == 0)
+      << database->GetSceneName();
+  EXPECT_NE(Find("LoadScreen"), nullptr);
+  EXPECT_TRUE(SuffixCompareNoCase(ErrorSceneValue(), "Town.gms") == 0);
+  EXPECT_FALSE(system->IsQuitRequested());
+  EXPECT_EQ(RunExitCode(), 0);
+  EXPECT_EQ(FatalErrorHook, nullptr);
+}
+
+TEST_F(SceneRequestTest, WithoutTheErrorSceneAndTheLoaderSceneTheProgramEndsSayingSo) {
+  WriteScene(TownScene(), "Town");
+  RemovePart("Town", "buf");
+  LoadInOneFrame("Town");
+  EXPECT_TRUE(LogHasInOrder({"Execute Push Scene AllLevels\\ScratchedDisc", "Execute Push Scene StartLoader",
+                             "ERROR: The loader scene StartLoader could not be loaded either"}))
+      << log.text();
+  EXPECT_EQ(log.text().find("Execute Push Scene", log.text().find("Execute Push Scene StartLoader") + 1),
+            std::string::npos)
+      << "each fallback is tried once\n"
+      << log.text();
+  EXPECT_TRUE(system->IsQuitRequested());
+  EXPECT_EQ(RunExitCode(), ZEngineDataBase::NoSceneExitCode);
+  EXPECT_EQ(database->GetSceneStackDepth(), 0);
+  EXPECT_EQ(database->GetRootGroup(), nullptr);
+  EXPECT_EQ(FatalErrorHook, nullptr);
+}
+
 TEST_F(SceneRequestTest, AFailedCheckThatEndsALoadIsNamedInTheLoadsReport) {
   SceneWriter town = TownScene();
   int cellar = town.Add("Cellar", TestTypeRoom);
@@ -205,6 +247,20 @@ TEST_F(SceneRequestTest, SceneNamesResolveAgainstTheScenesFolder) {
   EXPECT_EQ(std::string(database->GetSceneName()), scenes + "\\Town.gms");
   database->ResolveSceneFileName("");
   EXPECT_EQ(std::string(database->GetSceneName()), scenes + "\\Town.gms");
+}
+
+// A scene is there when the file a load of its name would read is: in any case of its letters, with
+// either separator; asking changes nothing of the running scene's name.
+TEST_F(SceneRequestTest, HasSceneAnswersWhetherALoadWouldFindTheScenesFile) {
+  mkdir((ScenesFolder() + "/Levels").c_str(), 0755);
+  WriteScene(TownScene(), "Levels/Town");
+  LoadInOneFrame("Levels\\Town");
+  const std::string loaded = database->GetSceneName();
+  for (const char* name : {"Levels\\Town", "levels/TOWN", "Levels\\Town.gms"})
+    EXPECT_TRUE(database->HasScene(name)) << name;
+  for (const char* name : {"Town", "Levels\\Mill", "Levels", "", "Levels\\Town.zip"})
+    EXPECT_FALSE(database->HasScene(name)) << name;
+  EXPECT_EQ(database->GetSceneName(), loaded);
 }
 
 TEST_F(SceneRequestTest, RequestsTurnSlashesAndRefuseNamesLongerThanARecordHolds) {

@@ -13,6 +13,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zinputactions.h"
+#include "engine/zstdlib/ccom.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/levelobjectscene.h"
 
@@ -156,6 +157,20 @@ TEST_F(WindowCoordinatorTest, AfterTheRoundIsOverNothingOpens) {
   EXPECT_TRUE(menu->heard.empty());
   EXPECT_TRUE(map->heard.empty());
   EXPECT_FALSE(Paused());
+}
+
+TEST_F(WindowCoordinatorTest, WhileACutSequenceHoldsTheHeroTheMenuActionOpensNothing) {
+  Level();
+  // The sequence counts itself in the scene value as it takes the hero's controls, out as it hands
+  // them back.
+  CSharedCom* values = database->GetSceneCom();
+  values->SetLongTyped("VanguardDisabled", 1, COMTYPE_LONG);
+  EXPECT_FALSE(coordinator->OpenMenu(1));
+  EXPECT_TRUE(menu->heard.empty());
+  EXPECT_FALSE(Paused());
+  values->SetLongTyped("VanguardDisabled", 0, COMTYPE_LONG);
+  EXPECT_TRUE(coordinator->OpenMenu(1));
+  EXPECT_EQ(menu->heard, (std::vector<std::string>{"open"}));
 }
 
 // A menu request that leaves no window up: none registered, a window that does not open, or a

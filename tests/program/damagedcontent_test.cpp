@@ -1,10 +1,10 @@
 // Every damaged copy of each file of the sample content (the sample scene, the level, the front end
-// and the scenes between them, their scripts and the stream file): cut to nothing, to half or by one
-// byte, its header zeroed, a folder in its place, bytes flipped by three seeds. Each copy is played
-// by the damage sweep (tools/scenerun), which loads the scenes that read the file in the engine as
-// the program does and draws a few frames of them: a copy either runs or is refused with its line,
-// none ends the sweep with a signal, a trap or a sanitizer report, and none keeps blocks of the
-// engine's heap. One sweep a group of files, one engine for all its copies.
+// and the scenes between them, the error scene, their scripts and the stream file): cut to nothing,
+// to half or by one byte, its header zeroed, a folder in its place, bytes flipped by three seeds.
+// Each copy is played by the damage sweep (tools/scenerun), which loads the scenes that read the
+// file in the engine as the program does and draws a few frames of them: a copy either runs or is
+// refused with its line, none ends the sweep with a signal, a trap or a sanitizer report, and none
+// keeps blocks of the engine's heap. One sweep a group of files, one engine for all its copies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContentGroup{"Menu", "LW-Startup", {{"SCENES", "LW-Startup."}, {"SCRIPTS", "SampleMenuOpening."}}},
         ContentGroup{"Loaders",
                      "StartLoader,Cutscenes\\MovieCuts\\LW_MC01A\\Loader",
-                     {{"SCENES", "StartLoader."}, {"SCENES/Cutscenes/MovieCuts/LW_MC01A", ""}}}),
+                     {{"SCENES", "StartLoader."}, {"SCENES/Cutscenes/MovieCuts/LW_MC01A", ""}}},
+        // The scene a scene that cannot be loaded gives way to.
+        ContentGroup{"ErrorScene", "AllLevels\\ScratchedDisc", {{"SCENES/AllLevels", ""}}}),
     GroupName);
 
 // The intro film and the credits film.

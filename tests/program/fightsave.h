@@ -51,7 +51,8 @@ struct Fight {
     for (size_t i = 0; i < waits.size(); ++i)
       text += (i ? std::string("+1") : frame(lookAfter + 1)) + " wait " + waits[i] + " within " +
               std::to_string(within) + "\n";
-    return text + "+2 end\n";
+    // Without a wait the end is counted from the save.
+    return text + (waits.empty() ? frame(lookAfter + 2) : std::string("+2")) + " end\n";
   }
   // The loading run's script after the start's own steps.
   std::string Loading(const std::string& start = "") const {

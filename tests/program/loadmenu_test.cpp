@@ -1,12 +1,19 @@
 // The sample's load menu played as a person plays it: the profile made with the new-profile menu is
 // listed, and "Continue" resumes it: its zone's loading screen swaps itself for the zone, the
-// tutorial. (A damaged profile among others is said and removed in FrontEndProgram.)
+// tutorial. A profile whose zone the game does not have is said and stays. (A damaged profile among
+// others is said and removed in FrontEndProgram.)
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "LWBackground/cplayerprofile.h"
+#include "engine/zstdlib/zlittleendian.h"
 #include "tests/common/optionwindowkeys.h"
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
@@ -79,6 +86,50 @@ TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsItsZoneThroughItsLoad
   const size_t loader = run.Output().find(Pushed(SampleFrontEnd::ResumeLevelLoader));
   ASSERT_NE(loader, std::string::npos) << run.Output();
   EXPECT_NE(run.Output().find(Pushed(SampleTutorial::Scene), loader), std::string::npos) << run.Output();
+}
+
+// The profile's resume zone ("C01A" after the new-profile menu) made the code of no zone, and the
+// file's check made anew, as a hand that mended a damaged profile would leave it.
+void DamageZone(ProgramRun& run) {
+  const std::string path =
+      run.File("documents/Larkspur Wardens/Profiles/") + SampleFrontEnd::DefaultPlayerName + ".dat";
+  std::vector<u8> file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(file.size(), size_t(CPlayerProfile::RecordSize) + 4);
+  const std::string zone = SampleTutorial::Code;
+  const auto at =
+      std::search(file.begin(), file.begin() + CPlayerProfile::RecordSize, zone.begin(), zone.end());
+  ASSERT_NE(at, file.begin() + CPlayerProfile::RecordSize) << "the profile's zone";
+  at[2] = 'q';
+  StoreLE32(file.data() + CPlayerProfile::RecordSize,
+            u32(crc32(crc32(0, nullptr, 0), file.data(), uInt(CPlayerProfile::RecordSize))));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+// "Continue" on a profile whose zone the game does not have says so, and the profile stays in the
+// menu: no zone is asked for, its "Ok" leaves the load menu open, and Escape goes back to the game
+// menu.
+TEST(LoadMenuProgram, AProfileWhoseZoneTheGameDoesNotHaveIsSaidAndStaysInTheMenu) {
+  ProgramRun run;
+  MakeProfile(run);
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(DamageZone(run));
+  const std::string menu = std::string(" wait window ") + SampleFrontEnd::LoadMenu + " within 600\n";
+  run.Script(std::string("1 wait window ") + SampleFrontEnd::GameMenu +
+             " within 600\n+10 tap Right\n+20 tap Return\n+21" + menu +
+             "+10 tap Return\n"
+             "+11 wait says Message The profile's zone C0qA is not in the game. within 300\n"
+             "+60 tap Return\n+61" +
+             menu + "+30 tap Escape\n+31 wait window " + SampleFrontEnd::GameMenu + " within 600\n+10 end\n")
+      .Option("AutoExit 40");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_EQ(run.OutputCount("names the zone C0qA, which the game does not have"), 1) << run.Output();
+  EXPECT_FALSE(run.OutputContains("Execute Push Scene Singleplayer")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ScratchedDisc")) << run.Output();
 }
 
 }  // namespace

@@ -88,6 +88,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: ip_timemultiplier 0 would stop game time or run it backwards"}),
     [](const ::testing::TestParamInfo<OddValue>& info) { return std::string(info.param.name); });
 
+// An option given again with a value that is refused keeps the value of its line before: the run
+// still ends at the first AutoExit.
+struct LaterValue {
+  const char* name;
+  const char* line;
+};
+
+class RefusedLaterValue : public ::testing::TestWithParam<LaterValue> {};
+
+TEST_P(RefusedLaterValue, KeepsTheValueOfTheLineBefore) {
+  ProgramRun run;
+  EndAtAutoExit(run);
+  run.Option(GetParam().line);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("'; it stays 0.3")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, RefusedLaterValue,
+                         ::testing::Values(LaterValue{"NoNumber", "AutoExit nan"},
+                                           LaterValue{"Bare", "AutoExit"},
+                                           LaterValue{"ThreeNumbers", "AutoExit 1 2 3"}),
+                         [](const ::testing::TestParamInfo<LaterValue>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // The option names the menus store as numbers and flags, given as options (texts): the level reads
 // them as the numbers they hold and runs to its end.
 TEST(OddOptions, MenuValuesGivenAsOptionsKeepTheLevelRunning) {

@@ -12,6 +12,7 @@
 #include "tests/program/playscript.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelmenus.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/sampletutorial.h"
 
@@ -67,7 +68,7 @@ TEST(SampleLevelPlayerProgram, WhenTheGuardsWinTheDeadMenuLeadsBackToTheGameMenu
   ProgramRun run;
   Play(run, SampleLevel::Name, "guardswin.txt");
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
-  EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleLevelEndWindow::DeadMenuName)))
+  EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleLevelMenus::DeadMenuName)))
       << run.Output();
   EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleFrontEnd::GameMenu))) << run.Output();
   EXPECT_FALSE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();

@@ -16,6 +16,7 @@
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelmenus.h"
 #include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/sampletutorial.h"
 
@@ -115,7 +116,7 @@ TEST(ScreenFadeProgram, TheGameMenuOpensOnBlackAfterALevelAndAtOnceAtTheFirstSta
   ProgramRun back;
   back.Scene(SampleLevel::Name)
       .Script("1 wait health Hero > 0 within 400\n+20 down Escape\n+22 up Escape\n+23 wait window " +
-              std::string(SampleLevelEndWindow::InGameMenuName) +
+              std::string(SampleLevelMenus::InGameMenuName) +
               " within 300\n+40 tap Down\n+50 tap Down\n+60 tap Return\n+61 wait " + menuScene +
               " within 1500\n" + looks)
       .HangGuard(600);

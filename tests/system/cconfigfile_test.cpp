@@ -197,7 +197,8 @@ TEST_F(ConfigFileTest, DeviceElementSwitchesTheDeviceAtOnce) {
 TEST_F(ConfigFileTest, MalformedXmlFailsWithItsLineAndKeepsWhatWasDelivered) {
   EXPECT_FALSE(
       Read("<Controls>\n<Mapping Action=\"A\" Activation=\"Tap\"/>\n<Mapping Action=\"B\">\n</Controls>"));
-  EXPECT_TRUE(log.Contains("Error in config file controls.xml line 4 (code ")) << log.text();
+  EXPECT_TRUE(log.Contains("Error in config file controls.xml line 4, column 3: mismatched tag"))
+      << log.text();
   EXPECT_STREQ(Only().name.c_str(), "A");
 }
 

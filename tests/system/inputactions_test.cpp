@@ -1,6 +1,7 @@
 // The input-action runtime: bindings, activation modes, sequences, groups, dependencies, locks,
 // definitions and the saved state, driven by synthetic devices frame by frame.
 #include <cstring>
+#include <string>
 
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -281,6 +282,25 @@ TEST_F(InputTest, DependenciesMustHold) {
   // Dependencies that come back to the action end the question instead of recursing.
   EXPECT_FALSE(Active("Ping"));
   EXPECT_TRUE(log.Contains("depends on itself"));
+}
+
+// An action that depends on many actions nothing defines says them once, in one line, however often
+// it is asked.
+TEST_F(InputTest, ManyMissingDependenciesAreSaidOnceForTheAction) {
+  StartStandard();
+  std::string depends;
+  for (int i = 0; i < 200; ++i) depends += (i ? "+Gone" : "Gone") + std::to_string(i);
+  AddMap("Moves", {Hold("Many", "K_A", "0", depends.c_str())});
+  Key(DIK_A, true);
+  for (int frame = 0; frame < 30; ++frame) {
+    Frame();
+    EXPECT_FALSE(Active("Many"));
+  }
+  EXPECT_EQ(log.Count("ERROR: Action Many depends on"), 1) << log.text().substr(0, 2000);
+  EXPECT_TRUE(
+      log.Contains("ERROR: Action Many depends on actions Gone0, Gone1, Gone2, Gone3 and 196 more, which the "
+                   "controls file does not define; Many stays off until they are defined"))
+      << log.text().substr(0, 2000);
 }
 
 TEST_F(InputTest, LockedActionsAndDisabledMapsRoundTripThroughASaveGame) {

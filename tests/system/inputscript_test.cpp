@@ -8,6 +8,7 @@
 #include "engine/system/_wintel/zinputscript.h"
 #include "engine/system/zinputscriptcondition.h"
 #include "engine/system/zrunexitcode.h"
+#include "engine/zstdlib/zstring.h"
 #include "tests/common/lwtest.h"
 
 namespace {
@@ -127,6 +128,16 @@ TEST_F(InputScriptTest, AScriptThatIsAFolderOrCannotBeOpenedIsSaid) {
   EXPECT_FALSE(script.Load(dir.File("missing.txt").c_str()));
   EXPECT_TRUE(log.Contains("(No such file or directory); no input is played")) << log.text();
   EXPECT_TRUE(script.IsEmpty());
+}
+
+// A script saved by an editor that puts a byte-order mark in front keeps its first step.
+TEST_F(InputScriptTest, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  dir.Write("marked.txt", std::string(Utf8Bom) + "3 tap S\n5 console Dir\n");
+  ASSERT_TRUE(script.Load(dir.File("marked.txt").c_str()));
+  ASSERT_EQ(script.GetSteps().size(), 2u) << log.text();
+  EXPECT_EQ(script.GetSteps()[0].frame, 3);
+  EXPECT_EQ(script.GetSteps()[0].lineNumber, 1);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
 // The mouse's buttons are named as keys are and go with them in a chord; other mouse names are

@@ -213,6 +213,43 @@ TEST_F(OptionsTest, AnOptionValueWithALineBreakIsSaidAndLeftOut) {
       << log.text();
 }
 
+// A switch without its argument, or with one it cannot take, is said in a line and left out; the
+// words after it are read as ever.
+TEST_F(OptionsTest, ASwitchWithoutItsArgumentIsSaidAndLeftOut) {
+  const struct {
+    const char* commandLine;
+    const char* said;
+  } cases[] = {
+      {"-o \"A 1\" -o", "ERROR: -o is given without an option line"},
+      {"-o \"A 1\" -i", "ERROR: -i is given without an options file name"},
+      {"-o \"A 1\" -D", "ERROR: -D is given without a name to define"},
+      {"-o \"A 1\" -d =5", "ERROR: -d =5 is given without a name to define"},
+      {"-o \"A 1\" @", "ERROR: @ is given without an options file name"},
+      {"-o \"A 1\" -o @b.ini", "ERROR: -o takes an option line, and @b.ini names an options file"},
+  };
+  for (const auto& c : cases) {
+    log.Clear();
+    PortableSystem system;
+    system.ProcessIniFile(c.commandLine);
+    EXPECT_TRUE(log.Contains(c.said)) << c.commandLine << "\n" << log.text();
+    EXPECT_EQ(Value(system, "A"), "1") << c.commandLine;
+    EXPECT_STREQ(system.GetIniName().c_str(), "main.ini") << c.commandLine;
+    EXPECT_FALSE(system.GetOption("@b.ini", nullptr)) << c.commandLine;
+  }
+}
+
+// An option that means nothing without its value, given without one, is said and leaves the value
+// the options file gave.
+TEST_F(OptionsTest, ASceneGivenWithoutItsNameIsSaidAndTheFilesSceneStays) {
+  dir.Write("game.ini", "DefaultScene Town\n");
+  PortableSystem system;
+  system.ProcessIniFile(("@" + dir.File("game.ini") + " -o \"DefaultScene \" -o Window").c_str());
+  EXPECT_TRUE(log.Contains("ERROR: DefaultScene is given without a scene name; the line is left out"))
+      << log.text();
+  EXPECT_EQ(Value(system, "DefaultScene"), "Town");
+  EXPECT_EQ(Value(system, "Window"), "");
+}
+
 TEST_F(OptionsTest, OptionsFileLinesAreStored) {
   dir.Write("game.ini",
             "ProjectPath = D:/Larkspur\r\n"

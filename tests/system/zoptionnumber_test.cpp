@@ -76,6 +76,36 @@ TEST_F(OptionNumberTest, ARefusedTextIsSaidOnce) {
   EXPECT_TRUE(log.Contains("'inf'")) << "another text is said again";
 }
 
+// An option given again on a later line that is refused keeps the value of the line before it, not
+// the setting's own; the lines that were replaced are not said. The options file's lines come before
+// the command line's.
+TEST_F(OptionNumberTest, ARefusedLastLineKeepsTheValueOfTheLineBefore) {
+  const std::string file = "OptionNumberTestLevel 2\nOptionNumberTestLevel 9\n";
+  system.ParseOptionLines((file + "OptionNumberTestLevel 1\nOptionNumberTestLevel nan\n").c_str(),
+                          file.size());
+  s32 level = 0;
+  EXPECT_TRUE(LevelOption.Read(&level));
+  EXPECT_EQ(level, 1);
+  EXPECT_TRUE(
+      log.Contains("ERROR: OptionNumberTestLevel needs a finite number from 0 to 3: 'nan'; it stays 1"))
+      << log.text();
+  EXPECT_FALSE(log.Contains("'9'")) << "a replaced line is not refused";
+  // Set anew, the option has no earlier lines.
+  system.SetOption("OptionNumberTestLevel", "");
+  level = 0;
+  EXPECT_FALSE(LevelOption.Read(&level));
+  EXPECT_EQ(level, 0);
+}
+
+// A presence switch given alone and then with a value that is no number stays on.
+TEST_F(OptionNumberTest, APresenceSwitchGivenAloneStaysOnAfterARefusedValue) {
+  system.ParseOptionLines("OptionNumberTestSwitch\nOptionNumberTestSwitch abc\n");
+  bool on = false;
+  EXPECT_TRUE(SwitchOption.ReadPresenceSwitch(&on));
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(log.Contains("'abc'; it stays 1")) << log.text();
+}
+
 // A switch is any number but 0; one that counts as on when given alone takes the blank text too.
 TEST_F(OptionNumberTest, SwitchesTakeAnyWholeNumberAndPresence) {
   struct Case {

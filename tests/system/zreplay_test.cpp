@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/system/_wintel/zsysfilewintel.h"
@@ -231,15 +232,17 @@ TEST_F(ReplayTest, ADamagedRecordingEndsThePlaybackWithAnError) {
   EXPECT_EQ(live, 9);
 }
 
-TEST_F(ReplayTest, AMissingOrEmptyPlayFileIsWarnedAbout) {
+TEST_F(ReplayTest, AMissingOrEmptyPlayFileIsSaidInPlainWords) {
   TempDir dir;
   dir.Write("empty.rec", "");
-  for (std::string name : {"missing.rec", "empty.rec"}) {
+  for (auto [name, fault] : {std::pair{"missing.rec", "is missing"}, std::pair{"empty.rec", "is empty"}}) {
     log.Clear();
     std::string path = dir.File(name);
     s32 live = 4;
     EXPECT_EQ(player.Play(&live, 4, 18, "a.cpp", 1, path.c_str()), 0u);
-    EXPECT_TRUE(log.Contains("WARNING: Error loading replay " + path + ", stuff will go wrong!"));
+    EXPECT_TRUE(log.Contains("ERROR: Replay " + path + " " + fault +
+                             "; nothing is played back and the run goes on live"))
+        << log.text();
     EXPECT_TRUE(player.HasPlayFailed());
     player.EndPlayback();
   }

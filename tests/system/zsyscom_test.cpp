@@ -165,15 +165,19 @@ TEST_F(LogChannelTest, ARepeatedLineIsLoggedOnceWithItsCount) {
             "(input:7)ERROR: Action Ping depends on Nobody [said 250 times in all]\n");
 }
 
-// The channel remembers a fixed number of lines: one more pushes out the least seen, whose count is
-// given first, and the newcomer is logged.
-TEST_F(LogChannelTest, ALinePushedOutOfTheMemoryGivesItsCountFirst) {
-  for (int i = 0; i < 3; ++i) SysCom->SetSource("x", 1)->PrintfRepeated("often");
-  for (int i = 0; i < ZRepeatedLines::SlotCount; ++i) {
-    for (int times = 0; times < 5; ++times) SysCom->SetSource("x", 1)->PrintfRepeated("line %d", i);
+// However many kinds of line come again in turn, each is logged once and then only counted: here
+// 300 lines, each said every frame for 50 frames.
+TEST_F(LogChannelTest, EveryKindOfRepeatedLineIsCountedHoweverManyComeInTurn) {
+  for (int frame = 0; frame < 50; ++frame) {
+    for (int i = 0; i < 300; ++i) SysCom->SetSource("x", 1)->PrintfRepeated("line %d", i);
   }
-  EXPECT_EQ(log.Count("(x:1)often"), 2);
-  EXPECT_TRUE(log.Contains("(x:1)often [said 3 times in all]\n(x:1)line 63\n")) << log.text();
+  SysCom->Release();
+  EXPECT_EQ(log.Count("(x:1)line 0\n"), 1) << log.text().substr(0, 2000);
+  EXPECT_EQ(log.Count("(x:1)line 299\n"), 1);
+  EXPECT_EQ(log.Count(" [said 10 times so far]\n"), 300);
+  EXPECT_EQ(log.Count(" [said 50 times in all]\n"), 300);
+  EXPECT_TRUE(log.Contains("(x:1)line 0 [said 50 times in all]\n(x:1)line 1 [said 50 times in all]\n"))
+      << "in the order they first came";
 }
 
 // Messages from several threads come out whole, each with its own thread's tag.

@@ -1,11 +1,12 @@
 // Writes the sample content below the project folder named on the command line: the sample scene,
-// the front end, the scenes that lead from it to the level, the intro, the credits, the level, the
-// multiplayer arena, the depot, the hub and the tutorial.
+// the front end, the scenes that lead from it to the level, the error scene, the intro, the credits, the
+// level, the multiplayer arena, the depot, the hub and the tutorial.
 #include <cstdio>
 
 #include "tools/samplescene/samplearena.h"
 #include "tools/samplescene/samplecredits.h"
 #include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/sampleerrorscene.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/sampleintro.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   }
   if (!SampleFrontEnd::Write(argv[1])) {
     fprintf(stderr, "%s: could not write the front end below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleErrorScene::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the error scene below %s\n", argv[0], argv[1]);
     return 1;
   }
   if (!SampleIntro::Write(argv[1])) {

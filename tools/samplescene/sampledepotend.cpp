@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/sampledepot.h"
 #include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevelmenus.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesubzoneend.h"
@@ -29,6 +30,7 @@ SampleDepotEnd::SampleDepotEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 
   // The screen darkens with it as a window leaves the depot. It starts clear: the depot opens on
   // the black of its cut, which a skipped cut clears at once.
   SampleScreenFader::Add(s, system, SampleScreenFader::Start::Clear, SampleSceneHud::BlackTexture);
+  m_menus = std::make_unique<SampleLevelMenus>(s, system);
   // The element it keeps, then the buttons A (leave), B and C (none), the window command 2 hands
   // over to, and the sewer's save-point form.
   m_sewerMenu = s.Window(SewerMenuName, system, "ZWINDOW_SewerMenu", [this](DBLKWriter& w) {

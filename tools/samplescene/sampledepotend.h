@@ -11,8 +11,10 @@
 //   the depot started on its own (SampleDepot, a scene of no zone): a link menu that says the level
 //     is complete and leads back to the game menu.
 //
-// The windows that leave the depot darken the screen first, with the scene's screen fader
-// (SampleScreenFader).
+// The same window system holds the menus every level opens over its play (SampleLevelMenus): the
+// in-game menu Escape opens once the opening cut sequence is over, and the dead menu the hero opens
+// when he has died. The windows that leave the depot darken the screen first, with the scene's
+// screen fader (SampleScreenFader).
 //
 // The menu offers neither continue (the depot started on its own has no next zone) nor quick save
 // (the level has no quick-save screen).
@@ -24,6 +26,7 @@
 
 class LocaleNode;
 class PrimBufferWriter;
+class SampleLevelMenus;
 class SampleSubZoneEnd;
 class SampleWindowScene;
 class SceneWriter;
@@ -62,6 +65,7 @@ class SampleDepotEnd {
   int AddEndMenu(int system);
 
   std::unique_ptr<SampleWindowScene> m_windows;
+  std::unique_ptr<SampleLevelMenus> m_menus;
   std::unique_ptr<SampleSubZoneEnd> m_completed;
   int m_sewerMenu = -1, m_leave = -1, m_next = -1, m_back = -1, m_heroPlace = -1, m_sewerExit = -1;
 };

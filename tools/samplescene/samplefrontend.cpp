@@ -16,6 +16,7 @@
 #include "tools/samplescene/samplecredits.h"
 #include "tools/samplescene/sampledemo.h"
 #include "tools/samplescene/samplehub.h"
+#include "tools/samplescene/samplelevelmenus.h"
 #include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/sampleoptionwindows.h"
 #include "tools/samplescene/samplescene.h"
@@ -78,6 +79,7 @@ std::vector<u8> MenuLocale() {
       .Leaf("NoProfiles", "There are no profiles.")
       .Leaf("LoadError", "The game could not be loaded.")
       .Leaf("CorruptedData2", "The file %s is damaged.")
+      .Leaf("UnknownZone", "The profile's zone %s is not in the game.")
       .Leaf("DeleteConfirmation", "Remove the profile?")
       .Leaf("Deleting", "Removing the profile...")
       .Leaf("DeleteComplete", "Profile removed.");
@@ -259,12 +261,6 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   SampleWindowScene& s = *m_windows;
   const int system = s.AddWindowSystem(SystemName, SampleWindowScene::Screen::OverLevel);
   s.Pointer(system, SampleSceneHud::PointerTexture);
-  // The bars a window's opening and closing move (markers: nothing is drawn). With them a window
-  // closes in its transition, so the Escape that closes the in-game menu does not open it again
-  // once play goes on.
-  const int bars = s.Group("ScanLines", system);
-  s.Marker("Top", bars);
-  s.Marker("Buttom", bars);
   m_window = s.Window(Name, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_button) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);
@@ -277,8 +273,7 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   s.Text("Title", overlay, CompleteKey, {256, 160, 0});
   m_button = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 220, 0});
   s.SetFocus(Name, m_button);
-  AddDeadMenu(system);
-  AddInGameMenu(system);
+  m_menus = std::make_unique<SampleLevelMenus>(s, system);
   AddAutoSave(s, system);
   // The dialog reads no properties; it finds its square and its text by name.
   const int dialog =
@@ -292,54 +287,6 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
 
 SampleLevelEndWindow::~SampleLevelEndWindow() = default;
 
-// The dead menu's first button is a quick-load link (to link 0, the quick-load screen): the menu
-// leaves it out while the level has no quick save to go back to.
-void SampleLevelEndWindow::AddDeadMenu(int system) {
-  SampleWindowScene& s = *m_windows;
-  // The blocks are filled at Finish: they read the members, set by then.
-  const int dead = s.Window(DeadMenuName, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? m_windows->Ref(m_deadButtons[i]) : 0);
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_quickLoad) : 0);
-    w.WriteGeomRef(0);
-    w.WriteString("");
-    w.WriteString(DeadMenuName);
-    for (s32 value : {0, 0, 0}) w.WriteLong(value);  // no back, no help group, a plain menu
-  });
-  const int overlay = s.scene().Find("Overlay", dead);
-  s.Text("Title", overlay, DeadKey, {270, 160, 0});
-  m_deadButtons[0] = s.Button("LoadLastSave", overlay, s32(ZWINDOW_LinkMenu::QuickLoadLinkBase),
-                              LoadLastSaveKey, {250, 220, 0});
-  m_deadButtons[1] =
-      s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 250, 0});
-  s.SetFocus(DeadMenuName, m_deadButtons[0]);
-  // The quick-load screen asks before it loads the level's quick save.
-  m_quickLoad = s.Window(QuickLoadName, system, "ZWINDOW_LoadMenu",
-                         [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeQuickLoad); });
-  FileWindowContent(s, m_quickLoad);
-}
-
-// The window coordinator opens the menu its mode registers when the player's menu key is pressed.
-void SampleLevelEndWindow::AddInGameMenu(int system) {
-  SampleWindowScene& s = *m_windows;
-  const int menu = s.Window(InGameMenuName, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 3 ? m_windows->Ref(m_inGameButtons[i]) : 0);
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_options->Menu()) : 0);
-    w.WriteGeomRef(0);
-    w.WriteString("");
-    w.WriteString("");
-    for (s32 value : {1, 0, s32(ZWINDOW_LinkMenu::ModeInGameMenu)}) w.WriteLong(value);  // back allowed
-  });
-  const int overlay = s.scene().Find("Overlay", menu);
-  // "Resume" closes the menu (the back command), which lets the level run on.
-  m_inGameButtons[0] = s.Button("Resume", overlay, s32(CBaseWindow::CommandBack), ResumeKey, {250, 190, 0});
-  m_inGameButtons[1] = s.Button("Options", overlay, 0, OptionsKey, {250, 210, 0});
-  m_inGameButtons[2] =
-      s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 230, 0});
-  s.Column({m_inGameButtons, m_inGameButtons + 3});
-  s.SetFocus(InGameMenuName, m_inGameButtons[0]);
-  m_options = std::make_unique<SampleOptionWindows>(s, system, SampleOptionWindows::Place::Level);
-}
-
 int SampleLevelEndWindow::AddAutoSave(SampleWindowScene& s, int system) {
   const int window = s.Window(AutoSaveName, system, "ZWINDOW_LoadMenu",
                               [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeAutoSave); });
@@ -347,24 +294,23 @@ int SampleLevelEndWindow::AddAutoSave(SampleWindowScene& s, int system) {
   return window;
 }
 
+int SampleLevelEndWindow::AddQuickLoad(SampleWindowScene& s, int system, const char* name) {
+  const int window = s.Window(name, system, "ZWINDOW_LoadMenu",
+                              [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeQuickLoad); });
+  FileWindowContent(s, window);
+  return window;
+}
+
 void SampleLevelEndWindow::Finish() { m_windows->Finish(); }
 
 void SampleLevelEndWindow::AddLocale(LocaleNode& menu) {
-  SampleOptionWindows::AddLocale(menu);
-  menu.Node("Sample")
-      .Leaf("Resume", "Resume")
-      .Leaf("BackToMenu", BackTextEn)
-      .Leaf("Complete", CompleteTextEn)
-      .Leaf("Dead", DeadTextEn)
-      .Leaf("LoadLastSave", LoadLastSaveTextEn);
+  SampleLevelMenus::AddLocale(menu);
+  menu.Node("Sample").Leaf("BackToMenu", BackTextEn).Leaf("Complete", CompleteTextEn);
   LocaleNode& buttons = menu.Node("Buttons");
   for (const char* key : {"Ok", "No", "Yes"}) buttons.Leaf(key, key);
   menu.Node("FileMessages")
       .Node("PC")
-      .Leaf("LoadConfirmationQuick", "Load the last quick save?")
-      .Leaf("SearchingForQuickSave", "Looking for the quick save...")
       .Leaf("Loading", "Loading...")
-      .Leaf("NoQuickSave", "There is no quick save.")
       .Leaf("LoadError", "The quick save could not be loaded.")
       .Leaf("UnknownError", "Something went wrong.")
       .Leaf("Saving", "Saving the profile...")

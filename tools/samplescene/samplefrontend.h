@@ -30,7 +30,7 @@
 
 class LocaleNode;
 class PrimBufferWriter;
-class SampleOptionWindows;
+class SampleLevelMenus;
 class SampleWindowScene;
 class SceneWriter;
 
@@ -107,13 +107,10 @@ struct SampleFrontEnd {
 // it in a window system of its own, with the toolkit's camera; its font is the small bitmap font of
 // a texture the level already holds, and its sprites go to the level's sprite holder (the display's).
 // The same window system holds the missing-controller dialog, which comes up and pauses the level
-// when the player's controller is pulled out, and the dead menu the hero opens when he has died: a
-// link menu that leads to the quick-load screen ("Load the last save", shown only while the level has
-// a quick save) or back to the menu; and the in-game menu Escape opens during play, which leads to the
-// options windows (SampleOptionWindows) or back to the menu, and whose "Resume" closes it; and the
-// auto-save screen a zone's end opens while auto-save is on. Over them all lies the level's screen
-// fader (SampleScreenFader): the level opens on black, which clears, and the windows darken the screen
-// with it before they leave the level.
+// when the player's controller is pulled out; the menus every level opens over its play, the in-game
+// menu and the dead menu (SampleLevelMenus); and the auto-save screen a zone's end opens while
+// auto-save is on. Over them all lies the level's screen fader (SampleScreenFader): the level opens on
+// black, which clears, and the windows darken the screen with it before they leave the level.
 class SampleLevelEndWindow {
  public:
   static constexpr const char* Name = "LevelEnd";
@@ -126,18 +123,8 @@ class SampleLevelEndWindow {
   static constexpr const char* CompleteTextEn = "Level complete";
   static constexpr const char* ControllerDialogName = "MissingController";
   static constexpr const char* ControllerMissingEn = "Controller %d is not connected";
-  // The hero finds his dead menu by this name.
-  static constexpr const char* DeadMenuName = "rDEADMENU";
-  static constexpr const char* DeadKey = "Menu/Sample/Dead";
-  static constexpr const char* DeadTextEn = "You died";
-  static constexpr const char* LoadLastSaveKey = "Menu/Sample/LoadLastSave";
-  static constexpr const char* LoadLastSaveTextEn = "Load the last save";
-  static constexpr const char* QuickLoadName = "QuickLoad";
-  static constexpr const char* InGameMenuName = "InGameMenu";
   // The auto-save screen of a zone's end.
   static constexpr const char* AutoSaveName = "AutoSave";
-  static constexpr const char* OptionsKey = "Menu/Sample/Options";
-  static constexpr const char* ResumeKey = "Menu/Sample/Resume";
 
   SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture);
   ~SampleLevelEndWindow();
@@ -154,18 +141,13 @@ class SampleLevelEndWindow {
   // Adds the auto-save screen of a zone's end to the window system of the index: it saves the
   // profile, then the next level starts. Answers the window.
   static int AddAutoSave(SampleWindowScene& s, int system);
+  // Adds a quick-load screen of the name to the window system of the index: it asks before it loads
+  // the level's quick save. Answers the window.
+  static int AddQuickLoad(SampleWindowScene& s, int system, const char* name);
 
  private:
-  // The dead menu and its quick-load screen, in the window system of the index.
-  void AddDeadMenu(int system);
-  // The in-game menu and the options windows it leads to.
-  void AddInGameMenu(int system);
-
   std::unique_ptr<SampleWindowScene> m_windows;
+  std::unique_ptr<SampleLevelMenus> m_menus;
   int m_window = -1;
   int m_button = -1;
-  int m_deadButtons[2] = {-1, -1};
-  int m_quickLoad = -1;
-  std::unique_ptr<SampleOptionWindows> m_options;
-  int m_inGameButtons[3] = {-1, -1, -1};
 };

@@ -40,31 +40,14 @@ constexpr SampleFrontEnd::Rgb CampSky = {40, 52, 70};
 constexpr s32 CampPriority = -10;
 constexpr u32 SkyColour = 0xFF000000u | u32(CampSky.r) << 16 | u32(CampSky.g) << 8 | u32(CampSky.b);
 
-// A link menu's block: its buttons and the windows of its links (up to six each, -1 for none), the
-// name it is published by, whether back leaves it and its mode. The indices are read as the blocks
-// are filled, once the scene holds every object.
-using Indices = std::shared_ptr<std::vector<int>>;
-SampleWindowScene::Fill LinkMenuBlock(SampleWindowScene& s, Indices buttons, Indices links,
-                                      const char* published, s32 canPop, s32 mode) {
-  return [&s, buttons, links, published, canPop, mode](DBLKWriter& w) {
-    for (const Indices& list : {buttons, links})
-      for (size_t i = 0; i < 6; ++i)
-        w.WriteGeomRef(i < list->size() && (*list)[i] >= 0 ? s.Ref((*list)[i]) : 0);
-    w.WriteGeomRef(0);
-    w.WriteString("");
-    w.WriteString(published);
-    for (s32 value : {canPop, 0, mode}) w.WriteLong(value);  // no help group
-  };
-}
-
-Indices NewIndices() { return std::make_shared<std::vector<int>>(); }
+using Indices = SampleWindowScene::Indices;
 
 // The camp menu: "Map" opens the zone map (the first link, as a hub's sub-zone map command does)
 // and "Back to the menu" leaves the hub. It opens itself as the hub starts and cannot be left.
 void AddCampMenu(SampleWindowScene& s, int system, int zoneMap) {
-  const Indices buttons = NewIndices(), links = std::make_shared<std::vector<int>>(1, zoneMap);
+  const Indices buttons = SampleWindowScene::NewIndices(), links = SampleWindowScene::NewIndices({zoneMap});
   const int menu = s.Window("CampMenu", system, "ZWINDOW_LinkMenu",
-                            LinkMenuBlock(s, buttons, links, "", 0, s32(ZWINDOW_LinkMenu::ModeFirstWindow)));
+                            s.LinkMenuBlock(buttons, links, "", 0, s32(ZWINDOW_LinkMenu::ModeFirstWindow)));
   const int overlay = s.scene().Find("Overlay", menu);
   s.Text("Title", overlay, "Menu/Sample/CampTitle", {264, 120, 0});
   buttons->push_back(s.Button("Map", overlay, s32(ZWINDOW_LinkMenu::CommandSubZoneMapFirst),
@@ -100,11 +83,12 @@ int SampleHub::AddFrontEndMenus(SampleWindowScene& s, int system, int newMenu) {
   s.SetFocus("ZoneMenu", areaTwo);
   // The campaign menu: "Choose a zone" leads to the zone menu, "Play a sub-zone" to the level menu
   // and "New game in an area" to the start-zone chooser.
-  const Indices buttons = NewIndices(), links = std::make_shared<std::vector<int>>(std::vector<int>{
-                                            zoneMenu, SampleLevelShortcuts::AddLevelMenu(s, system),
-                                            SampleLevelShortcuts::AddStartZoneMenu(s, system, newMenu)});
+  const Indices buttons = SampleWindowScene::NewIndices(),
+                links = SampleWindowScene::NewIndices(
+                    {zoneMenu, SampleLevelShortcuts::AddLevelMenu(s, system),
+                     SampleLevelShortcuts::AddStartZoneMenu(s, system, newMenu)});
   const int campaign = s.Window("CampaignMenu", system, "ZWINDOW_LinkMenu",
-                                LinkMenuBlock(s, buttons, links, "", 1, s32(ZWINDOW_LinkMenu::ModePlain)));
+                                s.LinkMenuBlock(buttons, links, "", 1, s32(ZWINDOW_LinkMenu::ModePlain)));
   const int overlay = s.scene().Find("Overlay", campaign);
   s.Text("Title", overlay, "Menu/Sample/Campaign", {280, 140, 0});
   // Each button's command is its link's index.

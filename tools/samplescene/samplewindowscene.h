@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -314,6 +315,25 @@ class SampleWindowScene {
       for (s32 v : {width, height, 0}) w.WriteLong(v);  // no scroll bar
       w.WriteGroup();
     });
+  }
+
+  // A link menu's block: its buttons and the windows of its links (up to six each, -1 for none), the
+  // name it is published by, whether back leaves it and its mode. The indices are read as the blocks
+  // are filled, once the scene holds every object.
+  using Indices = std::shared_ptr<std::vector<int>>;
+  static Indices NewIndices(std::vector<int> indices = {}) {
+    return std::make_shared<std::vector<int>>(std::move(indices));
+  }
+  Fill LinkMenuBlock(Indices buttons, Indices links, const char* published, s32 canPop, s32 mode) {
+    return [this, buttons, links, published, canPop, mode](DBLKWriter& w) {
+      for (const Indices& list : {buttons, links})
+        for (size_t i = 0; i < 6; ++i)
+          w.WriteGeomRef(i < list->size() && (*list)[i] >= 0 ? Ref((*list)[i]) : 0);
+      w.WriteGeomRef(0);
+      w.WriteString("");
+      w.WriteString(published);
+      for (s32 value : {canPop, 0, mode}) w.WriteLong(value);  // no help group
+    };
   }
 
   // A plain geom running a routine without properties (the level controller).

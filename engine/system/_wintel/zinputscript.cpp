@@ -80,7 +80,8 @@ bool ZInputScript::Load(const char* path) {
 
 void ZInputScript::Parse(const std::string& text, const char* name) {
   m_name = name ? name : "";
-  std::istringstream lines(text);
+  // An editor's byte-order mark is no part of the first line.
+  std::istringstream lines(text.substr(Utf8BomLength(text.data(), text.size())));
   std::string line;
   // Each kind of fault is said with its first line, then counted: a long script of bad lines would
   // bury the log.

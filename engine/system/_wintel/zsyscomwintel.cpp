@@ -206,20 +206,15 @@ void ZSysComWintel::PrintfRepeated(const char* format, ...) {
   ComposeTagged(line, true, format, args);
   va_end(args);
   EnsureNewline(line, sizeof line);
-  // The counts are worked out under the lock and logged after it, as logging takes it again.
+  // The count is worked out under the lock and logged after it, as logging takes it again.
   char counted[MessageSize];
-  char pushedOut[MessageSize] = "";
   const char* text = nullptr;
   {
     ChannelEntry entry;
     if (!entry) return;
     std::lock_guard<std::mutex> hold(m_lock);
-    text = m_repeatedLines.Note(
-        line, counted, sizeof counted,
-        [](void* out, const char* count) { StrCopyBounded(static_cast<char*>(out), MessageSize, count); },
-        pushedOut);
+    text = m_repeatedLines.Note(line, counted, sizeof counted);
   }
-  if (pushedOut[0]) Printf("%s", pushedOut);
   if (text) Printf("%s", text);
 }
 

@@ -25,7 +25,6 @@
 #include "platform/win/pwinclock.h"
 #include "platform/win/pwinexception.h"
 #include "platform/win/pwinkeys.h"
-#include "platform/win/pwinpaths.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
   std::string exe = PlatformExecutablePath();
   size_t slash = exe.find_last_of('/');
   m_rootFolder = slash == std::string::npos ? "" : exe.substr(0, slash).c_str();
-  m_wintel.errorLog = (PlatformOutputFolder() + "error.log").c_str();
+  m_wintel.errorLog = DefaultErrorLog();
   ResetInputState();
   if (CreateMainWindow()) {
     m_usePerformanceCounter = 1;

@@ -170,6 +170,10 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // fresh log.
   void PrepareErrorLog();
   void ReleaseErrorLog();
+  // The error log beside the executable, or in the state folder when that cannot be written.
+  static zstring DefaultErrorLog();
+  // "ErrorLog <file>": a file that cannot be written is said, and the default log is kept.
+  void ReadErrorLog(const char* path);
   // Reads "<frame> [file]" (the file may be quoted); a frame that is not a positive number is
   // logged and no screenshot is taken.
   void ReadScreenshotAtFrame(const char* value);

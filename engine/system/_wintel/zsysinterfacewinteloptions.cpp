@@ -119,7 +119,7 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("DrawDll")) m_drawDll = value;
   if (has("EnableScriptRTC")) w.scriptRTC = true;
   if (has("EnableTimers")) m_timersValue = 1.0f;
-  if (has("ErrorLog")) w.errorLog = value;
+  if (has("ErrorLog")) ReadErrorLog(value.c_str());
   if (has("LocaleDll")) w.localeDll = value;
   if (has("PathfinderInfo")) w.pathfinderInfo = true;
   if (has("Resolution")) ReadResolution(value.c_str());
