@@ -131,7 +131,7 @@ TEST_F(ClassRegistryTest, LookupsIgnoreCaseAndFindRoutinesByEitherName) {
 }
 
 TEST_F(ClassRegistryTest, TheFirstRegisteredOfTwoNamesakesWins) {
-  ZGEOMCLASSINFO later("ZTGROUP", 4, nullptr, 0x107F71, 0, nullptr);
+  ZGEOMCLASSINFO later("ZTGROUP", 4, nullptr, 0xABC7F1, 0, nullptr);
   ZROUTCLASSINFO laterRoutine("ZTX_ChkObjInObj", 4, "TChkObjInObj", "ZTX", 0, 0, nullptr);
   EXPECT_EQ(ZEngineDataBase::FindClassInfo("ZTGROUP", CLASSINFO_GEOM), &ZTGROUP_ClassInfo);
   EXPECT_EQ(ZEngineDataBase::FindClassInfo("TChkObjInObj", CLASSINFO_ROUTINE), &ZTGEOM_ChkObjInObj_ClassInfo);
@@ -158,8 +158,8 @@ TEST_F(ClassRegistryTest, AStandInSharesTheIdOfTheClassItStandsInForWhichLookups
   ZEngineDataBase::ResolveClassInfos();
   EXPECT_TRUE(standIn.IsKindOf(0x107F03));
 
-  ZGEOMCLASSINFO alone("ZTALONEDOUBLE", 4, nullptr, 0x107F72, 0, nullptr, ZGEOMCLASSINFO::Role::StandsIn);
-  EXPECT_EQ(ZEngineDataBase::FindGeomClassInfoByTypeId(0x107F72), &alone) << "no class owns the id";
+  ZGEOMCLASSINFO alone("ZTALONEDOUBLE", 4, nullptr, 0xABC7F2, 0, nullptr, ZGEOMCLASSINFO::Role::StandsIn);
+  EXPECT_EQ(ZEngineDataBase::FindGeomClassInfoByTypeId(0xABC7F2), &alone) << "no class owns the id";
 }
 
 TEST_F(ClassRegistryTest, ParentsAreResolvedByNameAndIsKindOfFollowsThem) {

@@ -1,9 +1,9 @@
 // The harness's own promise: a run that hangs names its place in the test's log before it is ended.
+#include "tests/common/programrun.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "tests/common/programrun.h"
 
 namespace {
 
