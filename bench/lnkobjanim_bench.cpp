@@ -67,7 +67,8 @@ class BenchFigure : public ZLNKOBJ {
   const ZSkeletonData* skeleton = nullptr;
 };
 
-ZGEOMCLASSINFO figureClass{"BenchFigure", sizeof(BenchFigure), nullptr, ZLNKOBJ::TypeId, 0, nullptr};
+ZGEOMCLASSINFO figureClass{"BenchFigure", sizeof(BenchFigure),           nullptr, ZLNKOBJ::TypeId, 0,
+                           nullptr,       ZGEOMCLASSINFO::Role::StandsIn};
 
 // "Upper" drives bones 1 to 15 (bone 0 the root, moving forward), "Lower" bones 16 to 30.
 std::vector<u8> Directory() {

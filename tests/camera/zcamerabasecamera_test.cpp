@@ -25,7 +25,7 @@ class TestPlayer : public ZSTDOBJ {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(TestPlayer, "ZSTDOBJ", ZCAMERA_BaseCamera::PlayerTypeId, 0);
+ZGEOM_STANDIN_CLASSINFO(TestPlayer, "ZSTDOBJ", ZCAMERA_BaseCamera::PlayerTypeId, 0);
 
 namespace {
 

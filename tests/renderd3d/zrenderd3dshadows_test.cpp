@@ -520,7 +520,9 @@ class DrawD3DShadowTextureTest : public ViewD3DShadowReceiverTest {
   }
 
   ZDrawD3D* drawBase = nullptr;
-  ZGEOMCLASSINFO characterClass{"ShadowTestCharacter", sizeof(ZLNKOBJ), nullptr, ZLNKOBJ::TypeId, 0, nullptr};
+  ZGEOMCLASSINFO characterClass{
+      "ShadowTestCharacter",         sizeof(ZLNKOBJ), nullptr, ZLNKOBJ::TypeId, 0, nullptr,
+      ZGEOMCLASSINFO::Role::StandsIn};
   std::unique_ptr<ZLNKOBJ> hero;
   ZBaseGeom lamp;
   ZGeomEntryD3D casterEntry, floorEntry;

@@ -45,7 +45,7 @@ class MessageRecorder : public ZSTDOBJ {
   std::vector<std::string> shown;
 };
 
-ZGEOM_CLASSINFO(TestBoxPrimitive, "ZSTDOBJ", 0x2000E1, 0);
+ZGEOM_STANDIN_CLASSINFO(TestBoxPrimitive, "ZSTDOBJ", 0x2000E1, 0);
 ZGEOM_CLASSINFO(MessageRecorder, "ZSTDOBJ", 0x2F0B01, 0);
 
 namespace {

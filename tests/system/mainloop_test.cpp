@@ -148,14 +148,28 @@ TEST_F(SystemTest, LosingFocusStopsFramesAndRegainingItResumesWithoutALongFrame)
 }
 
 TEST_F(SystemTest, WrappedEngineTimeReloadsTheSceneAndSkipsTheFrame) {
+  // The scene requests are recorded, not carried out (the test has no scene to load); the time
+  // starts again as a scene's load starts it.
+  class RecordingSceneRequests : public RecordingDataBase {
+   public:
+    SceneRecord* PushSceneRequest(const char* name) override {
+      g_events.push_back(std::string("push scene ") + name);
+      return nullptr;
+    }
+    void PopSceneRequest() override { g_events.push_back("pop scene"); }
+    void ProcessSceneRequests(int) override { SysInterface->ResetTime(); }
+  };
   StartEngine();
-  system->SetEngine(new RecordingDataBase());
+  auto* database = new RecordingSceneRequests();
+  system->SetEngine(database);
+  const std::string scene = database->GetSceneName();
   system->m_timeOffset = 0x7FFFFFFF - 5;
   size_t first = g_events.size();
   ASSERT_TRUE(system->EngineStep(1, 1));
-  EXPECT_TRUE(EventsFrom(first).empty());
+  EXPECT_EQ(EventsFrom(first), (std::vector<std::string>{"pop scene", "push scene " + scene}));
   EXPECT_GE(system->GetEngineTime(), 0);
   EXPECT_EQ(system->m_timeOffset, 0);
+  first = g_events.size();
   ASSERT_TRUE(system->EngineStep(1, 1));
   EXPECT_EQ(EventsFrom(first), (std::vector<std::string>{"input update", "database frame 1"}));
 }
