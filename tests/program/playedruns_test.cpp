@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -24,13 +23,6 @@ namespace fs = std::filesystem;
 const char* const RunCommand = "scripts/run.sh";
 const char* const ScriptOption = "InputScript ";
 const char* const PlayFolder = "tools/samplescene/play/";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The options of the command that starts at the text's "scripts/run.sh": each "-o" with its line
 // (quoted or one word), until the first word that is no "-o". Blanks and line ends between words
@@ -75,8 +67,8 @@ std::vector<std::string> FileCommand(const std::string& name) {
 
 // Every command the README gives in backquotes.
 std::vector<std::vector<std::string>> ReadmeCommands() {
-  const std::string readme =
-      ReadFile(fs::path(LW_SAMPLE_PLAY).parent_path().parent_path().parent_path() / "README.md");
+  // The README stands at the repository's root, three folders above the played runs.
+  const std::string readme = PlayScript("../../../README.md");
   std::vector<std::vector<std::string>> commands;
   for (size_t at = readme.find(std::string("`") + RunCommand); at != std::string::npos;
        at = readme.find(std::string("`") + RunCommand, at + 1)) {
