@@ -211,7 +211,7 @@ void ZLWActorIf::NoOperationA(ScriptCall&) {}
 
 void ZLWActorIf::SetHitPoints(ScriptCall& c) {
   ZLWActor* actor = Bound("SetHitPoints");
-  if (actor && c.Has(1)) actor->SetHitPoints(s16(c.Int(0)));
+  if (actor && c.Has(1)) actor->SetHitPoints(c.Int16(0));
 }
 
 void ZLWActorIf::GetHitPoints(ScriptCall& c) {
@@ -227,7 +227,7 @@ void ZLWActorIf::GetHitpointMultiplier(ScriptCall& c) {
 
 void ZLWActorIf::SetCloseCombatValue(ScriptCall& c) {
   ZLWActor* actor = Bound("SetCloseCombatValue");
-  if (actor && c.Has(1)) actor->SetCloseCombatDamage(s16(c.Int(0)));
+  if (actor && c.Has(1)) actor->SetCloseCombatDamage(c.Int16(0));
 }
 
 void ZLWActorIf::GetCloseCombatValue(ScriptCall& c) {
@@ -339,7 +339,7 @@ void ZLWActorIf::ActivateTopGoal(ScriptCall&) {
 
 void ZLWActorIf::SetMaxHitPoints(ScriptCall& c) {
   ZLWActor* actor = Bound("SetMaxHitPoints");
-  if (actor && c.Has(1)) actor->SetMaxHitPoints(s16(c.Int(0)));
+  if (actor && c.Has(1)) actor->SetMaxHitPoints(c.Int16(0));
 }
 
 void ZLWActorIf::GetMaxHitPoints(ScriptCall& c) {

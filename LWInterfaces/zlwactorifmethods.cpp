@@ -273,7 +273,7 @@ void ZLWActorIf::ReleaseWeapons(ScriptCall&) {
 
 void ZLWActorIf::SetAnimVariant(ScriptCall& c) {
   ZLWActor* actor = Bound("SetAnimVariant");
-  if (actor && c.Has(1)) actor->SetAnimVariant(s16(c.Int(0)));
+  if (actor && c.Has(1)) actor->SetAnimVariant(c.Int16(0));
 }
 
 // The character's visibility checker answers into the record it is sent.

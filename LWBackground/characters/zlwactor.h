@@ -80,6 +80,8 @@ class ZLWActor : public ZActor {
   ZHandAction* CreateHandAction(s32 type) override;
   void SetHeroRef(u32 ref) override;
   s32 GetHitPoints() override { return m_hitPoints; }
+  // The engine's wound query: a script lays a squad member down wounded with its wounded switch.
+  bool IsWounded() override { return GetWoundedFlag(); }
   // Heard shots, cries, steps, impacts and deaths of player characters go to the actor itself as
   // "Msg_Sound_*" script events (zlwactorspeech.cpp); an undefined event ends the list.
   void HandleSoundEvent(const ZHeardSoundEvents& events) override;

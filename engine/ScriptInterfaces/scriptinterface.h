@@ -19,6 +19,8 @@
 // Everything here runs on the main thread; the static arrays and instance pointers are unguarded.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "engine/Skein_Shared/opaquetype.h"
@@ -56,6 +58,9 @@ class ScriptCall {
   u32 Payload(u32 i) { return Argument(i).GetPayload(); }
   // The raw payload as a number, whatever the tag.
   s32 Int(u32 i) { return s32(Payload(i)); }
+  // The number as a 16-bit value: beyond the range it stops at the nearer end, so a large value
+  // never wraps into a small or negative one.
+  s16 Int16(u32 i) { return s16(std::clamp<s32>(Int(i), INT16_MIN, INT16_MAX)); }
   float Float(u32 i);
   // x, y, z from arguments first to first + 2, raw.
   ZVec3 Vector(u32 first);

@@ -352,6 +352,8 @@ class ZSysInterface {
   // differs from the recorded one is logged.
   virtual void CheckReplayValue(const void* data, u32 size, const char* file, int line);
 
+  // Takes every render window off the screen before a fatal error's message box (the platform's
+  // system interface knows its windows); nothing here.
   virtual void CloseRenderWindows() {}
 
   // The window-object list (render windows and menu windows); new objects go to the head.

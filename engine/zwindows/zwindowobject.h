@@ -27,6 +27,10 @@ class ZWindowObject {
   virtual PLResult WindowProc(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
   virtual void OnEngineShutdown() {}
   virtual void OnEngineStart() {}
+  // Takes the object's window off the screen for good: the program is ending on a fatal error,
+  // whose message box must not stay hidden behind a full-screen picture. Only render windows have
+  // a window of their own to close.
+  virtual void CloseWindow() {}
   virtual void OnMouseMove(int keys, int x, int y) { (void)keys, (void)x, (void)y; }
   virtual void Screenshot(const char* fileName) { (void)fileName; }
   // Draws the frame; only render windows draw.

@@ -385,6 +385,10 @@ void PlatformShowWindow(PWindow* window) {
   if (PlatformIsWindow(window)) SDL_ShowWindow(window->sdl);
 }
 
+void PlatformHideWindow(PWindow* window) {
+  if (PlatformIsWindow(window)) SDL_HideWindow(window->sdl);
+}
+
 void PlatformSetWindowText(PWindow* window, const char* text) {
   if (!PlatformIsWindow(window)) return;
   StrCopyBounded(window->title, sizeof window->title, text);

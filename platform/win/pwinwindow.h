@@ -108,6 +108,8 @@ PWindow* PlatformCreateWindow(const char* className, const char* title, int x, i
 bool PlatformDestroyWindow(PWindow* window);
 bool PlatformIsWindow(PWindow* window);
 void PlatformShowWindow(PWindow* window);
+// Takes the window off the screen, keeping its place and size, until it is shown again.
+void PlatformHideWindow(PWindow* window);
 void PlatformSetWindowText(PWindow* window, const char* text);
 const char* PlatformGetWindowText(PWindow* window);
 // The pointer-sized value kept with the window (its extra window bytes).

@@ -388,6 +388,20 @@ TEST_F(ToolsCharacterTest, DeathAndWoundQueriesAnswerActorsAndHeroesAndWarnForOt
   EXPECT_TRUE(log.Contains("Warning: tried to use IsDeadOrWounded() on bad GeomRef"));
 }
 
+// A squad member a script laid down wounded keeps its hit points: its wounded switch answers.
+TEST_F(ToolsCharacterTest, AWoundedMemberWithHitPointsLeftIsWounded) {
+  ToolsActor* wounded = Member("Wounded");
+  wounded->SetWounded(true);
+  ToolsActor* healed = Member("Healed");
+  healed->SetWounded(true);
+  healed->SetWounded(false);
+  EXPECT_EQ(IntCall(IsWounded, Ref(wounded)), 1);
+  EXPECT_EQ(IntCall(IsDeadOrWounded, Ref(wounded)), 1);
+  EXPECT_EQ(IntCall(IsWounded, Ref(healed)), 0);
+  EXPECT_EQ(IntCall(IsDeadOrWounded, Ref(healed)), 0);
+  EXPECT_EQ(fatal.calls(), 0);
+}
+
 TEST_F(ToolsCharacterTest, SneakingIsTheHerosWalkModifierAndNoneForOthers) {
   ZLWHERO* hero = SinglePlayerHero();
   ASSERT_NE(hero, nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ enum Method : u16 {
   GetTeam = 13,
   SetTeam = 14,
   SetTeamKey = 15,
+  SetAnimVariant = 21,
   SetHitPoints = 22,
   GetHitPoints = 23,
+  SetCloseCombatValue = 25,
   PostMessageToRef = 31,
   PostMessageToRefB = 32,
   PushGoalQuiet = 42,
@@ -171,6 +174,50 @@ TEST_F(ActorIfTest, ATeamKeyLeavesTheTeamAndAMaximumBelowTheHitPointsLowersThem)
   EXPECT_EQ(readMaximum.On(object).IntResult(), 50);
   EXPECT_EQ(fatal.calls(), 0);
 }
+
+// A 16-bit value from a script stops at the end of the range it passes: 65,586 wrapped would be
+// 50 hit points, 70,000 a close-combat value of 4,464.
+struct NarrowCase {
+  Method method;
+  s32 value;
+  s32 stored;
+};
+void PrintTo(const NarrowCase& c, std::ostream* out) {
+  *out << "method " << c.method << " given " << c.value;
+}
+class ActorIfNarrowTest : public ActorIfTest, public testing::WithParamInterface<NarrowCase> {
+ protected:
+  static s32 Stored(Method method, ZLWActor* actor) {
+    switch (method) {
+      case SetHitPoints:
+        return actor->GetHitPoints();
+      case SetMaxHitPoints:
+        return actor->GetMaxHitPoints();
+      case SetCloseCombatValue:
+        return actor->GetCloseCombatDamage();
+      default:
+        return actor->GetAnimVariant();
+    }
+  }
+};
+
+TEST_P(ActorIfNarrowTest, AValueBeyondSixteenBitsStopsAtTheRangesEnd) {
+  RecordingActor* guard = Character("Guard");
+  NativeCall set(nullptr, GetParam().method);
+  set.Int(GetParam().value).On(Interface(guard), 0);
+  EXPECT_EQ(Stored(GetParam().method, guard), GetParam().stored);
+  EXPECT_EQ(fatal.calls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setters, ActorIfNarrowTest,
+                         testing::Values(NarrowCase{SetHitPoints, 65586, ZLWActor::DefaultHitPoints},
+                                         NarrowCase{SetHitPoints, -70000, -32768},
+                                         NarrowCase{SetHitPoints, 60, 60},
+                                         NarrowCase{SetMaxHitPoints, 70000, 32767},
+                                         NarrowCase{SetMaxHitPoints, 32767, 32767},
+                                         NarrowCase{SetCloseCombatValue, 70000, 32767},
+                                         NarrowCase{SetCloseCombatValue, -70000, -32768},
+                                         NarrowCase{SetAnimVariant, 65537, 32767}));
 
 // The range's bounds come high first: swapped they enclose nothing.
 TEST_F(ActorIfTest, RemoveGoalsInRangeTakesTheHighBoundFirst) {

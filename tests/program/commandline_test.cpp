@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
             "stuff will go wrong"},
         CommandLineCase{"PlayersBeyondTheScreen",
                         {"-o", "Multiplayer 1", "-o", "MP_NumberOfPlayers 5"},
-                        "KH04",
+                        SampleArena::Name,
                         "ERROR: MP_NumberOfPlayers needs a finite number from 2 to 4: '5'; it stays 2",
                         0,
                         "cannot share the screen"},

@@ -153,6 +153,41 @@ TEST(SampleArenaMatchProgram, APlayedMatchEndsOnPointsWithTheLoggedScoresAndRetu
     EXPECT_TRUE(run.OutputContains("'window " + window + "' held before frame")) << window;
 }
 
+// The played match's lines up to the statistics screen, which opens with "Play again" focused.
+std::string MatchToItsStatistics() {
+  std::istringstream in(ArenaPlay("arenamatch.txt"));
+  std::string lines;
+  for (std::string line; std::getline(in, line);) {
+    lines += line + "\n";
+    if (line.find(std::string("wait window ") + SampleArenaStats::Name) != std::string::npos) return lines;
+  }
+  return "";
+}
+
+// "Play again" on the statistics screen loads the same arena afresh through its loading screen: the
+// match starts over with both heroes in it, where it used to ask for a level that does not exist.
+TEST(SampleArenaMatchProgram, PlayAgainOnTheStatisticsScreenStartsTheArenaAfresh) {
+  const std::string match = MatchToItsStatistics();
+  ASSERT_FALSE(match.empty());
+  ProgramRun run;
+  run.Scene(SampleArena::Name)
+      .Script(match + "+20 tap Return\n+21 wait shown LoadInfo1 within 300\n" +
+              "+1 wait health Hero0 > 0 within 600\n+1 wait health Hero1 > 0 within 5\n+10 end\n")
+      .Option("UseGameController")
+      .Option("ScriptDebugPrint")
+      .HangGuard(1200);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("could not be loaded")) << run.Output();
+  const size_t statistics = run.Output().find("'window " + std::string(SampleArenaStats::Name) + "' held");
+  ASSERT_NE(statistics, std::string::npos) << run.Output();
+  const size_t loader = run.Output().find(std::string("Push Scene ") + SampleArena::LoaderScene, statistics);
+  ASSERT_NE(loader, std::string::npos) << run.Output().substr(statistics);
+  EXPECT_NE(run.Output().find(std::string("Push Scene ") + SampleArena::Name, loader), std::string::npos)
+      << run.Output().substr(loader);
+  EXPECT_EQ(Occurrences(run.Output(), SampleArenaScript::MatchText), 2) << "the match starts over";
+}
+
 // The played fight (tools/samplescene/play/arenafight.txt): player 2 hits player 1 with the
 // controller's fire button, player 1 shoots player 2 dead with the mouse, player 2 comes back at his
 // corner and player 1 wins the match in the west bunker. The statistics screen's kills and deaths are

@@ -3,6 +3,7 @@
 // text grid, the clickable timer table and the debug keys.
 #include "engine/drawing/_wintel/zrenderwintel.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -446,6 +447,29 @@ TEST_F(RenderWindowTest, CloseEndsTheRunUnlessARestartIsPendingOrAltF4IsDisabled
   Send(WM_CLOSE);
   EXPECT_TRUE(system->IsQuitRequested());
   EXPECT_FALSE(window->IsCursorClipped());
+}
+
+bool Shown(PWindow* window) {
+  return (SDL_GetWindowFlags(PlatformGetSdlWindow(window)) & SDL_WINDOW_SHOWN) != 0;
+}
+
+// A fatal error's message box must not open behind the picture: every render window leaves the
+// screen and the cursor is free to answer the box.
+TEST_F(RenderWindowTest, ClosingTheRenderWindowsHidesEachAndFreesTheCursor) {
+  SetUpWindow(640, 480);
+  Send(WM_SETFOCUS);
+  TestWindow own;
+  ASSERT_TRUE(own.CreateRenderWindow(nullptr, "Own", 0, 0, {10, 20, 330, 260}, nullptr));
+  own.ShowRenderWindow(true);
+  ASSERT_TRUE(Shown(MainWindow()));
+  ASSERT_TRUE(Shown(own.GetWindowHandle()));
+  ASSERT_TRUE(window->IsCursorClipped());
+
+  system->CloseRenderWindows();
+  EXPECT_FALSE(Shown(MainWindow()));
+  EXPECT_FALSE(Shown(own.GetWindowHandle()));
+  EXPECT_EQ(PlatformGetCursorClipWindow(), nullptr);
+  EXPECT_TRUE(PlatformIsCursorShown());
 }
 
 TEST_F(RenderWindowTest, SuspendRequestsAreRefusedAndFullScreenKeepsItsPlace) {

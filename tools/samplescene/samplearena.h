@@ -16,8 +16,10 @@
 
 struct SampleArena {
   // The scene's name: the level the king-of-the-hill set-up window starts for its first map. Its
-  // parts are <project folder>/SCENES/KH04.*.
-  static constexpr const char* Name = "KH04";
+  // parts are <project folder>/SCENES/LW_MP_Arena.*. "LW_MP" in it makes the level controller run
+  // it as a multiplayer map of the level "KH04", the name the statistics screen's "Play again"
+  // loads again (through LoaderScene).
+  static constexpr const char* Name = "LW_MP_Arena";
   // The loading screen the level controller starts for the first map, which swaps itself for the
   // arena.
   static constexpr const char* LoaderScene = "MultiPlayer\\Demo_01\\Loader";

@@ -262,6 +262,12 @@ void ZRenderWintel::ShowRenderWindow(bool show) {
   if (show) PlatformShowWindow(m_window);
 }
 
+void ZRenderWintel::CloseWindow() {
+  ClipCursorToWindow(false);
+  PlatformShowCursor(true);
+  PlatformHideWindow(m_window);
+}
+
 // Cursor, aspect, requests ----------------------------------------------------------------------------
 
 void ZRenderWintel::ClipCursorToWindow(bool on) {

@@ -176,6 +176,9 @@ class ZRenderWintel : public ZRenderX86 {
   const ZDisplayMode* GetDisplayModes() override;
   // The engine started: the window has the focus.
   void OnEngineStart() override { OnGainFocus(); }
+  // Frees and shows the cursor and hides the window. Hidden, not destroyed: the window's procedure
+  // and device are not run again on the way out.
+  void CloseWindow() override;
 
   // Cutting scene triangles to a convex volume (zprimclipper.h). The window keeps one clip volume:
   // a new one replaces (and frees) the last; planes are given inside where a x + b y + c z + d >= 0.

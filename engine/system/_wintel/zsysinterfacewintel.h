@@ -66,6 +66,9 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   int KeyToAscii(int virtualKey) override;
   bool AsyncKeyDown(int virtualKey) override;
   void SetWindowTitle(const char* text) override;
+  // Each window object closes its window, then the main window is hidden (it is shown before any
+  // render window adopts it).
+  void CloseRenderWindows() override;
   void RunMain(const char* optionString) override;
   bool EngineStep(int ignored, int frameArgument) override;
   void PostFrame() override;

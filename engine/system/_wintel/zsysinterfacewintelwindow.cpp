@@ -49,6 +49,11 @@ void ZSysInterfaceWintel::SetWindowTitle(const char* text) {
   PlatformSetWindowText(static_cast<PWindow*>(m_mainWindow), m_windowTitle.c_str());
 }
 
+void ZSysInterfaceWintel::CloseRenderWindows() {
+  for (ZWindowObject* object = GetWindowObjects(); object; object = object->GetNext()) object->CloseWindow();
+  PlatformHideWindow(static_cast<PWindow*>(m_mainWindow));
+}
+
 bool ZSysInterfaceWintel::PumpMessages(void* window) {
   // A pump further up the call stack is already taking the messages.
   if (m_pumpBusy) return true;
