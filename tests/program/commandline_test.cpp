@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tools/samplescene/samplearena.h"
 
 namespace {
 
