@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool wait = step.action == ZInputScript::ACTION_WAIT;
     if (step.anchor < anchor) abort();
     if (step.anchor != anchor) previous = 0;  // a wait's steps count from 0
-    if (step.frame < previous || step.line.empty() || keys == step.keys.empty() ||
+    // "end" alone takes nothing after it; every other step keeps what it acts on.
+    const bool end = step.action == ZInputScript::ACTION_END;
+    if (step.frame < previous || step.line.empty() != end || keys == step.keys.empty() ||
         wait != (step.condition != nullptr) || (wait && step.within < 1))
       abort();
     anchor = step.anchor;
