@@ -118,18 +118,24 @@ alone_log="$alone_build/check.log"
 alone_pid=$!
 
 # The test suites, then each fuzz target as a test that runs for a bounded time. The slowest ten
-# are listed with their times.
+# are listed with their times, and the slowest ten cases inside the suites (a suite runs in shards, so
+# its cases say where its time goes).
 tests_log="$build/ctest.log"
 tests_status=0
 step_started tests
 ctest --test-dir "$build" -j "$jobs" --output-on-failure -LE '^fuzz$' 2>&1 | tee "$tests_log" || tests_status=$?
 step_ended tests
+cases_log="$build/cases.log"
+cp "$build/Testing/Temporary/LastTest.log" "$cases_log" 2>/dev/null || : >"$cases_log"
 step_started fuzz
 ctest --test-dir "$build" -j "$jobs" --output-on-failure -L '^fuzz$' 2>&1 | tee -a "$tests_log" || tests_status=$?
 step_ended fuzz
 echo "The slowest ten tests:"
 sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) [ .*]*(Passed|\*\*\*[A-Za-z]+|Failed)[^0-9]*([0-9.]+) sec$/\3 \1/p' "$tests_log" |
   sort -rn | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+echo "The slowest ten cases:"
+sed -nE 's/^\[ +OK \] ([^ ]+) \(([0-9]+) ms\)$/\2 \1/p' "$cases_log" |
+  sort -rn | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1 / 1000, $2 }'
 
 gcc_status=0
 wait "$gcc_pid" || gcc_status=$?
