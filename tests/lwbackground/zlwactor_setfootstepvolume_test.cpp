@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/zstdlib/dbread.h"
+#include "tests/common/lwtest.h"
 #include "tests/geomsbase/primtestsupport.h"
 #include "tests/lwbackground/gamedatatestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
@@ -34,9 +35,14 @@ TEST_F(SetFootstepVolumeTest, ThePercentageReachesTheActor) {
 }
 
 TEST_F(SetFootstepVolumeTest, OnAGeomThatIsNoActorItChangesNothing) {
+  auto* bystander = MakeAt<RecordingActor>("Guard", "RecordingActor", {});
   ZGEOM* group = MakeAt("Group", "ZGROUP", {});
-  Attach(group, 50);  // warned about, and no actor is reached
-  SUCCEED();
+  ASSERT_NE(bystander, nullptr);
+  LogCapture log;
+  Attach(group, 50);
+  EXPECT_TRUE(log.Contains("Routine SetFootstepVolume on Group needs an owner of class ZLWActor"))
+      << log.text();
+  EXPECT_EQ(bystander->GetMoveSoundPercent(), 100) << "no other actor takes the percentage";
 }
 
 }  // namespace
