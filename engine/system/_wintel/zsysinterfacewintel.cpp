@@ -97,10 +97,7 @@ bool ZSysInterfaceWintel::EngineStep(int, int frameArgument) {
     // A restart is a new run of the engine: the previous run's quit flag must not end it.
     m_quit = false;
     if (SysFile) SysFile->StartNotify();
-    if (!Init()) {
-      Shutdown();
-      return false;
-    }
+    Init();
     m_initialised = true;
   }
   if (PlatformTakeQuitSignal()) m_quit = true;
@@ -115,7 +112,7 @@ bool ZSysInterfaceWintel::EngineStep(int, int frameArgument) {
   return true;
 }
 
-bool ZSysInterfaceWintel::Init() {
+void ZSysInterfaceWintel::Init() {
   SysCom->SetSource(ZSRC)->Printf("Starting engine, Commandline=\"%s\"\n", m_commandLine.c_str());
   ProcessIniFile(m_commandLine.c_str());
   ReadOptions();
@@ -141,7 +138,6 @@ bool ZSysInterfaceWintel::Init() {
   ResetFrameTimer();
   if (m_windowObjects) m_windowObjects->OnEngineStart();
   m_inputScript.Feed(1);
-  return true;
 }
 
 void ZSysInterfaceWintel::CreateConfiguration() {

@@ -157,8 +157,9 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool CreateMainWindow();
   PLResult HandleMessage(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
   void OnActivate(bool active);
-  // The engine start; false when it failed.
-  bool Init();
+  // The start of a run of the engine. It has no failure to answer: what cannot start is a fatal
+  // error, and a scene that cannot load falls back to the error scene.
+  void Init();
   void CreateRenderer();
   // Takes the display mode (and renderer) a render window asked for over the options' values.
   void ApplyDisplayRequest();
