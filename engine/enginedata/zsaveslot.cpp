@@ -17,7 +17,7 @@ u32 ZSaveSlot::NextSaveNumber() const {
 
 bool ZSaveSlot::FinishCutOffSave() const {
   if (!SysFile) return false;
-  s64 committed[PartCount], staged[PartCount];
+  s64 committed[PartCount] = {}, staged[PartCount] = {};
   s64 newest = 0;
   bool mixed = false;
   for (int i = 0; i < PartCount; ++i) {
