@@ -517,15 +517,16 @@ class ZEngineDataBase {
   void PrepareGeomsForSave(int value);
   // The requested name of the running scene; "" when none runs.
   const char* RunningSceneName();
-  // Each answers true when its part file was not written.
-  bool SaveScenePart(u8* block, int slot);
-  bool SaveStatePart(u8* block, int slot);
-  bool SaveInfoPart(u8* block, int slot);
+  // Each answers true when its part file was not written; the part carries the save's number.
+  bool SaveScenePart(u8* block, int slot, u32 saveNumber);
+  bool SaveStatePart(u8* block, int slot, u32 saveNumber);
+  bool SaveInfoPart(u8* block, int slot, u32 saveNumber);
   // The running scene's name as a save names it: inside the scenes folder, relative to it.
   const char* SavedSceneName();
-  // Whether parts 2 and 3 of the slot can be read whole and, for a save of the running scene
-  // (named as part 1 names it), whether part 3 fits the scene's objects.
-  bool CheckSavedGame(int slot, const char* sceneName);
+  // Whether parts 2 and 3 of the slot can be read whole and belong to the save of part 1 (carry its
+  // number) and, for a save of the running scene (named as part 1 names it), whether part 3 fits the
+  // scene's objects.
+  bool CheckSavedGame(int slot, const char* sceneName, u32 saveNumber);
   bool RestoreSavedState(ZLoadGame* reader, int slot);
   void EnterRestoredMovers();
   void EndFailedRestore();

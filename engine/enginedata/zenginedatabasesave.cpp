@@ -4,13 +4,15 @@
 // load: LoadGame queues the saved scene, the loader reads part 2 before the scene's files and part
 // 3 in place of the scene's initialisation.
 //
-// A save takes the slot only whole: its parts are written beside the slot's and moved in together.
-// A slot is read through before anything is queued: a missing, damaged (its checksum does not match)
-// or cut-short part refuses the load and the running game goes on untouched. A save of the running scene is
-// also checked against the scene's objects (the indices, runs and classes of part 3) before the scene is
-// left. What can still only be found wrong while restoring (an object's or routine's own record, a save of
-// another scene that does not fit it) fails the restore: the half-restored scene is taken down like any scene
-// that fails to load, and the load-failed byte tells the caller.
+// A save takes the slot only whole: its parts are written beside the slot's and moved in together,
+// each carrying the save's number. A save whose moves were cut off (the program ended between them)
+// is finished from its staged parts before the slot is read or saved again; parts of two saves that
+// cannot be finished so are refused. A slot is read through before anything is queued: a missing, damaged
+// (its checksum does not match) or cut-short part refuses the load and the running game goes on untouched. A
+// save of the running scene is also checked against the scene's objects (the indices, runs and classes of
+// part 3) before the scene is left. What can still only be found wrong while restoring (an object's or
+// routine's own record, a save of another scene that does not fit it) fails the restore: the half-restored
+// scene is taken down like any scene that fails to load, and the load-failed byte tells the caller.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "engine/enginedata/zgamedatafactory.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/enginedata/zsaveslot.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zinputactions.h"
@@ -147,10 +150,15 @@ bool ZEngineDataBase::SaveGame(int slot) {
     return true;
   }
   PrepareGeomsForSave(1);
+  // A save cut off before is finished first: should this one fail, the slot keeps that one whole.
+  ZSaveSlot saved(slot);
+  saved.FinishCutOffSave();
   if (SysFile) SysFile->DiscardStagedSave(slot);
+  const u32 number = saved.NextSaveNumber();
   // The parts are written beside the slot's own and take their place together, only when all three
   // were written: a failure at any part leaves the save before this one as it was.
-  bool failed = SaveScenePart(block, slot) || SaveStatePart(block, slot) || SaveInfoPart(block, slot);
+  bool failed = SaveScenePart(block, slot, number) || SaveStatePart(block, slot, number) ||
+                SaveInfoPart(block, slot, number);
   EngineFree(block);
   PrepareGeomsForSave(0);
   if (!failed && SysFile && SysFile->CommitSave(slot)) return false;
@@ -192,18 +200,20 @@ const char* ZEngineDataBase::RunningSceneName() {
   return "";
 }
 
-bool ZEngineDataBase::SaveScenePart(u8* block, int slot) {
+bool ZEngineDataBase::SaveScenePart(u8* block, int slot, u32 saveNumber) {
   const char* name = SavedSceneName();
   ZSaveGame writer(block, SaveBlockSize);
   writer.SetPartRange(SAVEBUFFER_VERSIONANDSCENENAME, SAVEBUFFER_VERSIONANDSCENENAME);
+  writer.SetSaveNumber(saveNumber);
   writer.SelectBuffer(SAVEBUFFER_VERSIONANDSCENENAME);
   writer.WriteInt32(SaveVersion)->Write(name);
   return writer.Save(slot, ScenePart);
 }
 
-bool ZEngineDataBase::SaveStatePart(u8* block, int slot) {
+bool ZEngineDataBase::SaveStatePart(u8* block, int slot, u32 saveNumber) {
   ZSaveGame writer(block, SaveBlockSize);
   writer.SetPartRange(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, SAVEBUFFER_GAMEDATA);
+  writer.SetSaveNumber(saveNumber);
   bool failed = false;
   if (ZSoundDllBase* sound = EngineSoundModule()) sound->SaveState(&writer);
   if (m_geomStore && !m_geomStore->SaveGeoms(&writer)) failed = true;
@@ -216,9 +226,10 @@ bool ZEngineDataBase::SaveStatePart(u8* block, int slot) {
   return writer.Save(slot, StatePart) || failed;
 }
 
-bool ZEngineDataBase::SaveInfoPart(u8* block, int slot) {
+bool ZEngineDataBase::SaveInfoPart(u8* block, int slot, u32 saveNumber) {
   ZSaveGame writer(block, SaveBlockSize);
   writer.SetPartRange(SAVEBUFFER_INFOBLOCK, SAVEBUFFER_MESSAGES);
+  writer.SetSaveNumber(saveNumber);
   writer.SelectBuffer(SAVEBUFFER_INFOBLOCK);
   writer.Write(m_paused)
       ->Write(m_pauseRequested)
@@ -237,6 +248,7 @@ bool ZEngineDataBase::SaveInfoPart(u8* block, int slot) {
 
 bool ZEngineDataBase::LoadGame(int slot) {
   FlushFirstDrawBase();
+  ZSaveSlot(slot).FinishCutOffSave();
   // An empty slot starts the game over through the loader scene; one whose first part is there
   // but is no file (a folder in its place) is damaged and leaves the game as it is.
   if (!SysFile || SysFile->GetSavePartSize(slot, ScenePart) < 0) {
@@ -273,7 +285,7 @@ bool ZEngineDataBase::LoadGame(int slot) {
   // The running game is left only for a slot that can be restored whole; a name too long for a
   // scene request would load another scene than the one saved.
   if (reader.HasFailed() || strlen(name.get()) >= SceneRecord::NameSize ||
-      !CheckSavedGame(slot, name.get())) {
+      !CheckSavedGame(slot, name.get(), reader.SaveNumber())) {
     ReportDamagedSlot(slot);
     return false;
   }
@@ -283,11 +295,18 @@ bool ZEngineDataBase::LoadGame(int slot) {
   return true;
 }
 
-bool ZEngineDataBase::CheckSavedGame(int slot, const char* sceneName) {
+bool ZEngineDataBase::CheckSavedGame(int slot, const char* sceneName, u32 saveNumber) {
   ZLoadGame info;
   if (!info.Load(slot, InfoPart) || !InfoPartReads(&info, slot)) return false;
   ZLoadGame state;
   if (!state.Load(slot, StatePart) || !StatePartHolds(&state, slot)) return false;
+  if (info.SaveNumber() != saveNumber || state.SaveNumber() != saveNumber) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Savegame slot %d holds parts of different saves (a save was cut off before all its parts "
+        "were in place)",
+        slot);
+    return false;
+  }
   // The restore loads the saved scene fresh from its files: when that is the running scene, its
   // objects tell ahead whether the save fits them.
   bool sameScene = StrCmpNoCase(sceneName, SavedSceneName()) == 0;

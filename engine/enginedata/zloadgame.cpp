@@ -30,6 +30,7 @@ void ZLoadGame::Clear() {
   m_blockSize = 0;
   m_records.clear();
   m_given.clear();
+  m_saveNumber = 0;
   LoadCursor(-1);
 }
 
@@ -84,9 +85,12 @@ bool ZLoadGame::LoadPartFile(const void* bytes, u32 size) {
   ZLOG("ZLoadGame::Load m_lLoadBufferSize = %d\n", int(total));
   // The check is tried first, so that damage anywhere is named as such before the header is trusted.
   const u64 body = u64(length) + ZSaveGame::PartHeaderSize;
-  m_checked = body + ZSaveGame::PartCheckSize == size;
-  if (m_checked && !ZSaveGame::PartCheckMatches(file, u32(body)))
+  const bool tied =
+      body + ZSaveGame::PartTrailerSize == size && LoadLE32(file + body) == ZSaveGame::PartTieMark;
+  m_checked = tied || body + ZSaveGame::PartCheckSize == size;
+  if (m_checked && !ZSaveGame::PartCheckMatches(file, u32(tied ? body + ZSaveGame::PartTieSize : body)))
     return Damaged("its checksum does not match its contents");
+  if (tied) m_saveNumber = LoadLE32(file + body + 4);
   if ((!m_checked && body != size) || length < ZCompressedBuffer::HeaderSize)
     return Damaged("its length does not match the file");
   if (LoadLE32(block) != total || LoadLE32(block + 4) != length || block[8] > 1)

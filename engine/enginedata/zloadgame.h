@@ -96,11 +96,13 @@ class ZLoadGame final {
     (ReadValue(fields), ...);
   }
 
-  // A part file's bytes as Load reads them from disk: header, the compressed block, then the check
-  // (which a part of an older version lacks).
+  // A part file's bytes as Load reads them from disk: header, the compressed block, then the tie and
+  // the check (which parts of older versions lack).
   bool LoadPartFile(const void* bytes, u32 size);
   // Whether the loaded part carried its check (it matched, or the part was refused).
   bool WasChecked() const { return m_checked; }
+  // The number of the save the loaded part belongs to; 0 for a part without a tie.
+  u32 SaveNumber() const { return m_saveNumber; }
   // Gives the reader the bytes of one buffer type without a part file.
   void SetBuffer(int type, const std::vector<u8>& bytes);
   // True once something could not be read: a damaged part, or a read past a buffer's end.
@@ -161,6 +163,7 @@ class ZLoadGame final {
   std::vector<std::vector<u8>> m_given;
   int m_partFirst = -1;
   int m_partLast = -1;
+  u32 m_saveNumber = 0;
   bool m_failed = false;
   bool m_checked = false;
 };

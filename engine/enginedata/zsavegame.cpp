@@ -91,6 +91,11 @@ bool ZSaveGame::PartCheckMatches(const u8* file, u32 bodySize) {
          LoadLE32(file + bodySize + 4) == PartCrc(file, bodySize);
 }
 
+u32 ZSaveGame::TrailerSaveNumber(const u8* trailer) {
+  if (LoadLE32(trailer) != PartTieMark || LoadLE32(trailer + PartTieSize) != PartCheckMark) return 0;
+  return LoadLE32(trailer + 4);
+}
+
 ZSaveGame::ZSaveGame() {}
 
 ZSaveGame::ZSaveGame(void* block, u32 size) {
@@ -470,10 +475,10 @@ bool ZSaveGame::CompressAndWrite(u8* data, u32 total, u32 room, int slot, int pa
   u32 capacity = total + ZCompressedBuffer::HeaderSize;
   u8* image = nullptr;
   u8* owned = nullptr;
-  if (u64(header) + PartHeaderSize + capacity + PartCheckSize <= room) {
+  if (u64(header) + PartHeaderSize + capacity + PartTrailerSize <= room) {
     image = data + header;
   } else {
-    image = owned = static_cast<u8*>(EngineAlloc(size_t(PartHeaderSize) + capacity + PartCheckSize));
+    image = owned = static_cast<u8*>(EngineAlloc(size_t(PartHeaderSize) + capacity + PartTrailerSize));
   }
   bool written = false;
   ZCompressedBuffer compressed;
@@ -486,8 +491,14 @@ bool ZSaveGame::CompressAndWrite(u8* data, u32 total, u32 room, int slot, int pa
     ZLOG("ZSaveGame::Save lTotalSize = %d\n", int(total));
     ZLOG("ZSaveGame::Save lZipFileLen = %d\n", int(length + PartHeaderSize));
     ZLOG("ZSaveGame::Save m_lSaveBufferSize = %d\n", int(m_blockSize));
-    WritePartCheck(image, length + PartHeaderSize);
-    written = SysFile && SysFile->WriteSavePart(image, length + PartHeaderSize + PartCheckSize, slot, part);
+    u32 body = length + PartHeaderSize;
+    if (m_saveNumber) {
+      StoreLE32(image + body, PartTieMark);
+      StoreLE32(image + body + 4, m_saveNumber);
+      body += PartTieSize;
+    }
+    WritePartCheck(image, body);
+    written = SysFile && SysFile->WriteSavePart(image, body + PartCheckSize, slot, part);
   }
   if (!written) ZLOG("ERROR: Savegame part %d of slot %d was not written", part, slot);
   EngineFree(owned);
@@ -510,8 +521,8 @@ bool ZSaveGame::Save(int slot, int part) {
       if (CompactInBlock(u32(total)))
         written = CompressAndWrite(m_block, u32(total), m_blockSize, slot, part);
     } else {
-      u32 room =
-          RoundUp4(u32(total)) + PartHeaderSize + u32(total) + ZCompressedBuffer::HeaderSize + PartCheckSize;
+      u32 room = RoundUp4(u32(total)) + PartHeaderSize + u32(total) + ZCompressedBuffer::HeaderSize +
+                 PartTrailerSize;
       u8* block = CopyToNewBlock(u32(total), room - u32(total));
       if (block) written = CompressAndWrite(block, u32(total), room, slot, part);
       EngineFree(block);

@@ -14,9 +14,12 @@
 // Part file: {compressed length L, total size T, compression level}, then the compressed block
 // (ZCompressedBuffer) of T bytes: the buffers in ascending key order, starting with the directory
 // {count N, then N entries {key, size, offset}}. A buffer of type t has the key t + 1; key 0 is
-// the directory. Last comes the part's check {the mark "PSUM", the zlib CRC-32 of every byte before
-// the CRC}, so damage anywhere in the file is found before anything of it is used. Parts written
-// before the check existed end with their block; their length tells them apart.
+// the directory. Then, in a part of a saved game, the tie {the mark "PTIE", the save number}: every
+// part of one save carries the same number and the next save of the slot a higher one, so a slot
+// whose parts come from two saves is told from a whole one. Last comes the part's check {the mark
+// "PSUM", the zlib CRC-32 of every byte before the CRC}, so damage anywhere in the file is found
+// before anything of it is used. Parts written before the tie existed end with the check, those
+// written before the check with their block; their length tells them apart.
 #pragma once
 
 #include <cstring>
@@ -78,6 +81,10 @@ class ZSaveGame final {
   static constexpr int CompressionLevel = 6;
   static constexpr u32 PartCheckSize = 8;
   static constexpr u32 PartCheckMark = SaveMarker("PSUM");
+  static constexpr u32 PartTieSize = 8;
+  static constexpr u32 PartTieMark = SaveMarker("PTIE");
+  // What follows a tied part's block: its tie and its check.
+  static constexpr u32 PartTrailerSize = PartTieSize + PartCheckSize;
 
   // The name of a buffer key in the log ("SYSIF" for key 3); "" for a key out of range.
   static const char* BufferName(u32 key);
@@ -85,6 +92,9 @@ class ZSaveGame final {
   static void WritePartCheck(u8* image, u32 bodySize);
   // Whether the check that follows the first bodySize bytes of the file matches them.
   static bool PartCheckMatches(const u8* file, u32 bodySize);
+  // The save number named by the last PartTrailerSize bytes of a part file; 0 when they are no tie
+  // followed by a check. The check itself is not verified.
+  static u32 TrailerSaveNumber(const u8* trailer);
 
   // Chunks from the memory system.
   ZSaveGame();
@@ -148,6 +158,9 @@ class ZSaveGame final {
   // Eight flags in one byte, the first in bit 0.
   ZSaveGame* WriteBools(bool f1, bool f2 = false, bool f3 = false, bool f4 = false, bool f5 = false,
                         bool f6 = false, bool f7 = false, bool f8 = false);
+
+  // Ties the part that Save writes to the other parts of its save; 0 (the default) writes no tie.
+  void SetSaveNumber(u32 number) { m_saveNumber = number; }
 
   // A copy of the bytes written into a buffer so far.
   std::vector<u8> GetBuffer(int type) const;
@@ -214,5 +227,6 @@ class ZSaveGame final {
   int m_partFirst = -1;
   int m_partLast = -1;
   REFTAB* m_classSizes = nullptr;
+  u32 m_saveNumber = 0;
   bool m_failed = false;
 };

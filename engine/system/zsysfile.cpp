@@ -150,6 +150,8 @@ bool ZSysFile::IsWritableFolder(const char*) { return MissingOperation("IsWritab
 void ZSysFile::BuildSaveFileName(zstring*, int, int) { MissingOperation("BuildSaveFileName"); }
 bool ZSysFile::CommitSave(int) { return MissingOperation("CommitSave"), false; }
 void ZSysFile::DiscardStagedSave(int) { MissingOperation("DiscardStagedSave"); }
+void ZSysFile::BuildStagedSaveFileName(zstring*, int, int) { MissingOperation("BuildStagedSaveFileName"); }
+bool ZSysFile::CommitSavePart(int, int) { return MissingOperation("CommitSavePart"), false; }
 
 // Folders ---------------------------------------------------------------------------------------
 

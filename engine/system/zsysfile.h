@@ -141,6 +141,12 @@ class ZSysFile {
   virtual bool CommitSave(int slot);
   // Removes the slot's staged parts; the committed ones stay.
   virtual void DiscardStagedSave(int slot);
+  // The file a part is staged in until it is committed; empty when the part's name is a link that
+  // leads to no file.
+  virtual void BuildStagedSaveFileName(zstring* out, int slot, int part);
+  // Moves one staged part over the slot's own and syncs the folder; false (logged) when it could
+  // not. CommitSave moves each part through it, and a commit cut off is finished through it.
+  virtual bool CommitSavePart(int slot, int part);
 
   const zstring& GetSavePath() const { return m_savePath; }
   const zstring& GetSaveName() const { return m_saveName; }

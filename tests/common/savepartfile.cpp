@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr u32 HeaderSize = 12, BlockHeaderSize = 9, EntrySize = 12, CheckSize = 8;
+constexpr u32 HeaderSize = 12, BlockHeaderSize = 9, EntrySize = 12, CheckSize = 8, TieSize = 8;
 constexpr u8 CheckMark[] = {'P', 'S', 'U', 'M'};
+constexpr u8 TieMark[] = {'P', 'T', 'I', 'E'};
 
 u32 Crc(const std::vector<u8>& bytes, size_t size) {
   return u32(crc32(crc32(0, nullptr, 0), bytes.data(), uInt(size)));
@@ -39,9 +40,14 @@ bool SavePartFile::Read(const std::string& path) {
   m_level = LoadLE32(&file[8]);
   const u8* block = &file[HeaderSize];
   const size_t body = size_t(stored) + HeaderSize;
-  m_checked = body + CheckSize == file.size();
-  if (m_checked && (!std::equal(CheckMark, CheckMark + 4, &file[body]) ||
-                    LoadLE32(&file[body + 4]) != Crc(file, body + 4)))
+  const bool tied =
+      body + TieSize + CheckSize == file.size() && std::equal(TieMark, TieMark + 4, &file[body]);
+  m_tie.clear();
+  if (tied) m_tie.assign(&file[body], &file[body] + TieSize);
+  const size_t check = body + m_tie.size();
+  m_checked = check + CheckSize == file.size();
+  if (m_checked && (!std::equal(CheckMark, CheckMark + 4, &file[check]) ||
+                    LoadLE32(&file[check + 4]) != Crc(file, check + 4)))
     return false;
   if ((!m_checked && body != file.size()) || stored < BlockHeaderSize || LoadLE32(block) != total)
     return false;
@@ -65,6 +71,7 @@ bool SavePartFile::Write(const std::string& path) const {
   StoreLE32(&file[16], stored);
   file[20] = 1;
   std::copy(m_data.begin(), m_data.end(), file.begin() + HeaderSize + BlockHeaderSize);
+  file.insert(file.end(), m_tie.begin(), m_tie.end());
   if (m_checked) {
     file.insert(file.end(), CheckMark, CheckMark + 4);
     const u32 crc = Crc(file, file.size());

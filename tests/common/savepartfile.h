@@ -4,7 +4,8 @@
 // past the check. The layout is the writer's (engine/enginedata/zsavegame.h): header {stored
 // length, total, level}, then the block {total, stored length, stored flag, payload}, whose data
 // starts with the directory {count, then {key, size, offset} each}; a buffer of type t has key t + 1;
-// then the check {"PSUM", the CRC-32 of every byte before the CRC}.
+// then, in a tied part, the tie {"PTIE", the save number}, kept as it was; then the check {"PSUM",
+// the CRC-32 of every byte before the CRC}.
 #pragma once
 
 #include <string>
@@ -24,5 +25,6 @@ class SavePartFile {
  private:
   std::vector<u8> m_data;
   u32 m_level = 0;
+  std::vector<u8> m_tie;
   bool m_checked = false;
 };

@@ -439,6 +439,74 @@ TEST_F(GameSaveTest, ASaveOnASmallDiskThatFillsUpLeavesThePreviousSaveWholeAndLo
   }
 }
 
+// The file system object of a program that ends after the given number of a commit's moves: the
+// parts not yet moved stay staged beside the slot, as the program leaves them.
+class CutOffCommitFiles : public FillingDiskFiles {
+ public:
+  bool CommitSavePart(int slot, int part) override {
+    if (movesLeft == 0) return true;
+    --movesLeft;
+    return FillingDiskFiles::CommitSavePart(slot, part);
+  }
+  int movesLeft = 1 << 30;
+};
+
+struct CutOffSave {
+  const char* what;
+  int moves;          // the parts moved in before the program ended
+  bool stagedLost;    // the staged parts are gone before the load
+  bool loadsTheSave;  // the cut-off save (without the well), else the one before; nothing when refused
+  bool refused;
+};
+
+class GameSaveCutOffTest : public GameSaveTest, public testing::WithParamInterface<CutOffSave> {};
+
+// A save after the well was deleted is cut off between the moves of its parts, then the slot is
+// loaded: it restores the save before (nothing moved), or the cut-off save finished from its staged
+// parts, or, with those gone, it is refused in plain words and the game goes on.
+TEST_P(GameSaveCutOffTest, ASlotLeftBetweenTheMovesOfASaveLoadsOneWholeSaveOrIsRefused) {
+  const CutOffSave& row = GetParam();
+  LoadInOneFrame("Town");
+  ASSERT_FALSE(database->SaveGame(Slot));
+  DeleteWell();
+  CutOffCommitFiles files;
+  files.movesLeft = row.moves;
+  ASSERT_FALSE(database->SaveGame(Slot));
+  files.movesLeft = 1 << 30;
+  if (row.stagedLost) {
+    for (int part = 1; part <= 3; ++part) std::filesystem::remove(PartPath(part) + ".new");
+  }
+  log.Clear();
+  EXPECT_EQ(database->LoadGame(Slot), !row.refused) << log.text();
+  database->Frame(1);
+  EXPECT_FALSE(database->HasLoadFailed()) << log.text();
+  EXPECT_EQ(log.Contains("cut off while it took the slot's place is finished"), row.moves > 0 && !row.refused)
+      << log.text();
+  if (row.refused) {
+    EXPECT_TRUE(
+        log.Contains("ERROR: Savegame slot 1 holds parts of different saves (a save was cut off before "
+                     "all its parts were in place)"))
+        << log.text();
+    EXPECT_TRUE(log.Contains("ERROR: Savegame slot 1 is damaged; nothing was loaded and the game goes on"));
+    EXPECT_FALSE(log.Contains("Execute Pop Scene"));
+    return;
+  }
+  EXPECT_EQ(Find("Well") == nullptr, row.loadsTheSave);
+  if (row.loadsTheSave) {
+    for (int part = 1; part <= 3; ++part)
+      EXPECT_FALSE(std::filesystem::exists(PartPath(part) + ".new")) << part;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GameSaveCutOffTest,
+    testing::Values(CutOffSave{"BeforeTheFirstMove", 0, false, false, false},
+                    CutOffSave{"AfterTheFirstMove", 1, false, true, false},
+                    CutOffSave{"AfterTheSecondMove", 2, false, true, false},
+                    CutOffSave{"AfterTheFirstMoveWithItsStagedPartsLost", 1, true, false, true},
+                    CutOffSave{"AfterTheSecondMoveWithItsStagedPartLost", 2, true, false, true}),
+    [](const testing::TestParamInfo<CutOffSave>& info) { return std::string(info.param.what); });
+
 // Saves damaged as disks and copies damage them: cut short, a bit flipped, bytes zeroed, overwritten
 // with noise, in each part. Each is refused before anything is queued; the running game goes on.
 TEST_F(GameSaveTest, DamagedSavesAreRefusedBeforeTheRestoreAndTheGameGoesOn) {
@@ -489,14 +557,14 @@ TEST_F(GameSaveTest, DamagedSavesAreRefusedBeforeTheRestoreAndTheGameGoesOn) {
   EXPECT_FALSE(database->HasLoadFailed());
 }
 
-// A save of the version before parts carried their check (the same parts without it) still loads,
-// said to be read unchecked.
+// A save of the version before parts carried their check (the same parts without their tie and
+// check) still loads, said to be read unchecked.
 TEST_F(GameSaveTest, ASaveWithoutChecksLoadsUnchecked) {
   LoadInOneFrame("Town");
   ASSERT_FALSE(database->SaveGame(Slot));
   for (int part = 1; part <= 3; ++part) {
     const std::string bytes = ReadFile(PartPath(part));
-    WriteFile(PartPath(part), bytes.substr(0, bytes.size() - ZSaveGame::PartCheckSize));
+    WriteFile(PartPath(part), bytes.substr(0, bytes.size() - ZSaveGame::PartTrailerSize));
   }
   DeleteWell();
   ASSERT_TRUE(database->LoadGame(Slot)) << log.text();

@@ -420,27 +420,39 @@ bool ZSysFileWintel::WriteSavePart(const void* data, u32 size, int slot, int par
 }
 
 bool ZSysFileWintel::CommitSave(int slot) {
-  std::vector<SavePlace> staged;
+  std::vector<int> staged;
   for (int part = 1; part <= SaveParts; ++part) {
     SavePlace place;
     if (!SavePartPlace(slot, part, &place)) return DiscardStagedSave(slot), false;
     if (PlatformFileSize(place.staged.c_str()) < 0) continue;
-    // Every place is checked before the first part moves, so the slot never holds parts of two saves.
+    // Every place is checked before the first part moves, so that no move is refused on the way.
     if (!PlatformIsReplaceable(place.part.c_str())) {
       ZLOG("ERROR: Something that is no file stands at %s; the save in slot %d stays as it was",
            place.part.c_str(), slot);
       return DiscardStagedSave(slot), false;
     }
-    staged.push_back(place);
+    staged.push_back(part);
   }
-  for (const SavePlace& place : staged) {
-    if (!PlatformReplaceFile(place.staged.c_str(), place.part.c_str())) {
-      ZLOG("ERROR: Could not put the save file %s in place: %s", place.part.c_str(), PlatformFileErrorText());
-      return DiscardStagedSave(slot), false;
-    }
+  for (int part : staged) {
+    if (!CommitSavePart(slot, part)) return DiscardStagedSave(slot), false;
   }
-  for (const SavePlace& place : staged) PlatformSyncFolderOf(place.part.c_str());
   return true;
+}
+
+bool ZSysFileWintel::CommitSavePart(int slot, int part) {
+  SavePlace place;
+  if (!SavePartPlace(slot, part, &place)) return false;
+  if (!PlatformReplaceFile(place.staged.c_str(), place.part.c_str())) {
+    ZLOG("ERROR: Could not put the save file %s in place: %s", place.part.c_str(), PlatformFileErrorText());
+    return false;
+  }
+  PlatformSyncFolderOf(place.part.c_str());
+  return true;
+}
+
+void ZSysFileWintel::BuildStagedSaveFileName(zstring* out, int slot, int part) {
+  SavePlace place;
+  *out = SavePartPlace(slot, part, &place) ? place.staged.c_str() : "";
 }
 
 void ZSysFileWintel::DiscardStagedSave(int slot) {

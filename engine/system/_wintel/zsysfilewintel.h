@@ -57,6 +57,8 @@ class ZSysFileWintel : public ZSysFile {
   void BuildSaveFileName(zstring* out, int slot, int part) override;
   bool CommitSave(int slot) override;
   void DiscardStagedSave(int slot) override;
+  void BuildStagedSaveFileName(zstring* out, int slot, int part) override;
+  bool CommitSavePart(int slot, int part) override;
 
   LINKREFTAB* GetModules() const { return m_modules; }
   // Writes a file that replaces an existing one: a temporary file first, moved into place only
