@@ -49,9 +49,11 @@ TEST(SampleSceneProgram, StartsQuietlyAndEndsByItselfWithExitCodeZero) {
   run.Option("AutoExit 0.2");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_TRUE(run.OutputContains("AutoExit OK!"));
-  EXPECT_TRUE(run.OutputContains("No options file main.ini: the defaults apply"));
-  EXPECT_FALSE(run.OutputContains("Unable to find main.ini"))
-      << "a missing default options file is no failure";
+  // Without an options file of its own the program reads the user's settings, which no save has
+  // made yet.
+  const std::string kept = run.File("config/LarkspurWarden/options.ini");
+  EXPECT_TRUE(run.OutputContains("No options file " + kept + ": the defaults apply")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("Unable to find")) << "a missing default options file is no failure";
   EXPECT_FALSE(run.OutputContains("Unable to read key config file")) << "no controls file is named";
   EXPECT_FALSE(run.OutputContains("twice in same frame")) << "the figure's first frame is its first update";
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
