@@ -4,8 +4,8 @@
 
 #include "engine/system/zsyscom.h"
 #include "platform/win/pfile.h"
-#include "platform/win/pwin.h"
 #include "platform/win/pregistry.h"
+#include "platform/win/pwin.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ bool ZUserSettings::IsControlsFile(const char* path) { return SamePath(path, Con
 
 void ZUserSettings::TellNotSaved(const char* problem) {
   const bool why = problem && *problem;
-  const std::string text = std::string("Your settings were not saved") + (why ? ": " : "") + (why ? problem : "") + ".";
+  const std::string text =
+      std::string("Your settings were not saved") + (why ? ": " : "") + (why ? problem : "") + ".";
   SysCom->SetSource(ZSRC)->Printf("ERROR: %s", text.c_str());
   PlatformMessageBox(text.c_str(), "Settings not saved");
 }
