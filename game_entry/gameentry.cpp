@@ -14,6 +14,7 @@
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/system/zrunexitcode.h"
+#include "engine/system/zusersettings.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "game_entry/larkspurscriptscheduler.h"
@@ -104,6 +105,9 @@ zstring BuildOptionString(const char* commandLine, const char* executablePath) {
   for (const std::string& file : DefaultOptionsFiles(executablePath)) {
     if (PlatformFileReadable(file.c_str())) return IncludeOptionsFile(file, commandLine);
   }
+  // Without an options file of its own the player's settings are kept in the user's folder.
+  const std::string kept = ZUserSettings::OptionsFile();
+  if (!kept.empty()) return IncludeOptionsFile(kept, commandLine);
   return zstring((std::string("@main.ini ") + commandLine).c_str());
 }
 

@@ -43,7 +43,8 @@ extern LarkspurScriptScheduler_t* ScriptSchedulerPtr;
 std::vector<std::string> DefaultOptionsFiles(const char* executablePath);
 
 // The option string of a run: the command line, with the executable's own options file (or
-// main.ini beside it) in front unless the command line names one with '@'.
+// main.ini beside it) in front unless the command line names one with '@'; without either file, the
+// options file of the user's settings (ZUserSettings), else main.ini.
 zstring BuildOptionString(const char* commandLine, const char* executablePath);
 
 // Joins program arguments (without the program name) into one command line that the option

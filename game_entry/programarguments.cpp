@@ -1,6 +1,7 @@
 #include "game_entry/programarguments.h"
 
 #include "engine/system/zcommandlineword.h"
+#include "engine/system/zusersettings.h"
 #include "game_entry/gameentry.h"
 
 namespace {
@@ -33,7 +34,10 @@ std::string ProgramArguments::Usage(const std::string& executable) {
     text += separator + file;
     separator = ", else ";
   }
-  return text + "; without either the defaults apply.\n";
+  const std::string kept = ZUserSettings::OptionsFile();
+  if (kept.empty()) return text + "; without either the defaults apply.\n";
+  return text + "; without either the player's own settings, " + kept +
+         " (the defaults until the options windows first keep a setting).\n";
 }
 
 std::optional<int> ProgramArguments::Check(int argc, const char* const* argv, const std::string& executable,

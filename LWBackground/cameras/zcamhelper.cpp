@@ -72,8 +72,14 @@ ZCamHelper::ZCamHelper() {
   m_levelView.SetDuration(LevelTicks);
   m_levelTarget.SetDuration(LevelTicks);
   zstring mode;
-  if (SysInterface && SysInterface->GetOption("LWControlMode", &mode) && strcasecmp(mode.c_str(), "a") == 0)
-    m_controlMode = ControlClassic;
+  if (SysInterface && SysInterface->GetOption("LWControlMode", &mode)) {
+    if (strcasecmp(mode.c_str(), "a") == 0) {
+      m_controlMode = ControlClassic;
+    } else {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: LWControlMode '%s' is no control mode (a); the default applies",
+                                      mode.c_str());
+    }
+  }
   (void)EngineMessageId(RefMessageName);
   // The cone's angle in radians, up to half a turn.
   m_autoAimCommand = new CConsoleCommandFloat("AutoAimAngle", "Set sensitivity of auto aim", &m_autoAimAngle,

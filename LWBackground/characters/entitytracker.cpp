@@ -20,6 +20,7 @@
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/zlnkobj.h"
 #include "engine/system/zengineclock.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmat3.h"
@@ -58,9 +59,13 @@ bool SwitchedOff(ZLNKOBJ* character) {
   return actor && !actor->IsTracked();
 }
 
+// Characters far from the heroes sleep unless "sleep 0" is given; given alone it stays on.
+const ZOptionNumber SleepOption("sleep", SwitchRange);
+
 bool SleepOptionOff() {
-  zstring value;
-  return SysInterface && SysInterface->GetOption("sleep", &value) && std::strcmp(value.c_str(), "0") == 0;
+  bool on = true;
+  SleepOption.ReadPresenceSwitch(&on);
+  return !on;
 }
 
 }  // namespace

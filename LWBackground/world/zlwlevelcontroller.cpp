@@ -41,13 +41,12 @@ namespace {
 constexpr const char* ShowSquadsName = "Show_Squads";
 constexpr const char* DumpAIName = "DumpAI";
 constexpr const char* TrackLinkObjectsName = "TrackLinkObjects";
-// DumpAI names a character by its place in the list of tracked characters.
-constexpr ZSettingRange CharacterIndexRange{0.0, 1000000.0};
+// DumpAI names a character by its place in the list of tracked characters; -1 names none.
+constexpr ZSettingRange CharacterIndexRange{-1.0, 1000000.0};
 
 // Options of the game's tests and demos. The cheat and gate switches count as set when given
 // without a value.
 const ZOptionNumber DemoOption("Demo", AnyNumberRange);
-const ZOptionNumber EnableCheatsOption("EnableCheats", AnyNumberRange);
 const ZOptionNumber C08EGateOption("C08E_Gate", AnyNumberRange);
 // The hint a player gets at the start of the zone-2 hub.
 constexpr s32 HubTwoHint = 37;
@@ -306,7 +305,7 @@ void ZLWLevelController::PassDemoNumber() {
 }
 
 void ZLWLevelController::EnableCheatButtons() {
-  if (OptionSet(EnableCheatsOption)) ActivateNamed("ResurrectButton", true);
+  if (SysInterface && SysInterface->GetSettings().cheats) ActivateNamed("ResurrectButton", true);
 }
 
 void ZLWLevelController::OpenC08EGate() {

@@ -6,6 +6,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/system/zusersettings.h"
 #include "engine/zwindows/zslider.h"
 #include "engine/zwindows/zwinevent.h"
 
@@ -13,7 +14,10 @@ CConfiguration* UserConfiguration() { return SysInterface ? SysInterface->GetCon
 
 bool SaveUserConfiguration() {
   CConfiguration* configuration = UserConfiguration();
-  return configuration && configuration->Save();
+  if (!configuration) return false;
+  if (configuration->Save()) return true;
+  ZUserSettings::TellNotSaved(configuration->GetSaveProblem().c_str());
+  return false;
 }
 
 ZGEOM* FindGroupChild(ZGEOM* parent, const char* group, const char* child) {

@@ -12,7 +12,7 @@ class ZSlider;
 // The user configuration of the running engine; null without one.
 CConfiguration* UserConfiguration();
 // Writes the controls file and the options file (general and graphics options); false when any of
-// them failed or there is no configuration.
+// them failed (the player is told why) or there is no configuration.
 bool SaveUserConfiguration();
 // The child of the group named child, itself a child of the parent group named group: the layouts
 // keep their controls in named groups of the overlay. Null when either is missing.

@@ -402,8 +402,7 @@ void ZWINDOW_ButtonMenu::Accept() {
     std::memcpy(hold.notKeys, row.binding.notKeys, sizeof hold.notKeys);
     configuration->AddActionDefinition(hold);
   }
-  if (!configuration->Save())
-    SysCom->SetSource(ZSRC)->Printf("%s", "ZWINDOW_ButtonMenu: the controls were not saved");
+  SaveUserConfiguration();
   configuration->ApplyDefinitions();
 }
 

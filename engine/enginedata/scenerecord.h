@@ -4,6 +4,8 @@
 // memory, in the extra words of the scene list's records.
 #pragma once
 
+#include <climits>
+
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -17,7 +19,8 @@ class TimerQueue;
 class ZROOM;
 
 struct SceneRecord {
-  static constexpr size_t NameSize = 126;
+  // A scene's name is its path below the project, as long as the file system takes a path.
+  static constexpr size_t NameSize = PATH_MAX;
   static constexpr int UpdateListCount = 32;
   static constexpr int MessageNameCount = 1026;
 
@@ -56,5 +59,4 @@ struct SceneRecord {
 };
 
 // The scene list's records: the record's own word, then these extra words.
-constexpr int SceneRecordWords = 1111;
-static_assert(sizeof(SceneRecord) <= SceneRecordWords * sizeof(uword), "a scene record fits its list record");
+constexpr int SceneRecordWords = int((sizeof(SceneRecord) + sizeof(uword) - 1) / sizeof(uword));

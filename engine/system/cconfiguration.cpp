@@ -12,10 +12,12 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/system/cconfigfile.h"
 #include "engine/system/zinputactions.h"
+#include "engine/system/zoptionsfilewriter.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysreplacefile.h"
+#include "engine/system/zusersettings.h"
 #include "engine/zstdlib/reftab.h"
 
 namespace {
@@ -35,6 +37,16 @@ float ClampMouseSpeed(float speed) {
 }
 
 constexpr ZSettingRange VolumeRange{0.0, 100.0, ZSettingRange::Held};
+
+// "EnableCheats" given alone or with a number but 0. The system interface says a text that is no
+// number as it reads its options; here it leaves the cheats off without a second word.
+bool CheatsGiven() {
+  zstring text;
+  if (!SysInterface || !SysInterface->GetOption("EnableCheats", &text)) return false;
+  if (IsBlankSetting(text.c_str())) return true;
+  double number = 0.0;
+  return ParseSetting(text.c_str(), AnyNumberRange, &number) && number != 0.0;
+}
 constexpr ZSettingRange HeldSwitchRange{0.0, 1.0, ZSettingRange::Held};
 
 // The option's number, or the default when there is none or its text is refused.
@@ -93,13 +105,6 @@ std::string AlignmentTabs(int length, int width) {
 
 std::string Attribute(const char* name, const char* value) {
   return std::string("\t") + name + "=\"" + XmlEscaped(value) + "\"";
-}
-
-// True when the options-file line begins with the whole option name (any case).
-bool LineNamesOption(const char* line, size_t length, const char* name) {
-  size_t n = strlen(name);
-  if (n == 0 || n > length || StrNCmpNoCase(line, name, n) != 0) return false;
-  return n == length || strchr(" \t=\r\n", line[n]) != nullptr;
 }
 
 // An option that can be written as one "name value" line: anything else could add lines of its own
@@ -433,72 +438,22 @@ void CConfiguration::SetFloatOption(const char* name, float value) {
 void CConfiguration::SetBoolOption(const char* name, bool value) { SetIntOption(name, value ? 1 : 0); }
 
 bool CConfiguration::SaveGeneralOptions(const char* path) {
-  std::string old;
-  bool marked = false;
-  // A file that cannot be read whole is not rewritten.
-  if (!path || !SysInterface || !SysFile || !SysFile->Exists(path) ||
-      !SysInterface->ReadIniFile(&old, path, &marked))
-    return false;
-  SysCom->SetSource(ZSRC)->Printf("Saving general options to %s", path);
-
-  struct Option {
-    const char* name;
-    const char* value;
-    bool written;
-  };
-  std::vector<Option> options;
+  ZOptionsFileWriter writer(m_lineEnd.c_str());
   REFTABITER it;
+  m_removedOptions->StartLoop(&it);
+  while (uword* record = m_removedOptions->GetNextRecordNoCheck(&it)) writer.Drop(STRINGREFTAB::Text(record));
   m_options->StartLoop(&it);
   while (uword* record = m_options->GetNextRecordNoCheck(&it)) {
     const char* name = STRINGREFTAB::Text(record);
     const char* value = OptionValue(record)->c_str();
     if (WritableOption(name, value)) {
-      options.push_back({name, value, false});
+      writer.Set(name, value);
     } else {
-      SysCom->SetSource(ZSRC)->Printf("WARNING: Option %s is not written to %s", name, path);
+      SysCom->SetSource(ZSRC)->Printf("WARNING: Option %s is not written to %s", name, path ? path : "");
     }
   }
-  auto optionLine = [](const Option& option) {
-    return std::string(option.name) + " " + option.value + "\r\n";
-  };
-
-  // A file that began with a byte-order mark keeps it.
-  std::string text = marked ? Utf8Bom : "";
-  for (size_t pos = 0; pos < old.size();) {
-    // A line ends after its line feed; in a last stretch without one, after a carriage return.
-    size_t newline = old.find('\n', pos);
-    size_t end = newline;
-    if (end == std::string::npos) end = old.find('\r', pos);
-    end = end == std::string::npos ? old.size() : end + 1;
-    const char* line = old.c_str() + pos;
-    size_t length = end - pos;
-    pos = end;
-
-    bool removed = false;
-    m_removedOptions->StartLoop(&it);
-    while (uword* record = m_removedOptions->GetNextRecordNoCheck(&it))
-      removed = removed || LineNamesOption(line, length, STRINGREFTAB::Text(record));
-    if (removed) continue;
-    Option* match = nullptr;
-    for (Option& option : options) {
-      if (LineNamesOption(line, length, option.name)) {
-        match = &option;
-        break;
-      }
-    }
-    if (!match) {
-      text.append(line, length);
-      if (newline == std::string::npos) text += m_lineEnd.c_str();
-    } else if (!match->written) {
-      text += optionLine(*match);
-      match->written = true;
-    }
-  }
-  for (const Option& option : options) {
-    if (!option.written) text += optionLine(option);
-  }
-  if (ReplaceFileContents(path, text.data(), text.size())) return true;
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write to file %s", path);
+  if (writer.Write(path, "general")) return true;
+  NoteSaveProblem(writer.Problem().c_str());
   return false;
 }
 
@@ -541,6 +496,7 @@ bool CConfiguration::SaveControls() {
   zstring path = SysInterface ? SysInterface->GetSettings().configFile : zstring();
   if (!path.length()) {
     SysCom->SetSource(ZSRC)->Printf("Couldn't save key configuration - no cfg file specified");
+    NoteSaveProblem("no controls file is named (ConfigFile)");
     return false;
   }
   path = SysInterface->MakeFullPath(path.c_str());
@@ -550,11 +506,15 @@ bool CConfiguration::SaveControls() {
     SysCom->SetSource(ZSRC)->Printf(
         "ERROR: Key configuration of %d bytes does not fit in %d bytes, %s not saved", int(text.size()),
         int(ControlsTextSize - 1), path.c_str());
+    NoteSaveProblem((std::string("the controls are too many for the controls file ") + path.c_str()).c_str());
     return false;
   }
   SysCom->SetSource(ZSRC)->Printf("Saving config file %s", path.c_str());
-  if (ReplaceFileContents(path.c_str(), text.data(), text.size())) return true;
+  if (ZUserSettings::MakeFolderFor(path.c_str()) &&
+      ReplaceFileContents(path.c_str(), text.data(), text.size()))
+    return true;
   SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write to file %s", path.c_str());
+  NoteSaveProblem((std::string("the controls file ") + path.c_str() + " could not be written").c_str());
   return false;
 }
 
@@ -563,6 +523,8 @@ bool CConfiguration::LoadControls() {
   // Without a controls file ("ConfigFile") the action maps keep their built-in bindings.
   if (!named.length()) return false;
   zstring path = SysInterface->MakeFullPath(named.c_str());
+  // The user's controls are there only once a player has kept some.
+  if (ZUserSettings::IsControlsFile(path.c_str()) && SysFile && !SysFile->Exists(path.c_str())) return false;
   CConfigFile reader(this, path.c_str());
   if (reader.Load()) return true;
   SysCom->SetSource(ZSRC)->Printf("Unable to read key config file %s", path.c_str());
@@ -579,7 +541,7 @@ void CConfiguration::Load() {
   m_invertMouse = 0;
   LoadControls();
   ReadSystemOptions();
-  if (SysInterface && SysInterface->GetOption("EnableCheats", nullptr)) {
+  if (CheatsGiven()) {
     SysInterface->SetCheatFlag(true);
     SetIntOption("EnableCheats", 1);
   }
@@ -598,7 +560,12 @@ void CConfiguration::ReadSystemOptions() {
   ListenerModeOption.Read(&m_listenerMode);
 }
 
+void CConfiguration::NoteSaveProblem(const char* problem) {
+  if (!m_saveProblem.length()) m_saveProblem = problem;
+}
+
 bool CConfiguration::Save() {
+  m_saveProblem = "";
   bool controls = SaveControls();
   bool options = SaveGeneralOptionsToIni();
   return controls && options;

@@ -113,6 +113,8 @@ class CConfiguration {
   virtual void Load();
   // The controls file and the options file (and the platform's graphics options).
   virtual bool Save();
+  // Why the last Save left something unsaved, in words for the player; "" after one that saved all.
+  const zstring& GetSaveProblem() const { return m_saveProblem; }
   // Load and apply.
   virtual void Initialise();
 
@@ -164,6 +166,8 @@ class CConfiguration {
   }
 
  protected:
+  // Keeps the first problem of a save for GetSaveProblem.
+  void NoteSaveProblem(const char* problem);
   // Reads the controls file through its reader; false when it could not be read.
   bool LoadControls();
   void ReadSystemOptions();
@@ -184,6 +188,7 @@ class CConfiguration {
   void AppendDefinition(std::unique_ptr<ActionDefinition> definition);
 
   zstring m_lineEnd = "\n";  // written after a copied options-file line that had none
+  zstring m_saveProblem;
   // Definitions are looked up through an index by action name, so that adding one costs the same
   // however many there are. A removed one leaves an empty slot, and the slots are closed once
   // they are half of the list or before the list is read: loading stays linear in the file.

@@ -19,6 +19,7 @@
 #include "engine/system/zsysinput.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
+#include "engine/system/zusersettings.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zconsole.h"
 #include "platform/win/pregistry.h"
@@ -311,8 +312,9 @@ bool ZSysInterface::ReadIniFile(std::string* text, const char* path, bool* marke
   long size = -1;
   if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
   if (size <= 0) {
-    // Without an options file of its own (the default name) the program runs on its defaults.
-    if (path && StrCmpNoCase(path, DefaultIniName) == 0) {
+    // Without an options file of its own (the default name, or the user's settings before their
+    // first save) the program runs on its defaults.
+    if (path && (StrCmpNoCase(path, DefaultIniName) == 0 || ZUserSettings::IsOptionsFile(path))) {
       SysCom->SetSource(ZSRC)->LogMessage("No options file %s: the defaults apply", path);
     } else {
       SysCom->SetSource(ZSRC)->LogMessage("Unable to find %s", path ? path : "");
@@ -374,6 +376,7 @@ const ZOptionNumber AutoExitOption("AutoExit", {0.0, ZSysInterface::MaxAutoExitS
 // Beyond the frame clock's own limit of a second a frame, a step is no frame any more.
 const ZOptionNumber FixedFrameStepOption("FixedFrameStep", {0.001, 1.0});
 const ZOptionNumber HeroControlModeOption("HeroControlMode", AnyNumberRange);
+const ZOptionNumber EnableCheatsOption("EnableCheats", AnyNumberRange);
 
 }  // namespace
 
@@ -388,12 +391,19 @@ void ZSysInterface::ReadOptions() {
   ZSysOptionSettings& s = m_settings;
   zstring value;
   auto has = [this, &value](const char* key) { return GetOption(key, &value); };
-  if (has("EnableCheats")) s.cheats = true;
+  // Given alone, or with any number but 0, the cheats are on; another text is said and changes nothing.
+  bool cheats = s.cheats;
+  if (EnableCheatsOption.ReadPresenceSwitch(&cheats)) s.cheats = cheats;
   m_autoExitTime = 0.0f;
   if (has("AutoExit")) ReadAutoExit(value.c_str());
   s.fixedFrameStep = 0.0;
   if (has("FixedFrameStep")) ReadFixedFrameStep(value.c_str());
-  if (has("ConfigFile")) s.configFile = ConfigFilePath(value.c_str());
+  if (has("ConfigFile")) {
+    s.configFile = ConfigFilePath(value.c_str());
+  } else if (ZUserSettings::IsOptionsFile(m_iniName.c_str())) {
+    // The player's settings kept in the user's folder hold the controls beside the options.
+    s.configFile = ZUserSettings::ControlsFile().c_str();
+  }
   if (has("DefaultScene")) {
     std::string scene = value.c_str();
     if (scene.size() >= 2 && scene.front() == '"' && scene.back() == '"')

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/system/zoptionsfilewriter.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -213,6 +214,7 @@ void ZSysInterface::PreprocessOptions(std::string* text) {
   std::string lines = CommandLineOptionText(file.size());
   m_preprocessed.clear();
   m_outputFull = false;
+  ZOptionsFileWriter::NoteDefinitionsBeforeFile(m_defines);
   PreprocessText(file, "the options file");
   WithoutEmptyLines(&m_preprocessed);
   m_commandLineStart = m_preprocessed.size();

@@ -167,9 +167,14 @@ std::string PlatformGetUserDocumentsFolder() {
   return folder;
 }
 
-std::string PlatformRegistryStorePath() {
+std::string PlatformUserSettingsFolder() {
   std::string config = ConfigFolder(Environment("HOME"));
-  return config.empty() ? std::string() : config + "/LarkspurWarden/registry.txt";
+  return config.empty() ? std::string() : config + "/LarkspurWarden/";
+}
+
+std::string PlatformRegistryStorePath() {
+  std::string folder = PlatformUserSettingsFolder();
+  return folder.empty() ? std::string() : folder + "registry.txt";
 }
 
 bool PlatformReadRegistryValue(const std::string& storePath, const std::string& key, const std::string& name,

@@ -12,6 +12,10 @@
 // paths count as none.
 std::string PlatformGetUserDocumentsFolder();
 
+// The program's folder of the user's settings, with a closing "/": $XDG_CONFIG_HOME/LarkspurWarden/,
+// with $HOME/.config in place of $XDG_CONFIG_HOME when it is not set; "" when neither is known.
+std::string PlatformUserSettingsFolder();
+
 // Path of the registry store: $XDG_CONFIG_HOME/LarkspurWarden/registry.txt, with $HOME/.config in place
 // of $XDG_CONFIG_HOME when it is not set; "" when neither is known.
 std::string PlatformRegistryStorePath();

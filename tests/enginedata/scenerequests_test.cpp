@@ -268,9 +268,9 @@ TEST_F(SceneRequestTest, RequestsTurnSlashesAndRefuseNamesLongerThanARecordHolds
   ASSERT_NE(record, nullptr);
   EXPECT_STREQ(record->name, "Levels\\Harbour\\Town");
   EXPECT_EQ(database->PushSceneRequest(""), nullptr);
-  EXPECT_EQ(database->PushSceneRequest(std::string(126, 'a').c_str()), nullptr);
+  EXPECT_EQ(database->PushSceneRequest(std::string(SceneRecord::NameSize, 'a').c_str()), nullptr);
   EXPECT_TRUE(log.Contains("ERROR: Scene name too long"));
-  EXPECT_NE(database->PushSceneRequest(std::string(125, 'a').c_str()), nullptr);
+  EXPECT_NE(database->PushSceneRequest(std::string(SceneRecord::NameSize - 1, 'a').c_str()), nullptr);
   database->ClearSceneRequests();
   database->PopSceneRequest();
   database->PopSceneRequest();

@@ -131,8 +131,15 @@ class EntryTest : public ::testing::Test {
 
 TEST_F(EntryTest, OptionStringChoosesOptionsFile) {
   std::string exe = dir.File("LarkspurWarden");
-  // Neither file present.
-  EXPECT_STREQ(BuildOptionString("-w 800", exe.c_str()).c_str(), "@main.ini -w 800");
+  // Neither file present: the user's settings, else main.ini when no folder of settings is known.
+  {
+    ScopedEnvironmentVariable config("XDG_CONFIG_HOME", dir.File("config").c_str());
+    EXPECT_EQ(std::string(BuildOptionString("-w 800", exe.c_str()).c_str()),
+              "@\"" + dir.File("config/LarkspurWarden/options.ini") + "\" -w 800");
+    ScopedEnvironmentVariable noConfig("XDG_CONFIG_HOME", nullptr);
+    ScopedEnvironmentVariable noHome("HOME", nullptr);
+    EXPECT_STREQ(BuildOptionString("-w 800", exe.c_str()).c_str(), "@main.ini -w 800");
+  }
   // main.ini beside the executable.
   dir.Write("main.ini", "");
   EXPECT_EQ(std::string(BuildOptionString("-w 800", exe.c_str()).c_str()),
@@ -156,21 +163,13 @@ TEST(EntryCommandLine, JoinQuotesArgumentsWithBlanks) {
 
 TEST_F(EntryTest, BringUpAndTeardownInOrder) {
   UnfreedBlocksWatch unfreed;
+  // Without options files the run names the user's settings.
+  ScopedEnvironmentVariable config("XDG_CONFIG_HOME", dir.File("config").c_str());
   EXPECT_EQ(GameMain(nullptr, "-x", dir.File("prog").c_str()), 0);
-  std::vector<std::string> expected = {"+log",
-                                       "+mem",
-                                       "+file",
-                                       "+system",
-                                       "+input",
-                                       "connect",
-                                       "initialise Larkspur Wardens",
-                                       "run @main.ini -x",
-                                       "release log",
-                                       "-input",
-                                       "-system",
-                                       "-file",
-                                       "-mem",
-                                       "-log"};
+  const std::string run = "run @\"" + dir.File("config/LarkspurWarden/options.ini") + "\" -x";
+  std::vector<std::string> expected = {
+      "+log", "+mem",        "+file",  "+system", "+input", "connect", "initialise Larkspur Wardens",
+      run,    "release log", "-input", "-system", "-file",  "-mem",    "-log"};
   EXPECT_EQ(g_trace, expected);
   EXPECT_FALSE(unfreed.Reported()) << "the memory system went with blocks still held";
   EXPECT_EQ(SysCom, nullptr);

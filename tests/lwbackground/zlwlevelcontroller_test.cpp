@@ -265,8 +265,8 @@ TEST_F(LevelControllerTest, DumpAIRefusesWhatNamesNoPlace) {
     system->ExecuteConsoleLine((std::string("DumpAI ") + value).c_str());
     controller->OnFrameUpdate();
     EXPECT_EQ(controller->GetDumpAI(), -1.0f) << value;
-    EXPECT_TRUE(log.Contains(std::string("ERROR: DumpAI needs a finite number from 0 to 1000000: '") + value +
-                             "'; it stays -1"))
+    EXPECT_TRUE(log.Contains(std::string("ERROR: DumpAI needs a finite number from -1 to 1000000: '") +
+                             value + "'; it stays -1"))
         << value;
   }
   EXPECT_FALSE(log.Contains("Cannot dump AI")) << "nothing was dumped";

@@ -48,9 +48,10 @@ void EndAtAutoExit(ProgramRun& run) { run.Option("AutoExit 0.3").HangGuard(900);
 // options' level: a run without auto-exit has no end of its own).
 struct OddValue {
   const char* name;
-  const char* option;   // an option line, or null
-  const char* console;  // a console line at frame 5, or null
-  const char* said;     // what the output must say
+  const char* option;           // an option line, or null
+  const char* console;          // a console line at frame 5, or null
+  const char* said;             // what the output must say
+  const char* scene = nullptr;  // the scene of the run, the sample scene unless given
 };
 
 class OddOptionValue : public ::testing::TestWithParam<OddValue> {};
@@ -62,6 +63,7 @@ TEST_P(OddOptionValue, IsSaidAndTheRunEndsCleanly) {
   EndAtAutoExit(run);
   if (c.option) run.Option(c.option);
   if (c.console) run.Script(std::string("5 console ") + c.console + "\n");
+  if (c.scene) run.Scene(c.scene);
   ExpectCleanEnd(run, run.Run());
   EXPECT_TRUE(run.OutputContains(c.said)) << run.Output();
   EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
@@ -85,7 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
         OddValue{"TimeMultiplierNegative", nullptr, "ip_timemultiplier -1",
                  "ERROR: ip_timemultiplier needs a finite number from 0 to 100: '-1'; it stays 1"},
         OddValue{"TimeMultiplierZero", nullptr, "ip_timemultiplier 0",
-                 "ERROR: ip_timemultiplier 0 would stop game time or run it backwards"}),
+                 "ERROR: ip_timemultiplier 0 would stop game time or run it backwards"},
+        // Options read as texts, which anything passed without a word.
+        OddValue{"WindowPlaceNoNumbers", "StartUpperPos abc", nullptr,
+                 "ERROR: StartUpperPos needs <x>, <y> in whole numbers: 'abc'"},
+        OddValue{"WindowPlaceOneNumber", "StartUpperPos 10 x", nullptr,
+                 "ERROR: StartUpperPos needs <x>, <y> in whole numbers: '10 x'"},
+        OddValue{"ControlModeNoMode", "LWControlMode abc", nullptr,
+                 "ERROR: LWControlMode 'abc' is no control mode (a)"},
+        OddValue{"SleepNoNumber", "sleep nan", nullptr,
+                 "ERROR: sleep needs a finite number from 0 to 1: 'nan'"},
+        // The value it keeps (none, -1) lies within the range it says.
+        OddValue{"DumpAINoNumber", nullptr, "DumpAI nan",
+                 "ERROR: DumpAI needs a finite number from -1 to 1000000: 'nan'; it stays -1",
+                 SampleLevel::Name}),
     [](const ::testing::TestParamInfo<OddValue>& info) { return std::string(info.param.name); });
 
 // An option given again with a value that is refused keeps the value of its line before: the run

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/sampletvstudio.h"
 
 namespace {
 
@@ -49,9 +52,11 @@ TEST(SampleSceneProgram, StartsQuietlyAndEndsByItselfWithExitCodeZero) {
   run.Option("AutoExit 0.2");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_TRUE(run.OutputContains("AutoExit OK!"));
-  EXPECT_TRUE(run.OutputContains("No options file main.ini: the defaults apply"));
-  EXPECT_FALSE(run.OutputContains("Unable to find main.ini"))
-      << "a missing default options file is no failure";
+  // Without an options file of its own the program reads the user's settings, which no save has
+  // made yet.
+  const std::string kept = run.File("config/LarkspurWarden/options.ini");
+  EXPECT_TRUE(run.OutputContains("No options file " + kept + ": the defaults apply")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("Unable to find")) << "a missing default options file is no failure";
   EXPECT_FALSE(run.OutputContains("Unable to read key config file")) << "no controls file is named";
   EXPECT_FALSE(run.OutputContains("twice in same frame")) << "the figure's first frame is its first update";
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
@@ -218,5 +223,40 @@ TEST(SampleSceneProgram, QuickSaveThenQuickLoadRestoresTheScene) {
   EXPECT_LE(asSaved(door[3], door[0], door[1], 0, 0, ProgramRun::Width, ProgramRun::Height), doorStep / 10)
       << "the door as saved";
 }
+
+// The project copy reached through a folder far deeper than a scene name once held (125 characters
+// with the project's path): the scene still loads and the run ends by itself.
+class DeepProjectProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DeepProjectProgram, TheSceneLoads) {
+  ProgramRun run;
+  std::string deep = run.File("");
+  for (int level = 0; level < 6; ++level) deep += std::string(50, char('a' + level)) + "/";
+  std::filesystem::create_directories(deep);
+  deep += "sample";
+  std::filesystem::create_directory_symlink(run.ProjectPath(), deep);
+  run.Scene(GetParam())
+      .Option("RawProjectPath " + deep)
+      .Option("StreamIdxPath " + deep + "/")
+      .Option("AutoExit 0.5");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  // The scene is pushed by its whole path.
+  const std::string& out = run.Output();
+  const size_t pushed = out.find("Execute Push Scene ");
+  ASSERT_NE(pushed, std::string::npos) << out;
+  const std::string line = out.substr(pushed, out.find('\n', pushed) - pushed);
+  EXPECT_NE(line.find(std::string("ffff\\sample\\")), std::string::npos) << line;
+  EXPECT_NE(line.find(GetParam()), std::string::npos) << line;
+  EXPECT_FALSE(run.OutputContains("ERROR")) << out;
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << out;
+}
+
+const char* const DeepProjectSceneNames[] = {"Sample", "Tutorial", "NewsFilm"};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DeepProjectProgram,
+                         ::testing::Values("Sample", SampleTutorial::Scene, SampleTvStudio::Scene),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(DeepProjectSceneNames[info.index]);
+                         });
 
 }  // namespace

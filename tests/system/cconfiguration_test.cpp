@@ -446,6 +446,49 @@ TEST_F(GeneralOptionsTest, ValuesThatWouldAddLinesAreNotWritten) {
   EXPECT_TRUE(log.Contains("WARNING: Option MusicVolume is not written"));
 }
 
+// A file of conditional blocks, read with the definitions given, then a new music volume written
+// back: only the line in force this run takes it.
+struct ConditionalFile {
+  const char* name;
+  const char* definitions;  // the option string's "-D" words
+  const char* file;
+  const char* written;
+};
+
+class ConditionalOptionsTest : public GeneralOptionsTest,
+                               public ::testing::WithParamInterface<ConditionalFile> {};
+
+TEST_P(ConditionalOptionsTest, TheLineInForceTakesTheValueAndOtherBranchesStay) {
+  const ConditionalFile& c = GetParam();
+  dir.Write("main.ini", c.file);
+  system->ProcessIniFile(("@\"" + dir.File("main.ini") + "\" " + c.definitions).c_str());
+  configuration.SetOption("MusicVolume", "40");
+  ASSERT_TRUE(configuration.SaveGeneralOptions(dir.File("main.ini").c_str()));
+  EXPECT_EQ(dir.Read("main.ini"), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConditionalOptionsTest,
+    ::testing::Values(
+        ConditionalFile{"ElseInForce", "",
+                        "#ifdef QUIET\r\nMusicVolume 20\r\n#else\r\nMusicVolume 80\r\n#endif\r\n",
+                        "#ifdef QUIET\r\nMusicVolume 20\r\n#else\r\nMusicVolume 40\r\n#endif\r\n"},
+        ConditionalFile{"DefinedBranchInForce", "-D QUIET",
+                        "#ifdef QUIET\r\nMusicVolume 20\r\n#else\r\nMusicVolume 80\r\n#endif\r\n",
+                        "#ifdef QUIET\r\nMusicVolume 40\r\n#else\r\nMusicVolume 80\r\n#endif\r\n"},
+        ConditionalFile{"DefinedByTheFile", "",
+                        "#define QUIET\r\n#ifndef QUIET\r\nMusicVolume 20\r\n#endif\r\nMusicVolume 80\r\n",
+                        "#define QUIET\r\n#ifndef QUIET\r\nMusicVolume 20\r\n#endif\r\nMusicVolume 40\r\n"},
+        ConditionalFile{"OnlyInABranchLeftOut", "", "#ifdef QUIET\r\nMusicVolume 20\r\n#endif\r\n",
+                        "#ifdef QUIET\r\nMusicVolume 20\r\n#endif\r\nMusicVolume 40\r\n"},
+        ConditionalFile{
+            "ElseOfANestedBranchLeftOut", "-D LOUD",
+            "#ifdef QUIET\r\n#ifdef LOUD\r\nMusicVolume 20\r\n#else\r\nMusicVolume 30\r\n#endif\r\n"
+            "#endif\r\nMusicVolume 80\r\n",
+            "#ifdef QUIET\r\n#ifdef LOUD\r\nMusicVolume 20\r\n#else\r\nMusicVolume 30\r\n#endif\r\n"
+            "#endif\r\nMusicVolume 40\r\n"}),
+    [](const ::testing::TestParamInfo<ConditionalFile>& info) { return std::string(info.param.name); });
+
 TEST_F(GeneralOptionsTest, MissingFileIsNotCreatedAndSaveRunsBothWrites) {
   configuration.SetOption("MusicVolume", "80");
   EXPECT_FALSE(configuration.SaveGeneralOptions(dir.File("missing.ini").c_str()));

@@ -62,6 +62,22 @@ TEST_F(WintelOptionsTest, PlatformKeys) {
   EXPECT_STREQ(system->GetWintelSettings().activePlayFile.c_str(), "play.rec");
 }
 
+// Cheats are on given alone or with a number but 0; a text that is no number is said and changes
+// nothing.
+TEST_F(WintelOptionsTest, CheatsFollowTheirNumberAndATextThatIsNoneChangesNothing) {
+  for (const auto& [value, on] : {std::pair<const char*, bool>{"nan", false},
+                                  {"abc", false},
+                                  {"", true},
+                                  {"0", false},
+                                  {"2", true},
+                                  {"abc", true}}) {
+    SCOPED_TRACE(value);
+    Read({{"EnableCheats", value}});
+    EXPECT_EQ(system->GetSettings().cheats, on);
+  }
+  EXPECT_TRUE(log.Contains("ERROR: EnableCheats needs a finite number"));
+}
+
 TEST_F(WintelOptionsTest, DefaultsWithoutKeys) {
   system->ReadOptions();
   const ZWintelOptionSettings& w = system->GetWintelSettings();
@@ -74,6 +90,7 @@ TEST_F(WintelOptionsTest, DefaultsWithoutKeys) {
   EXPECT_TRUE(SuffixCompareNoCase(w.errorLog.c_str(), "error.log") == 0);
 }
 
+// A line of a branch the conditions left out this run (FAST is not defined) keeps its value.
 TEST_F(WintelOptionsTest, GraphicsLinesAreRewrittenInPlace) {
   dir.Write("game.ini",
             "// Graphics\r\n"
@@ -93,6 +110,7 @@ TEST_F(WintelOptionsTest, GraphicsLinesAreRewrittenInPlace) {
             "Window\r\n"
             "Resolution 1024x768\r\n"
             "#ifdef FAST\r\n"
+            "resolution 320x240\r\n"
             "#endif\r\n"
             "DrawDll RenderD3D.dll\r\n"
             "Other 5\r\n"

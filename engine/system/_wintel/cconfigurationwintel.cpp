@@ -1,5 +1,7 @@
 #include "engine/system/_wintel/cconfigurationwintel.h"
 
+#include <string>
+
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 
 const ZOptionNumber CConfigurationWintel::UseEaxOption("UseEAX", AnyNumberRange);
@@ -19,7 +21,9 @@ void CConfigurationWintel::Load() {
 bool CConfigurationWintel::Save() {
   bool saved = CConfiguration::Save();
   auto* system = dynamic_cast<ZSysInterfaceWintel*>(SysInterface);
-  bool graphics = system && system->SaveGraphicsOptions();
+  std::string problem;
+  bool graphics = system && system->SaveGraphicsOptions(&problem);
+  if (!graphics) NoteSaveProblem(problem.c_str());
   return saved && graphics;
 }
 

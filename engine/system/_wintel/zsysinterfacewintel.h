@@ -60,8 +60,10 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   void Shutdown() override;
   void ReadOptions() override;
   void CreateConfiguration() override;
-  // Writes the graphics settings back into the options file named by the option string.
-  virtual bool SaveGraphicsOptions();
+  // Writes the graphics settings back into the options file named first in the option string, else
+  // the one the run read (GetIniName); false, with
+  // *problem (when given) saying why in words for the player, when it could not.
+  virtual bool SaveGraphicsOptions(std::string* problem = nullptr);
   zstring GetKeyName(int scanCode) override;
   int KeyToAscii(int virtualKey) override;
   bool AsyncKeyDown(int virtualKey) override;

@@ -2,6 +2,8 @@
 // file.
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +11,10 @@
 
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zoptionnumber.h"
+#include "engine/system/zoptionsfilewriter.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
-#include "engine/system/zsysreplacefile.h"
 #include "engine/zstdlib/zdllbase.h"
 #include "platform/d3d8/object.h"
 #include "platform/win/pfile.h"
@@ -29,23 +31,34 @@ const ZOptionNumber DisableStitchOption("DisableStitch", AnyNumberRange);
 const ZOptionNumber WindowOption("Window", AnyNumberRange);
 const ZOptionNumber ShowEveryNthFrameOption("ShowEveryNthFrame", {1.0, double(0x7FFFFFFF)});
 
-// "x, y": the first integer, then after its digits any commas and blanks, the second.
-void ReadPosition(const char* text, s32* x, s32* y) {
-  *x = atoi(text);
-  const char* p = text + strspn(text, " \t");
-  if (*p == '-' || *p == '+') ++p;
-  p += strspn(p, "0123456789");
-  p += strspn(p, ", \t");
-  *y = atoi(p);
+// One whole number of a position at text, blanks before it; false when there is none or it lies
+// beyond what a window's place holds.
+bool ReadCoordinate(const char* text, const char** end, s32* value) {
+  char* after = nullptr;
+  errno = 0;
+  const long long number = strtoll(text, &after, 10);
+  *end = after;
+  if (after == text || errno == ERANGE || number < INT32_MIN || number > INT32_MAX) return false;
+  *value = s32(number);
+  return true;
 }
 
-// The end of the line that starts at pos: after its line feed, or after its carriage return when
-// no line feed follows it, or the end of the text.
-size_t LineEnd(const std::string& text, size_t pos) {
-  size_t end = text.find_first_of("\r\n", pos);
-  if (end == std::string::npos) return text.size();
-  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-  return end + 1;
+// "x, y": two whole numbers, commas and blanks between them. Any other text is said, and the
+// window keeps the place it had.
+void ReadPosition(const char* text, s32* x, s32* y) {
+  s32 first = 0, second = 0;
+  const char* end = text;
+  bool read = ReadCoordinate(text, &end, &first);
+  read = read && ReadCoordinate(end + strspn(end, ", \t"), &end, &second);
+  if (!read || end[strspn(end, " \t")] != '\0') {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: StartUpperPos needs <x>, <y> in whole numbers: '%s'; the window "
+        "keeps its place",
+        text);
+    return;
+  }
+  *x = first;
+  *y = second;
 }
 
 }  // namespace
@@ -157,67 +170,32 @@ void ZSysInterfaceWintel::ReadOptions() {
   }
 }
 
-bool ZSysInterfaceWintel::SaveGraphicsOptions() {
+bool ZSysInterfaceWintel::SaveGraphicsOptions(std::string* problem) {
   if (m_wintel.disableOptions) return true;
+  // The options file the option string begins with; one named later ("-o ... @file", "-i file") is
+  // the one the run read.
   const char* cursor = m_commandLine.c_str();
-  if (cursor[0] != '@') return false;
   zstring argument;
-  TokenizeCommandLine(&cursor, &argument);
-  const char* path = argument.c_str() + 1;
-  std::string old;
-  bool marked = false;
-  // A file that cannot be read whole is not rewritten.
-  if (!*path || !SysFile || !SysFile->Exists(path) || !ReadIniFile(&old, path, &marked)) return false;
-  SysCom->SetSource(ZSRC)->Printf("Saving graphics options to %s", path);
-
+  if (cursor[0] == '@') TokenizeCommandLine(&cursor, &argument);
+  const char* path = argument.length() ? argument.c_str() + 1 : GetIniName().c_str();
   const ZWintelOptionSettings& w = m_wintel;
   const char* renderer =
       m_renderer && m_renderer->GetModuleName() ? m_renderer->GetModuleName() : m_drawDll.c_str();
   char resolution[32];
   snprintf(resolution, sizeof resolution, "%dx%d", w.windowWidth, w.windowHeight);
-  struct Line {
-    const char* key;
-    std::string value;  // empty: the key alone
-    bool written;
-  } lines[] = {
-      {"Window", "", m_fullScreen},  // in full screen every "Window" line goes
-      {"Resolution", resolution, false},
-      {"DrawDll", renderer, false},
-      {"ColorDepth", std::to_string(w.colorDepth), false},
-      {"ShadowDetail", std::to_string(w.shadowDetail), false},
-      {"TextureResolution", std::to_string(w.textureResolution), false},
-  };
-  auto lineText = [](const Line& line) {
-    return line.value.empty() ? std::string(line.key) + "\r\n"
-                              : std::string(line.key) + " " + line.value + "\r\n";
-  };
-
-  // A file that began with a byte-order mark keeps it.
-  std::string text = marked ? Utf8Bom : "";
-  const size_t markLength = text.size();
-  for (size_t pos = 0; pos < old.size();) {
-    size_t end = LineEnd(old, pos);
-    Line* match = nullptr;
-    for (Line& line : lines) {
-      if (StrNCmpNoCase(old.c_str() + pos, line.key, strlen(line.key)) == 0) {
-        match = &line;
-        break;
-      }
-    }
-    if (!match) {
-      text.append(old, pos, end - pos);
-    } else if (!match->written) {
-      text += lineText(*match);
-      match->written = true;
-    }
-    pos = end;
+  ZOptionsFileWriter writer("\r\n");
+  // In full screen every "Window" line goes.
+  if (m_fullScreen) {
+    writer.Drop("Window");
+  } else {
+    writer.Set("Window", "");
   }
-  // Keys that were not in the file are added on lines of their own.
-  if (text.size() > markLength && text.back() != '\n' && text.back() != '\r') text += "\r\n";
-  for (Line& line : lines) {
-    if (!line.written) text += lineText(line);
-  }
-  if (ReplaceFileContents(path, text.data(), text.size())) return true;
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write the options file %s", path);
+  writer.Set("Resolution", resolution);
+  writer.Set("DrawDll", renderer);
+  writer.Set("ColorDepth", std::to_string(w.colorDepth).c_str());
+  writer.Set("ShadowDetail", std::to_string(w.shadowDetail).c_str());
+  writer.Set("TextureResolution", std::to_string(w.textureResolution).c_str());
+  if (writer.Write(path, "graphics")) return true;
+  if (problem) *problem = writer.Problem();
   return false;
 }
