@@ -94,7 +94,8 @@ std::string EndedScript(const std::string& text) {
 class PlayedRunProgram : public testing::TestWithParam<const char*> {};
 
 const char* const PlayedRuns[] = {"playthetutorial.txt", "winthelevel.txt", "guardswin.txt",
-                                  "arenamatch.txt",      "arenafight.txt",  "arenasetup.txt"};
+                                  "arenamatch.txt",      "arenafight.txt",  "arenasetup.txt",
+                                  "rackandhazards.txt"};
 
 // Every played run in the folder is one of those replayed here.
 TEST(PlayedRunsProgram, EveryPlayedRunIsReplayed) {

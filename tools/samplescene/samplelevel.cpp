@@ -16,6 +16,7 @@
 #include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/samplescene/samplelevelcamera.h"
+#include "tools/samplescene/samplelevelhazards.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/samplescenehud.h"
@@ -242,6 +243,7 @@ struct Level {
   std::unique_ptr<SampleTutorial> tutorial;      // played as the tutorial: its acts in place of the script
   std::unique_ptr<SampleLevelCamera> gameCamera;
   std::unique_ptr<SampleWeaponStock> stock;
+  std::unique_ptr<SampleLevelHazards> hazards;  // the level alone, without a crowd
   u32 openMessage = 0;
 
   void Describe() {
@@ -426,6 +428,7 @@ struct Level {
     GiveKeys(scene, door, DoorKeys());
     scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
     stock->Finish(scene);
+    if (hazards) hazards->Finish(scene, heroIndex);
   }
 };
 
@@ -515,6 +518,9 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
   level.stock =
       std::make_unique<SampleWeaponStock>(scene, level.p.prims, level.characters.armoury,
                                           scene.Find(HallPath), scene.Find(SampleLevelEndWindow::SystemName));
+  // The crowd measures the game at scale: hazards would thin it as it patrols.
+  if (kind == Kind::Level && moreGuards == 0)
+    level.hazards = std::make_unique<SampleLevelHazards>(scene, level.p.prims, scene.Find(HallPath));
   scene.SetPart("prm", level.p.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
                   for (FigureWriter::Role role : FigureWriter::Roles)

@@ -138,6 +138,7 @@ std::vector<SoundRow> GameRows() {
       {S::StepSounds[1], Step(2, 0.3), 3, 70},
       {"Clothes_Xlow", Cloth(), 2, 40},
       {S::PainSound, Voice(260, 180, 0.35), 8, 90},
+      {S::ColdPainSound, Voice(330, 300, 0.35), 8, 90},
       {"Voice_Die", Voice(220, 90, 0.7), 8, 90},
       {"Hit_Punch", Punch(), 5, 90},
       {S::PickupAmmoSound, Notes({660, 990}, 0.1), 3, 80},
@@ -216,7 +217,7 @@ SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard,
   Given given;
   given.characters = bank.AddSet(CharactersSet, SOUNDSET_RANDOM,
                                  entries({PainSound, "Voice_Die", "Hit_Punch", "Clothes_Xlow"}));
-  std::vector<u32> hero = entries({PainSound, "Voice_Die", "Hit_Punch", PickupAmmoSound,
+  std::vector<u32> hero = entries({PainSound, ColdPainSound, "Voice_Die", "Hit_Punch", PickupAmmoSound,
                                    "Item_Pickup_FirstAid", "Item_Pickup_Gun", "Item_Use_FirstAid"});
   hero.push_back(steps);
   given.hero = bank.AddSet(HeroSet, SOUNDSET_RANDOM, hero);

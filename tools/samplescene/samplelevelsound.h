@@ -35,6 +35,8 @@ struct SampleLevelSound {
   static constexpr const char* StepSounds[2] = {"Step_Left", "Step_Right"};
   static constexpr const char* ShotSound = "Rifle_Shot";
   static constexpr const char* PainSound = "Voice_Pain";
+  // The hero's groan when the cold hurts him (the level's draught and frost floor).
+  static constexpr const char* ColdPainSound = "Voice_ColdPain";
   static constexpr const char* DoorSound = "Door_Slide";
   static constexpr const char* PickupAmmoSound = "Item_Pickup_Ammo";
 

@@ -11,6 +11,7 @@
 #include "engine/geomsextend/zlnkobj.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescenemotion.h"
 #include "tools/samplescene/samplescenepathfinder.h"
 #include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplesceneroutines.h"
@@ -145,6 +146,7 @@ bool SampleScene::Write(const std::string& projectFolder, CameraStart camera) {
   int cameraIndex = Describe(scene, primitives, camera, &solids);
   SampleSceneRoutines routines(scene, primitives.prims, cameraIndex);
   SampleSceneHud hud(scene, primitives.prims, camera);
+  SampleSceneMotion motion(scene, primitives.prims, scene.Find(HallPath));
   scene.SetPart("prm", primitives.prims.Part());
   scene.SetPart("tex", SampleTexturePart());
   scene.SetPart("oct", primitives.collision.Part());
@@ -153,5 +155,6 @@ bool SampleScene::Write(const std::string& projectFolder, CameraStart camera) {
   scene.SetPart("anm", AnimationPart());
   routines.Finish(scene);
   hud.Finish(scene);
+  motion.Finish(scene, cameraIndex);
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder);
 }

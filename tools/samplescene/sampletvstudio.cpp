@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "tools/samplescene/samplefilm.h"
+#include "tools/samplescene/samplefilmgrain.h"
 #include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
@@ -23,6 +25,10 @@ struct Command {
   const char* message;
   s32 value;
 };
+// The channel's logo fades in as the cut starts and out as the report's lines go; its place as
+// fractions of the screen (the fader puts it at 0.567 of the height given).
+constexpr Command LogoCommands[] = {{6, "FadeIn", 1000}, {SampleTvStudio::Frames - 40, "FadeOut", 500}};
+constexpr float LogoX = 0.05f, LogoY = 0.1f;
 constexpr Command Commands[] = {
     {2, "SetMovieCutID", SampleTvStudio::MovieCutId},
     {4, "SwitchDescription", 0},
@@ -74,6 +80,14 @@ bool SampleTvStudio::Write(const std::string& projectFolder) {
   // Hidden until the layer shows them.
   for (int object : objects)
     if (object >= 0) s.scene()[object].nodeFlags = ZBaseGeom::Hidden;
+  const int logo = s.Picture(LogoName, system, {});
+  s.scene()[logo].nodeFlags = ZBaseGeom::Hidden;
+  s.AddRoutine(logo, "LogoFade", [](DBLKWriter& w) {
+    w.WriteFloat(LogoX);
+    w.WriteFloat(LogoY);
+    w.WriteGroup();
+  });
+  SampleFilmGrain::Add(s, system);
   const int broadcast = s.Add("Broadcast", GEOMTYPE_ZGROUP, -1, {}, [&s, &objects](DBLKWriter& w) {
     w.WriteGroup();
     for (int object : objects) w.WriteGeomRef(object < 0 ? 0 : s.Ref(object));
@@ -90,25 +104,28 @@ bool SampleTvStudio::Write(const std::string& projectFolder) {
     w.WriteGroup();
   });
   s.scene()[part].routines = {{"CutSequence", 0.0f}};
+  // Each command with the object it goes to: the layer's to the broadcast, the logo's to the logo.
+  std::vector<std::pair<Command, const int*>> sent;
+  for (const Command& command : Commands) sent.emplace_back(command, &broadcast);
+  for (const Command& command : LogoCommands) sent.emplace_back(command, &logo);
   std::vector<u32> messages;
-  for (const Command& command : Commands) messages.push_back(s.scene().AddMessage(command.message));
-  cut = SampleFilm::List(s, "News", {&part}, [&s, broadcast, messages](DBLKWriter& w) {
+  for (const auto& [command, to] : sent) messages.push_back(s.scene().AddMessage(command.message));
+  cut = SampleFilm::List(s, "News", {&part}, [&s, sent, messages](DBLKWriter& w) {
     for (bool flag : {false, false, true, false, false}) w.WriteBool(flag);  // the player locked
     w.WriteGeomRef(0);                                                       // no position object
     w.WriteGroup();
-    for (size_t i = 0; i < std::size(Commands); ++i) {
-      const Command& command = Commands[i];
+    for (size_t i = 0; i < sent.size(); ++i) {
+      const auto& [command, to] = sent[i];
       w.WriteLong(s32(command.at));
       w.WriteMsg(messages[i]);
-      w.WriteGeomRef(s.Ref(broadcast));
+      w.WriteGeomRef(s.Ref(*to));
       w.WriteLong(command.value);
       w.WriteString("");
       w.WriteGroup();
     }
   });
   s.scene()[cut].routines = {{"CutSequenceList", 0.0f}};
-  for (size_t i = 0; i < std::size(Commands); ++i)
-    s.scene()[cut].routines.emplace_back("CutSequenceCommand", 0.0f);
+  for (size_t i = 0; i < sent.size(); ++i) s.scene()[cut].routines.emplace_back("CutSequenceCommand", 0.0f);
   cuts = SampleFilm::List(s, "Cuts", {&cut});
   companions = SampleFilm::List(s, "Companions", {});
   SampleFilm::Control(s, cuts, companions, SampleHub::HubLoader);
