@@ -246,8 +246,16 @@ void LWCamera1::ShowHero(bool shown) {
   if (node && node->Has(ZBaseGeom::Hidden) == shown) hero->SetHidden(!shown);
 }
 
+bool LWCamera1::InTheHerosBody() const {
+  // A wall behind a hero who backs up to it pulls the camera into his back: his body would fill the
+  // picture, so he is not drawn until the camera has room again. The aim views come this near on
+  // purpose, beside his shoulder; in split screen the other players still see him.
+  return !m_aimView && m_collisionLimit < HeroBodyDistance &&
+         !(SysInterface && SysInterface->MultiplayerMode);
+}
+
 void LWCamera1::ApplyAimView() {
-  ShowHero(true);
+  ShowHero(!InTheHerosBody());
   const AimViewMode& mode = AimViewModeOf(m_pointerMode);
   if (!m_aimView) {
     m_targetOffsets.x = m_targetOffsets.y = 0.0f;

@@ -7,7 +7,8 @@
 // boxes that hold the hero, 500 elsewhere), eases the offsets and the camera's view angle toward
 // their targets, applies the aim view the helper asks for (close over the shoulder, or a zoomable
 // scope), and probes toward the camera: a hit pulls the camera in at once and limits the distance
-// for the next frames; while the hero swims the camera stays above the water plane.
+// for the next frames, and a camera pulled into the hero's body leaves him undrawn; while the hero
+// swims the camera stays above the water plane.
 //
 // Missing pieces leave their steps out: no target (the frame stops), no helper (the aim view's turn
 // and pitch steps), no box list (resting distance 500). A pivot or frame that is not finite leaves
@@ -46,6 +47,9 @@ class LWCamera1 : public LWCam {
   // Seconds of the slow drift to a new resting distance.
   static constexpr float DriftSmoothing = 3.0f;
   static constexpr float WaterPlaneHeight = 180.0f;
+  // Held nearer than this to the pivot by a hit, the camera is in the hero's body, which is then
+  // not drawn.
+  static constexpr float HeroBodyDistance = 80.0f;
   // Default view angles (radians): the user's wide-screen setting, three screens side by side, else.
   static constexpr float WideViewAngle = 1.4137168f;
   static constexpr float TripleViewAngle = 2.2165682f;
@@ -195,6 +199,9 @@ class LWCamera1 : public LWCam {
   void SetViewAngle(float angle);
   // The hidden hero while the scope is up (not in multiplayer).
   void ShowHero(bool shown);
+  // Whether the probes, out of the aim views, hold the camera nearer than HeroBodyDistance (never in
+  // multiplayer).
+  bool InTheHerosBody() const;
 
   ZVec3 m_targetOffsets{0.0f, 0.0f, -RestingDistance};
   ZVec3 m_current{0.0f, 0.0f, -RestingDistance};

@@ -290,23 +290,31 @@ FormationControl::MemberFrame FormationControl::LayOutPlaces(Formation& formatio
     formation.dirty = false;
     formation.storedPosition = motion.position;
     formation.orientation = OrientationOf(leader);
-    const ZVec3 travel = motion.position - motion.previous;
+    // Travel is over the ground: a leader's height settling by a hair is no way to go, and would
+    // stand the formation on its side with its places below the ground and before him.
+    const ZVec3 travel{motion.position.x - motion.previous.x, 0.0f, motion.position.z - motion.previous.z};
     const float length = Length(travel);
     formation.direction = length > 0.0f ? travel * (1.0f / length) : ZVec3{};
   }
   frame.turn = formation.orientation;
-  if (formation.direction != ZVec3{}) Mat3FromDirection(frame.turn, &formation.direction, nullptr);
+  if (formation.direction != ZVec3{}) {
+    // A leader looks down his frame's -z (his facing is (0, 0, -100) turned): the frame built from
+    // his way points that axis along it, so the places behind him stay behind him as he goes.
+    const ZVec3 back = -formation.direction;
+    Mat3FromDirection(frame.turn, &back, nullptr);
+  }
   frame.facing = Turn(formation.orientation, {0.0f, 0.0f, -100.0f});
   frame.stance = StanceOf(leader, motion.moved != 0.0f);
   frame.moved = motion.moved;
-  frame.speed = motion.speed;
   return frame;
 }
 
 ZVec3 FormationControl::PlaceTarget(const Formation& formation, const Member& member, const ZVec3& at,
                                     const MemberFrame& frame) {
-  ZVec3 offset = PlaceOffset(member.place + 1);
-  if (frame.speed < MovingSpeed) offset = Turn(frame.turn, offset);
+  // Turned by the leader's way also while he goes: along the world's axes the places would lie
+  // mirrored before a leader going any way but -z, and each member would cross his path (and the
+  // camera's line behind him) to reach it.
+  const ZVec3 offset = Turn(frame.turn, PlaceOffset(member.place + 1));
   ZVec3 target = formation.storedPosition + offset;
   // Behind a moving leader the target runs a little ahead, so the member keeps up.
   if (frame.moved != 0.0f) {

@@ -97,7 +97,6 @@ class FormationControl : public ZRoutineBase {
     s32 stance = 0;
     bool recompute = false;
     float moved = 0.0f;
-    float speed = 0.0f;
     float now = 0.0f;
   };
 

@@ -264,7 +264,7 @@ void ZCAMERA_MainCameraControl::FollowCamera(ZCAMERA* main, ZCAMERA* shown, bool
   main->SetRectAspect(shown->GetRectAspect() / (m_baseRect.w / m_baseRect.h));
   main->SetFov(shown->GetFov() * ZCAMERA::RadiansToDegrees);
   main->SetNear(shown->GetNear());
-  main->SetFar(shown->GetFar() * m_drawDistance);
+  main->SetFar(OwnFar(main, shown) * m_drawDistance);
   main->SetCameraFlags(shown->GetCameraFlags(), CAMFLAG_COPIED);
   main->SetRenderShadows(shown->GetRenderShadows());
   main->SetPreferredRoom(shown->GetPreferredRoom());
@@ -272,6 +272,12 @@ void ZCAMERA_MainCameraControl::FollowCamera(ZCAMERA* main, ZCAMERA* shown, bool
   if (main->GetWindowListPriority() != shown->GetWindowListPriority())
     main->SetWindowListPriority(float(shown->GetWindowListPriority()));
   TakeBackColourAndFog(main, shown);
+}
+
+float ZCAMERA_MainCameraControl::OwnFar(ZCAMERA* main, ZCAMERA* shown) {
+  // The main camera shown as itself holds the far distance scaled on the last frame: scaled again,
+  // the view would shrink frame by frame down to nothing. Its own far is the scene's.
+  return shown == main ? SceneFloat("CameraFar") : shown->GetFar();
 }
 
 void ZCAMERA_MainCameraControl::TakeBackColourAndFog(ZCAMERA* main, ZCAMERA* shown) {

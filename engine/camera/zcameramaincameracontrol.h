@@ -101,6 +101,8 @@ class ZCAMERA_MainCameraControl : public ZRoutineBase {
   void ForwardToListCameras(u16 message, uword data);
   // The frame's steps once a camera is selected.
   void FollowCamera(ZCAMERA* main, ZCAMERA* shown, bool* gatesDisabled);
+  // The far distance of the shown camera before the draw distance scales it.
+  static float OwnFar(ZCAMERA* main, ZCAMERA* shown);
   void TakeBackColourAndFog(ZCAMERA* main, ZCAMERA* shown);
   void SetMainFlags(ZCAMERA* main, bool gatesDisabled);
   // The free camera (engine/camera/zcamerafreecamera.cpp): true while it is on.

@@ -185,4 +185,44 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, SampleLevelCrossHair,
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
+// Backing up to a wall ---------------------------------------------------------------------------
+
+// The share of the pixels in the middle of the picture, below its centre, that are near black: where
+// the hero's back fills a camera pulled in against a wall behind him.
+double DarkShareInTheMiddle(const TgaPicture& picture) {
+  const int left = picture.width * 45 / 100, right = picture.width * 55 / 100;
+  const int top = picture.height * 55 / 100, bottom = picture.height * 85 / 100;
+  int dark = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const TgaPicture::Rgb c = picture.At(x, y);
+      dark += c.r < 80 && c.g < 80 && c.b < 80 ? 1 : 0;
+    }
+  return double(dark) / double((right - left) * (bottom - top));
+}
+
+class SampleLevelBackingUp : public ::testing::TestWithParam<Screen> {};
+
+// S walks the hero backwards from his start until the hall's south wall stops him; the camera, pulled
+// in against the wall into his back, shows the hall ahead instead of a block of his dark back.
+TEST_P(SampleLevelBackingUp, AgainstTheWallBehindTheHeroTheViewIsNotHisBack) {
+  const Screen screen = GetParam();
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Option("Resolution " + std::to_string(screen.width) + "x" + std::to_string(screen.height))
+      .Script(ProgramRun::Step(40, "down S") + ProgramRun::Step(200, "tap Ctrl+F12") +
+              ProgramRun::Step(202, "up S") + ProgramRun::Step(205, "end"))
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const TgaPicture picture = run.Screenshot("pic0001.tga");
+  ASSERT_EQ(picture.width, screen.width) << run.Output();
+  EXPECT_LT(DarkShareInTheMiddle(picture), 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, SampleLevelBackingUp,
+                         testing::Values(Screen{640, 480}, Screen{1280, 720}),
+                         [](const testing::TestParamInfo<Screen>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
 }  // namespace
