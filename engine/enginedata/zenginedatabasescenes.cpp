@@ -606,7 +606,10 @@ void ZEngineDataBase::ReadAnimationPart() {
     // Sets are checked again as they open: the sets that do still play.
     if (ZAnimFile::IsWholeDirectory(m_animData, m_animSize, &failure)) return;
   } else if (anmSize < 0) {
-    return;  // a scene without animations
+    // A scene may come without animations; one whose animations are there but cannot be read is told of.
+    const zstring path = GetScenePartPath("anm");
+    if (!SysFile || !path.length() || !SysFile->Exists(path.c_str())) return;
+    failure = "it cannot be read";
   }
   SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged animation part %s: %s", GetScenePartPath("anm").c_str(),
                                   failure.c_str());

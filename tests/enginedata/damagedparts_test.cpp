@@ -2,7 +2,10 @@
 // the part and what did not hold. Damage the scene cannot be built from (its primitive part's header,
 // its objects' names) ends the load, and the error scene is asked for; damaged
 // texts, resource lists and animations leave the scene running with what still reads.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -140,5 +143,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Bytes& b) { StoreLE32(&b[Where(b, "Wave") + ZAnimRecord::IndexAt], 5); },
                    "its set 1 (\"Town.anm\") does not open", false}),
     [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
+
+// The animations stand there but cannot be read (a folder in their place): that is said, and the
+// scene runs without them.
+TEST_F(DamagedScenePart, AnimationsThatCannotBeReadAreSaid) {
+  WriteScene(WholeTown(), "Town");
+  const std::string animations = ScenesFolder() + "/Town.anm";
+  ASSERT_EQ(std::remove(animations.c_str()), 0);
+  ASSERT_EQ(mkdir(animations.c_str(), 0700), 0);
+  LoadInOneFrame("Town");
+  EXPECT_TRUE(
+      log.Contains("ERROR: Damaged animation part " + EngineScenesFolder() + "\\Town.anm: it cannot be read"))
+      << log.text();
+  EXPECT_NE(Find("Houses\\Mill"), nullptr) << "the scene runs on\n" << log.text();
+}
 
 }  // namespace
