@@ -2,11 +2,12 @@
 // its bones, keys and pools must stay inside the image. Track records are taken from the data pool,
 // where the skeleton code finds them. The bytes are also read as a packed directory of animation
 // sets, and wrapped as the one set of a directory: a set that opens answers every lookup and key of
-// its headers and tracks from inside its pools.
+// its headers and tracks from inside its pools, and the check of a whole directory reads inside it.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/system/zsyscom.h"
@@ -145,5 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   ReadDirectory(file, u32(image.size()));
   std::vector<u8> wrapped = AsDirectory(file);
   ReadDirectory(wrapped.data(), u32(wrapped.size()));
+  // The scene load's check of a whole directory.
+  std::string failure;
+  ZAnimFile::IsWholeDirectory(file, u32(image.size()), &failure);
+  ZAnimFile::IsWholeDirectory(wrapped.data(), u32(wrapped.size()), &failure);
   return 0;
 }

@@ -1,6 +1,6 @@
-// Locale files from outside: whatever the bytes hold, looking paths up in them and reading the texts
-// of what is found must stay inside the block. The paths come from the input's first bytes (up to
-// the first zero), the file from the rest.
+// Locale files from outside: whatever the bytes hold, looking paths up in them, reading the texts of
+// what is found and checking the whole tree must stay inside the block. The paths come from the
+// input's first bytes (up to the first zero), the file from the rest.
 #include <cstring>
 #include <string>
 
@@ -27,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   if (fileSize == 0) return 0;
   LocaleTree tree;
   tree.SetBlock(file, u32(fileSize));
+  std::string failure;
+  tree.IsWhole(&failure);
   // Each line is one path; the whole text is one more.
   size_t start = 0;
   for (;;) {

@@ -1,5 +1,6 @@
 #include "engine/enginedata/localetree.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,22 @@
 namespace {
 
 u32 ReadU32(const u8* at) { return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24; }
+
+constexpr u8 LeafHasFirstText = 0x1;
+constexpr u8 LeafHasSecondText = 0x2;
+// Deeper than any path a game looks up; it bounds the check's recursion on a damaged file.
+constexpr int MaxNodeDepth = 64;
+
+// Writes what did not hold to failure and answers false.
+__attribute__((format(printf, 2, 3))) bool Damaged(std::string* failure, const char* format, ...) {
+  char text[160];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (failure) *failure = text;
+  return false;
+}
 
 }  // namespace
 
@@ -44,6 +61,52 @@ void LocaleTree::SetBlock(const void* bytes, u32 size) {
   m_block = static_cast<u8*>(EngineAlloc(size));
   memcpy(m_block, bytes, size);
   m_size = size;
+}
+
+// Checks ------------------------------------------------------------------------------------------
+
+bool LocaleTree::IsWhole(std::string* failure) const {
+  return !m_block || NodeIsWhole(0, m_size, 0, failure);
+}
+
+bool LocaleTree::LeafFills(u32 start, u32 end) const {
+  u32 at = start + 1;
+  for (u8 text : {LeafHasFirstText, LeafHasSecondText}) {
+    if (!(m_block[start] & text)) continue;
+    const void* terminator = at < end ? memchr(m_block + at, 0, end - at) : nullptr;
+    if (!terminator) return false;
+    at = u32(static_cast<const u8*>(terminator) - m_block) + 1;
+  }
+  return at == end;
+}
+
+bool LocaleTree::NodeIsWhole(u32 start, u32 end, int depth, std::string* failure) const {
+  if (depth > MaxNodeDepth)
+    return Damaged(failure, "nodes nested deeper than %d at byte %u", MaxNodeDepth, start);
+  const u32 count = m_block[start];
+  if (count == 0)
+    return end == start + 1 || Damaged(failure, "the empty node at byte %u has bytes after it", start);
+  const u64 names = u64(start) + 1 + 4 * u64(count - 1);
+  if (names >= end)
+    return Damaged(failure, "the node at byte %u: its table of %u entries runs past its end", start, count);
+  const char* previous = nullptr;
+  for (u32 i = 0; i < count; ++i) {
+    const u64 name = names + (i ? ReadU32(m_block + start + 1 + 4 * (i - 1)) : 0);
+    const u64 next = i + 1 < count ? names + ReadU32(m_block + start + 1 + 4 * i) : end;
+    if (name >= next || next > end)
+      return Damaged(failure, "the node at byte %u: entry %u lies outside it or before the one ahead of it",
+                     start, i);
+    const auto* terminator = static_cast<const u8*>(memchr(m_block + name, 0, size_t(next - name)));
+    if (!terminator || u64(terminator - m_block) + 1 >= next)
+      return Damaged(failure, "the node at byte %u: entry %u has no terminated name and content", start, i);
+    const char* entry = reinterpret_cast<const char*>(m_block + name);
+    if (previous && StrCmpNoCase(previous, entry) > 0)
+      return Damaged(failure, "the node at byte %u: entry %u is out of order", start, i);
+    previous = entry;
+    const u32 content = u32(terminator - m_block) + 1;
+    if (!LeafFills(content, u32(next)) && !NodeIsWhole(content, u32(next), depth + 1, failure)) return false;
+  }
+  return true;
 }
 
 // Look-up -----------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 // damaged file gives failed look-ups, never a read outside it.
 #pragma once
 
+#include <string>
+
 #include "engine/zstdlib/ztypes.h"
 
 class LocaleResource;
@@ -40,6 +42,10 @@ class LocaleTree {
   // without a block.
   LocaleResource* GetResource(const char* path, LocaleResource* resource);
   bool IsLoaded() const { return m_block != nullptr; }
+  // Whether the block holds one whole tree: each node's table, names and contents inside the node
+  // and its names in order, each content a node or a leaf that fills it exactly. failure receives
+  // what did not hold and its byte. True without a block.
+  bool IsWhole(std::string* failure) const;
 
  private:
   // The content the path leads to; null when the path is not in the tree.
@@ -50,6 +56,10 @@ class LocaleTree {
   // Entry i's name in the node whose name area starts at the offset; null when it does not fit.
   const char* EntryName(u32 node, u32 names, u32 index) const;
   void LogMissing(const char* path) const;
+  // IsWhole for the node that fills the bytes from start to end, nested depth nodes deep.
+  bool NodeIsWhole(u32 start, u32 end, int depth, std::string* failure) const;
+  // Whether a leaf fills the bytes from start to end exactly.
+  bool LeafFills(u32 start, u32 end) const;
   void Free();
 
   u8* m_block = nullptr;

@@ -474,6 +474,17 @@ class ZEngineDataBase {
   void PrepareForLoad(SceneLoadParts& parts);
   void ReadRequiredParts(SceneLoadParts& parts);
   void ReadOptionalParts(SceneLoadParts& parts);
+  // Ends the load, naming the part, when the primitive part's header words do not fit its size.
+  void CheckPrimitivePartHeader(const u8* prm, s32 size);
+  // The locale part into the locale tree; a part that cannot be read or is damaged is said, and
+  // the scene runs on with what can be found in it.
+  void ReadSceneTexts();
+  // The anm part, when the scene has one; a damaged one is said and the sets that open still play.
+  void ReadAnimationPart();
+  // The resource list of the sup part; null, said in a line, when the part is damaged.
+  const void* SupResourceList(const u8* supData, u32 supSize);
+  // Whether the list's data holds exactly the terminated names it counts.
+  static bool NamesFill(const void* list);
   void ReadPackedGeoms(SceneLoadParts& parts);
   void MountGeometryFiles(SceneLoadParts& parts);
   void HandOverSound(SceneLoadParts& parts);

@@ -112,24 +112,50 @@ float ZEngineDataBase::SetLoadProgress(int stage, const char*, float fraction) {
 // Resource preloading -----------------------------------------------------------------------------
 
 void ZEngineDataBase::PreloadResources(const u8* supData, u32 supSize) {
-  const void* list = nullptr;
-  // The sup part comes from a file: its chunks are checked before they are read in place.
-  if (supData && supSize && ChunkImageIsValid(supData, supSize)) {
-    list = LoadLE32(supData) == ResourceListTag ? supData : ChunkImageFindChild(supData, ResourceListTag);
-  }
-  if (list) {
+  if (const void* list = SupResourceList(supData, supSize)) {
     u32 count = ChunkImageItemCount(list);
     const char* name = reinterpret_cast<const char*>(ChunkImageData(list));
-    const char* end = name + ChunkImageDataSize(list);
-    for (u32 i = 1; i <= count && name < end; ++i) {
-      size_t length = strnlen(name, size_t(end - name));
-      if (name + length == end) break;
+    for (u32 i = 1; i <= count; ++i) {
       SetLoadProgress(1, nullptr, float(i) / float(count));
       if (SuffixCompareNoCase(name, "mbi") != 0 && SuffixCompareNoCase(name, "loc") != 0) PreloadFile(name);
-      name += length + 1;
+      name += strlen(name) + 1;
     }
   }
   ResolveClassInfos();
+}
+
+// The sup part: a chunk image of the part's size whose root is the resource list or holds it, the
+// list's items one terminated file name each.
+const void* ZEngineDataBase::SupResourceList(const u8* supData, u32 supSize) {
+  const void* list = nullptr;
+  const char* failure = nullptr;
+  if (!supData || supSize == 0) {
+    failure = "it is empty";
+  } else if (!ChunkImageIsValid(supData, supSize) || (LoadLE32(supData + 4) & CHUNK::SizeMask) != supSize) {
+    failure = "its chunks do not fill it";
+  } else if (list = LoadLE32(supData) == ResourceListTag ? supData
+                                                         : ChunkImageFindChild(supData, ResourceListTag);
+             !list) {
+    failure = "it has no resource list";
+  } else if (!NamesFill(list)) {
+    failure = "its resource list does not hold the names it counts";
+  }
+  if (!failure) return list;
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged sup part %s: %s; nothing is loaded ahead",
+                                  GetScenePartPath("sup").c_str(), failure);
+  return nullptr;
+}
+
+bool ZEngineDataBase::NamesFill(const void* list) {
+  const char* name = reinterpret_cast<const char*>(ChunkImageData(list));
+  const char* end = name + ChunkImageDataSize(list);
+  for (u32 i = 0, count = ChunkImageItemCount(list); i < count; ++i) {
+    const size_t length = strnlen(name, size_t(end - name));
+    if (name + length == end) return false;
+    name += length + 1;
+  }
+  // The data is padded to whole words.
+  return end - name < 4;
 }
 
 // Loaders -----------------------------------------------------------------------------------------

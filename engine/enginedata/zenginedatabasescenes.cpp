@@ -6,6 +6,7 @@
 // While scenes load, the fatal-error hook ends the load with an exception instead of the program;
 // the failed scene is taken down where the requests are processed and the error scene requested,
 // so nothing carries on with a half-built scene.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zdrawbase.h"
+#include "engine/drawing/zprimrecord.h"
 #include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
@@ -37,6 +39,7 @@
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
+#include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zcompressedbuffer.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
@@ -531,34 +534,85 @@ void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
     SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", GetScenePartPath("prm").c_str());
     AbortLoad("the prm file is read whole");
   }
+  CheckPrimitivePartHeader(parts.prm.get(), prmSize);
+}
+
+// The part opens with two words: the template table's offset (0: none) and the end of the scene's
+// records, which is the part's size. Records made at run time go behind that end: a smaller end
+// would have them overwrite the scene's own.
+void ZEngineDataBase::CheckPrimitivePartHeader(const u8* prm, s32 size) {
+  // An empty part is a scene without primitives.
+  if (size == 0) return;
+  const char* failure = nullptr;
+  char text[128];
+  if (u32(size) < 2 * 4) {
+    failure = "it is shorter than its two header words";
+  } else if (const u32 end = LoadLE32(prm + ZPrimRecord::StaticEndAt); end != u32(size)) {
+    snprintf(text, sizeof text, "its header ends its records at byte %u, %s the part's end (%d bytes)", end,
+             end > u32(size) ? "past" : "short of", size);
+    failure = text;
+  } else if (const u32 table = LoadLE32(prm + ZPrimRecord::TemplateTableAt);
+             table != 0 && (table < 2 * 4 || u64(table) + 4 > u64(size))) {
+    snprintf(text, sizeof text, "its template table at byte %u lies outside it", table);
+    failure = text;
+  }
+  if (!failure) return;
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged primitive part %s: %s", GetScenePartPath("prm").c_str(),
+                                  failure);
+  AbortLoad("the primitive part's header fits it");
 }
 
 void ZEngineDataBase::ReadOptionalParts(SceneLoadParts& parts) {
-  if (m_localeTree) {
-    zstring locale = GetScenePartPath("loc");
-    // A scene may come without texts; one whose texts are there but cannot be read is told of.
-    if (locale.length() && !m_localeTree->Load(locale.c_str()) && SysFile && SysFile->Exists(locale.c_str()))
-      SysCom->SetSource(ZSRC)->Printf(
-          "ERROR: The scene's texts %s could not be read; check that the file is readable, or "
-          "install the game again",
-          locale.c_str());
-  }
+  if (m_localeTree) ReadSceneTexts();
   if (parts.sound && (parts.sndSize = GetSndSize()) != -1) {
     ZSysMemColour tag(SoundColour);
     parts.snd.reset(ReadWholePart(&ZEngineDataBase::ReadSnd, parts.sndSize, "snd"));
   }
-  if (s32 anmSize = GetAnmSize(); anmSize > 0) {
-    ZSysMemColour tag(AnimationColour);
-    EngineFree(m_animData);
-    m_animData = nullptr;
-    m_animData = ReadWholePart(&ZEngineDataBase::ReadAnm, anmSize, "anm");
-    m_animSize = u32(anmSize);
-  }
+  ReadAnimationPart();
   LoadRenderCollision();
   LoadObjectCollision();
   LoadCollisionOctree();
   LoadStripTree();
   LoadSoundGraph();
+}
+
+void ZEngineDataBase::ReadSceneTexts() {
+  zstring locale = GetScenePartPath("loc");
+  if (!locale.length()) return;
+  if (!m_localeTree->Load(locale.c_str())) {
+    // A scene may come without texts; one whose texts are there but cannot be read is told of.
+    if (SysFile && SysFile->Exists(locale.c_str()))
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: The scene's texts %s could not be read; check that the file is readable, or "
+          "install the game again",
+          locale.c_str());
+    return;
+  }
+  std::string failure;
+  // Look-ups stay inside the block whatever it holds: the texts still found are shown.
+  if (!m_localeTree->IsWhole(&failure))
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged locale part %s: %s", locale.c_str(), failure.c_str());
+}
+
+void ZEngineDataBase::ReadAnimationPart() {
+  const s32 anmSize = GetAnmSize();
+  std::string failure = "it is empty";
+  if (anmSize > 0) {
+    ZSysMemColour tag(AnimationColour);
+    EngineFree(m_animData);
+    m_animData = nullptr;
+    m_animData = ReadWholePart(&ZEngineDataBase::ReadAnm, anmSize, "anm");
+    m_animSize = u32(anmSize);
+    // Sets are checked again as they open: the sets that do still play.
+    if (ZAnimFile::IsWholeDirectory(m_animData, m_animSize, &failure)) return;
+  } else if (anmSize < 0) {
+    // A scene may come without animations; one whose animations are there but cannot be read is told of.
+    const zstring path = GetScenePartPath("anm");
+    if (!SysFile || !path.length() || !SysFile->Exists(path.c_str())) return;
+    failure = "it cannot be read";
+  }
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged animation part %s: %s", GetScenePartPath("anm").c_str(),
+                                  failure.c_str());
 }
 
 void ZEngineDataBase::ReadPackedGeoms(SceneLoadParts& parts) {

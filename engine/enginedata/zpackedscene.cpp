@@ -179,6 +179,8 @@ bool ZPackedScene::ValidateRecord(u32 index) {
   if (!Fits(record, RecordBytes)) return Fail("object record outside the block", index);
   for (u32 w = 0; w < RecordWords; ++w) m_records[index].words[w] = Word(record + w * 4);
   if (!IsBufText(Field(index, Name))) return Fail("object name outside the buf data", index);
+  // Scripts and links find objects by name: a name zeroed away loses the object for them.
+  if (m_buf[Field(index, Name)] == 0) return Fail("object without a name in the buf data", index);
   if (!Fits(Field(index, Matrix), 36) || !Fits(Field(index, Position), 12))
     return Fail("object transform outside the block", index);
   if (u32 routines = Field(index, Routines)) {

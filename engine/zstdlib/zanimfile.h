@@ -21,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/zstdlib/zquat.h"
@@ -156,6 +157,10 @@ class ZAnimFile : public ZAnimFileBase {
   // a directory without the name, a damaged directory or a damaged set.
   bool OpenSet(const u8** fit, const char* name, u32 skeletonKey, u32 boneCount, const void* directory,
                u32 size);
+  // Whether a packed animation directory of size bytes is whole: one chunk image of that size, each
+  // set named and holding a file that passes the checks a set opens with. failure receives what did
+  // not hold.
+  static bool IsWholeDirectory(const void* directory, u32 size, std::string* failure);
   bool IsOpenSet() const { return m_setName != nullptr; }
   // The set's name as the directory holds it; null while no set is open.
   const char* GetAnimData() const { return m_setName; }

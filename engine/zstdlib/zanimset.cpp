@@ -3,6 +3,7 @@
 // zanimfile.cpp.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/chunk.h"
@@ -126,6 +127,25 @@ bool ZAnimFile::OpenSet(const u8** fit, const char* name, u32 skeletonKey, u32 b
   m_fitData = table;
   if (fit) *fit = table;
   ListAsOpen();
+  return true;
+}
+
+bool ZAnimFile::IsWholeDirectory(const void* directory, u32 size, std::string* failure) {
+  if (!directory || size < 8 || !ChunkImageIsValid(directory, size) ||
+      (LoadLE32(Bytes(directory) + 4) & CHUNK::SizeMask) != size) {
+    *failure = "its chunks do not fill it";
+    return false;
+  }
+  const void* set = ChunkImageFirstChild(directory);
+  for (u32 i = 0, count = ChunkImageChildCount(directory); i < count; ++i, set = NextSibling(set)) {
+    ZAnimFile file;
+    const bool whole = file.TakeSet(set);
+    file.CloseSet();
+    if (whole) continue;
+    const char* name = DataName(set);
+    *failure = "its set " + std::to_string(i + 1) + " (\"" + (name ? name : "") + "\") does not open";
+    return false;
+  }
   return true;
 }
 

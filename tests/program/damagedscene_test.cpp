@@ -173,6 +173,58 @@ INSTANTIATE_TEST_SUITE_P(
                    SetMeshField<u32, ZPrimRecord::VerticesAt, 0x7FFFFFF0>, "has its vertex array"}),
     [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
 
+// A part of a sample scene whose own header or tables do not fit it: the load says so in a line
+// naming the part; a scene that cannot be built from it goes to the load error, the others run on
+// with what still reads (texts shown by their keys, nothing loaded ahead, the sets that open).
+struct SamplePartDamage {
+  const char* name;
+  const char* scene;  // below SCENES, without its extension
+  const char* part;
+  void (*damage)(Bytes& bytes);
+  const char* expectedLine;
+  bool endsLoad;
+};
+
+class DamagedSamplePart : public ::testing::TestWithParam<SamplePartDamage> {};
+
+TEST_P(DamagedSamplePart, IsSaidNamingThePart) {
+  const SamplePartDamage& damage = GetParam();
+  ProgramRun run;
+  const std::string file = std::string(damage.scene) + "." + damage.part;
+  const std::string path = run.ProjectPath() + "/SCENES/" + file;
+  Bytes bytes = ReadBytes(path);
+  ASSERT_FALSE(bytes.empty()) << path;
+  damage.damage(bytes);
+  WriteBytes(path, bytes);
+  run.Scene(damage.scene).Option("AutoExit 0.3");
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains(damage.expectedLine)) << run.Output();
+  // The packed scene (the gms part with the buf part's names) is named by its gms part.
+  const bool packed = std::string(damage.part) == "buf";
+  EXPECT_TRUE(
+      run.OutputContains(std::string(damage.scene) + (packed ? ".gms" : "." + std::string(damage.part))))
+      << run.Output();
+  EXPECT_EQ(run.OutputContains("Fatal error while scene"), damage.endsLoad) << run.Output();
+}
+
+void ZeroHeader(Bytes& b) { std::fill(b.begin(), b.begin() + std::min<long>(long(b.size()), 64), u8(0)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DamagedSamplePart,
+    ::testing::Values(
+        // Walls, floor and characters would not be drawn, only the HUD over black.
+        SamplePartDamage{"LevelPrimitivesHeaderZeroed", "SampleLevel", "prm", ZeroHeader,
+                         "ERROR: Damaged primitive part", true},
+        SamplePartDamage{"LevelTextsCutToHalf", "SampleLevel", "loc",
+                         [](Bytes& b) { b.resize(b.size() / 2); }, "ERROR: Damaged locale part", false},
+        SamplePartDamage{"DepotNamesZeroed", "SampleDepot", "buf", ZeroHeader,
+                         "object without a name in the buf data", true},
+        SamplePartDamage{"DepotAnimationsCutToHalf", "SampleDepot", "anm",
+                         [](Bytes& b) { b.resize(b.size() / 2); }, "ERROR: Damaged animation part", false},
+        SamplePartDamage{"SampleResourceListHeaderZeroed", "Sample", "sup", ZeroHeader,
+                         "ERROR: Damaged sup part", false}),
+    [](const ::testing::TestParamInfo<SamplePartDamage>& info) { return std::string(info.param.name); });
+
 // The front end's window resources on their own: a resource of the sprite system (its record and its
 // data in a scene's primitive part) damaged while the rest of the part is whole. A resource refused is
 // said in a line and the screens go on without it (the loading screen swaps itself for the menu, the

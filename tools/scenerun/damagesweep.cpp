@@ -3,7 +3,7 @@
 // read it are loaded one after the other and a few frames of each are drawn, and the file is put
 // back; the engine stays up for all of them, so one process goes over many copies.
 //
-//   damage_sweep <project folder> <scene>[,<scene>...] <file>...
+//   damage_sweep [--pictures] <project folder> <scene>[,<scene>...] <file>...
 //
 // Files are named below the project folder. For each copy the sweep prints what it is about to do,
 // then what came of it: "ran" (nothing logged as an error), "ran with: <the first error line>" or
@@ -11,7 +11,10 @@
 // the copies. A copy that ends the program (a trap, a signal, a sanitizer report) ends the sweep at the line
 // that names it; the warnings and errors of the engine's teardown follow the copies ("At the end: ..."), so
 // blocks of the engine's heap that a copy kept show too. The exit code is 0 once every copy was played, 2 for
-// a wrong command line.
+// a wrong command line. With --pictures, each scene's last picture of a copy that ran without a line is
+// compared with the whole file's: "ran, picture changed (<pixels> of <all>)" names damage that a player
+// sees and nothing said, and the last line counts those copies.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/drawing/zrenderdraw.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tools/scenerun/sceneplayer.h"
 
@@ -104,8 +108,55 @@ std::vector<std::string> SplitScenes(const std::string& list) {
 }
 
 struct Counts {
-  int ran = 0, ranWithErrors = 0, refused = 0;
+  int ran = 0, ranWithErrors = 0, refused = 0, changedSilently = 0;
 };
+
+constexpr size_t TgaHeaderBytes = 18;
+
+// The picture the window shows, as its screenshot file holds it; empty without a window.
+Bytes Picture(const fs::path& folder) {
+  ZRenderDraw* window = FirstRenderWindow();
+  if (!window) return {};
+  const fs::path file = folder / "sweep-picture.tga";
+  fs::remove(file);
+  window->Screenshot(file.string().c_str());
+  Bytes picture = ReadFile(file);
+  fs::remove(file);
+  return picture;
+}
+
+// The scenes played one after the other, the picture each left.
+std::vector<Bytes> PlayScenes(ScenePlayer& player, const std::vector<std::string>& scenes, bool pictures,
+                              const fs::path& folder) {
+  std::vector<Bytes> shown;
+  for (const std::string& scene : scenes) {
+    player.Play(scene, FramesRun);
+    if (pictures) shown.push_back(Picture(folder));
+  }
+  return shown;
+}
+
+// The pixels that differ between two pictures of one size (all of them for pictures of two sizes).
+size_t DifferingPixels(const Bytes& a, const Bytes& b) {
+  const size_t pixels = std::max(a.size(), b.size()) / 4;
+  if (a.size() != b.size() || a.size() < TgaHeaderBytes) return pixels;
+  size_t differing = 0;
+  for (size_t at = TgaHeaderBytes; at + 4 <= a.size(); at += 4)
+    differing += !std::equal(a.begin() + long(at), a.begin() + long(at) + 4, b.begin() + long(at));
+  return differing;
+}
+
+// Of a copy that ran without a line: how its pictures differ from the whole file's.
+std::string PictureOutcome(const std::vector<Bytes>& whole, const std::vector<Bytes>& copy, Counts* counts) {
+  size_t differing = 0, all = 0;
+  for (size_t i = 0; i < whole.size() && i < copy.size(); ++i) {
+    differing += DifferingPixels(whole[i], copy[i]);
+    all += whole[i].size() > TgaHeaderBytes ? (whole[i].size() - TgaHeaderBytes) / 4 : 0;
+  }
+  if (differing == 0) return "";
+  ++counts->changedSilently;
+  return ", picture changed (" + std::to_string(differing) + " of " + std::to_string(all) + ")";
+}
 
 // What came of the copy, from the lines it left.
 std::string Outcome(Counts* counts) {
@@ -132,16 +183,24 @@ void Restore(const fs::path& file, const Bytes& original) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    fprintf(stderr, "usage: %s <project folder> <scene>[,<scene>...] <file>...\n", argv[0]);
+  const bool pictures = argc > 1 && std::string(argv[1]) == "--pictures";
+  const int first = pictures ? 2 : 1;
+  if (argc < first + 3) {
+    fprintf(stderr, "usage: %s [--pictures] <project folder> <scene>[,<scene>...] <file>...\n", argv[0]);
     return 2;
   }
-  const fs::path project = argv[1];
-  const std::vector<std::string> scenes = SplitScenes(argv[2]);
+  const fs::path project = argv[first];
+  const std::vector<std::string> scenes = SplitScenes(argv[first + 1]);
   Counts counts;
   {
     ScenePlayer player(project.string(), KeepLine);
-    for (int arg = 3; arg < argc; ++arg) {
+    // Played twice: the second time is the one compared with, the engine as warm as for the copies.
+    std::vector<Bytes> whole;
+    if (pictures) {
+      PlayScenes(player, scenes, pictures, project);
+      whole = PlayScenes(player, scenes, pictures, project);
+    }
+    for (int arg = first + 2; arg < argc; ++arg) {
       const fs::path file = project / argv[arg];
       const Bytes original = ReadFile(file);
       for (const Damage& damage : Damages()) {
@@ -149,8 +208,10 @@ int main(int argc, char** argv) {
         fflush(stdout);
         damage.make(file, original);
         g_lines.clear();
-        for (const std::string& scene : scenes) player.Play(scene, FramesRun);
-        printf("%s\n", Outcome(&counts).c_str());
+        const std::vector<Bytes> shown = PlayScenes(player, scenes, pictures, project);
+        std::string outcome = Outcome(&counts);
+        if (pictures && outcome == "ran") outcome += PictureOutcome(whole, shown, &counts);
+        printf("%s\n", outcome.c_str());
         Restore(file, original);
       }
     }
@@ -162,5 +223,6 @@ int main(int argc, char** argv) {
   printf("%d damaged copies: %d ran, %d ran with errors, %d refused\n",
          counts.ran + counts.ranWithErrors + counts.refused, counts.ran, counts.ranWithErrors,
          counts.refused);
+  if (pictures) printf("%d copies changed the picture without a line\n", counts.changedSilently);
   return 0;
 }
