@@ -396,7 +396,9 @@ void CPlayerProfile::LoadFromStore() {
 
 void CPlayerProfile::SetResumeZone() {
   char area[4] = {m_zoneCode[0], m_zoneCode[1], m_zoneCode[2], 0};
-  if (m_missions.IsAreaComplete(area)) {
+  if (!NamesZone()) {
+    // A level of no zone (one started on its own) keeps the zone "Continue" resumes in.
+  } else if (m_missions.IsAreaComplete(area)) {
     char resume[5] = {'C', '0', char(AreaDigit() + 1), 'R', 0};
     m_stats.SetResumeZone(resume);
     m_clues.Reset();

@@ -136,6 +136,11 @@ class CPlayerProfile {
   // The area digit of the zone code; 0 when the code is shorter.
   char AreaDigit() const { return m_zoneCode[2]; }
   bool InHub() const { return m_zoneCode[3] == 'R'; }
+  // The zone code is a zone's: "C0", the area digit and the sub-zone's letter.
+  bool NamesZone() const {
+    return m_zoneCode[0] == 'C' && m_zoneCode[1] == '0' && m_zoneCode[2] >= '0' && m_zoneCode[2] <= '9' &&
+           m_zoneCode[3] >= 'A' && m_zoneCode[3] <= 'Z';
+  }
   void PickAreaEightComments(CDebriefing* out);
 
   char m_zoneCode[ZoneCodeSize] = {};

@@ -446,6 +446,13 @@ class ZEngineDataBase {
   void SwitchToErrorScene();
   // Replaces every scene with the one named and loads it at once.
   void LoadInPlaceOfAll(const char* name);
+  // The scenes a failed load falls back on: none (the failed scene is the first to fail), the error
+  // scene, the loader scene.
+  enum class Fallback { None, ErrorScene, Loader };
+  // The fallback the failed load of the scene m_sceneName names goes to.
+  Fallback NextFallback() const;
+  // Whether m_sceneName is the file of the scene of that name.
+  bool IsSceneFile(const char* name) const;
   void MountSceneArchive();
   void DropSceneArchives();
   void RunOptionCommands();
@@ -630,8 +637,10 @@ class ZEngineDataBase {
   static void (*s_hookBeforeLoad)();
   static bool s_optionCommandsPending;
   // The scene a failed load is falling back on, while it loads: none, the error scene, the loader.
-  enum class Fallback { None, ErrorScene, Loader };
   static Fallback s_fallback;
+  // The last scene loaded is the error scene: a scene its window leads to that fails goes on down
+  // the fallback chain.
+  bool m_errorSceneShown = false;
   u8 m_lightDisplay = 0;
   u8 m_soundDisplay = 0;
   u8 m_cameraDisplay = 0;

@@ -252,6 +252,7 @@ bool ZEngineDataBase::ProcessPushRequests() {
           AbandonSceneLoad(record, true);
           return false;
         }
+        m_errorSceneShown = IsSceneFile(ErrorSceneName);
       } catch (const ZSceneLoadAborted& aborted) {
         SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while scene %s was loaded%s", record->name,
                                         AtCheck(aborted).c_str());
@@ -282,11 +283,11 @@ void ZEngineDataBase::AbandonSceneLoad(SceneRecord* record, bool pushed) {
 void ZEngineDataBase::SwitchToErrorScene() {
   // Each fallback is tried once, from within the load of the one before it: the player is never
   // left without a scene, and a project without any loadable one ends the program.
-  const Fallback failed = s_fallback;
+  const Fallback failed = NextFallback();
   struct Restore {
     Fallback previous;
     ~Restore() { s_fallback = previous; }
-  } restore{failed};
+  } restore{s_fallback};
   switch (failed) {
     case Fallback::None:
       GlobalCom.SetTextTyped("strErrorScene", m_sceneName.c_str(), COMTYPE_STRING);
@@ -294,9 +295,14 @@ void ZEngineDataBase::SwitchToErrorScene() {
       LoadInPlaceOfAll(ErrorSceneName);
       break;
     case Fallback::ErrorScene:
-      SysCom->SetSource(ZSRC)->Printf(
-          "ERROR: The error scene %s could not be loaded; back to the loader scene %s", ErrorSceneName,
-          LoaderSceneName);
+      if (s_fallback == Fallback::None)
+        SysCom->SetSource(ZSRC)->Printf(
+            "ERROR: The scene %s the error scene led to could not be loaded; back to the loader scene %s",
+            m_sceneName.c_str(), LoaderSceneName);
+      else
+        SysCom->SetSource(ZSRC)->Printf(
+            "ERROR: The error scene %s could not be loaded; back to the loader scene %s", ErrorSceneName,
+            LoaderSceneName);
       s_fallback = Fallback::Loader;
       LoadInPlaceOfAll(LoaderSceneName);
       break;
@@ -308,6 +314,17 @@ void ZEngineDataBase::SwitchToErrorScene() {
       if (SysInterface) SysInterface->RequestQuit();
       break;
   }
+}
+
+ZEngineDataBase::Fallback ZEngineDataBase::NextFallback() const {
+  if (s_fallback != Fallback::None || !m_errorSceneShown) return s_fallback;
+  // The error window led to the scene that failed: showing that window again would loop the player,
+  // so the chain goes on below it, and ends when the scene that failed was the loader scene.
+  return IsSceneFile(LoaderSceneName) ? Fallback::Loader : Fallback::ErrorScene;
+}
+
+bool ZEngineDataBase::IsSceneFile(const char* name) const {
+  return StrCmpNoCase(m_sceneName.c_str(), SceneFileOf(name).c_str()) == 0;
 }
 
 void ZEngineDataBase::LoadInPlaceOfAll(const char* name) {

@@ -269,6 +269,19 @@ TEST_F(PlayerProfileTest, AnAreaWithEveryFlagSetResumesInTheNextHubAndResetsTheC
   EXPECT_EQ(profile.GetMissionVar("FirstTimeInZone"), 0);
 }
 
+// A level whose scene names no zone (level "NA", or no level yet) leaves the zone "Continue" resumes
+// in as it was.
+TEST_F(PlayerProfileTest, ALevelOfNoZoneKeepsTheResumeZone) {
+  for (const char* zone : {"NA", "", "C0"}) {
+    SCOPED_TRACE(zone);
+    CPlayerProfile profile;
+    profile.GetStats()->SetResumeZone("C02R");
+    profile.EnterZone(zone);
+    profile.SetResumeZone();
+    EXPECT_STREQ(profile.GetStats()->GetResumeZone(), "C02R");
+  }
+}
+
 struct AreaFlagsCase {
   const char* zone;
   s32 flagB;

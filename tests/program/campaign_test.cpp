@@ -3,7 +3,9 @@
 // the sub-zone map's "Objectives" page and back, and "Start", which loads the store: the sample
 // level, through the sub-zone's loading screen. Won as the scripted player wins it, the store ends
 // on its completed screen, whose "Continue" leads back to the hub, where the store is done. And a new
-// profile's way: the tutorial played through, act by act, then the store from the hub.
+// profile's way: the tutorial played through, act by act, then the store from the hub. And the area's
+// end: a new game in the area wins both its sub-zones, and the last completed screen leads through
+// the news that closes the area and the credits back to the game menu.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -11,9 +13,13 @@
 
 #include "tests/common/campaignkeys.h"
 #include "tests/common/programrun.h"
+#include "tests/program/depotplay.h"
 #include "tests/program/playscript.h"
+#include "tools/samplescene/samplecredits.h"
+#include "tools/samplescene/sampledepotend.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplehub.h"
+#include "tools/samplescene/samplelevelshortcuts.h"
 #include "tools/samplescene/samplesubzoneend.h"
 #include "tools/samplescene/sampletutorial.h"
 #include "tools/samplescene/sampletutorialscript.h"
@@ -27,6 +33,7 @@ namespace campaignprogram {
 constexpr int NewProfileHeroHealth = 500;
 
 constexpr const char* StoreLoader = "Singleplayer\\C02A\\Loader";
+constexpr const char* DepotLoader = "Singleplayer\\C02B\\Loader";
 
 // The scenes were loaded in this order (others between them).
 void ExpectPushedInOrder(const ProgramRun& run, std::initializer_list<const char*> scenes) {
@@ -153,6 +160,52 @@ TEST(CampaignProgram,
   // zone map after it and the depot's map.
   for (const char* picture : {"pic0006.tga", "pic0010.tga", "pic0011.tga", "pic0012.tga"})
     EXPECT_EQ(run.Screenshot(picture).width, ProgramRun::Width) << picture;
+}
+
+// "New game in an area" from the campaign menu: the area's new profile starts at its hub. There the
+// store is won as the scripted player wins it, and from the hub again the depot's chain; climbing into
+// its manhole completes the area, so the completed screen's "Continue" leaves for the news that closes
+// it, whose report comes up; the news plays to its end and leads to the credits, which roll to their
+// end and back to the game menu. No scene along the way is missing.
+TEST(CampaignProgram, BothSubZonesWonCloseTheAreaWithItsNewsThenTheCreditsAndTheGameMenu) {
+  const std::string win = StoreWinLines(CampaignKeys::Loading, NewProfileHeroHealth);
+  ASSERT_NE(win.find("Objective met"), std::string::npos) << win;
+  // A film waits two seconds before its first cut; the news's cut is film frames of 25 a second, the
+  // run's 50; the credits roll for about 20 seconds.
+  constexpr int NewsFrames = 100 + int(SampleTvStudio::Frames) * 2, CreditsFrames = 100 + 1500;
+  CampaignKeys keys =
+      CampaignKeys::After(std::string("1 wait window ") + SampleFrontEnd::GameMenu + " within 600\n");
+  keys.On(SampleFrontEnd::GameMenu, {"Left", "Left", "Return"})
+      .On("CampaignMenu", {"Down", "Down", "Return"})
+      .On(SampleLevelShortcuts::StartZoneName, {"Return"})
+      .On(SampleFrontEnd::NewMenu, {"Return"})
+      .On("CampMenu", {"Return"}, CampaignKeys::Loading)
+      .On("ZoneMap", {"Return"})
+      .On("SubZoneMap", {"Left", "Left", "Return"})
+      .Lines(win)
+      .On(SampleSubZoneEnd::WindowName, {"Return"})
+      .On("CampMenu", {"Return"}, CampaignKeys::Loading)
+      .On("ZoneMap", {"Right", "Return"})
+      .On("SubZoneMap", {"Left", "Left", "Return"})
+      .Lines(DepotPlay::TheChainAsSubZone(CampaignKeys::Loading))
+      .On(SampleDepotEnd::SewerMenuName, {}, DepotPlay::SewerMenuWithin)
+      .When(std::string("notice ") + SampleDepotEnd::TakenText, {"Return"}, 10)
+      .On(SampleSubZoneEnd::WindowName, {"Return"})
+      .When(std::string("says ") + SampleTvStudio::FirstLineName + " " + SampleTvStudio::AreaTwoNews.lines[0],
+            {}, CampaignKeys::Loading)
+      .When(std::string("shown ") + SampleCredits::RollName, {}, NewsFrames)
+      .On(SampleFrontEnd::GameMenu, {}, CreditsFrames)
+      .End();
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene).Script(keys.script).HangGuard(3000);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("could not be loaded")) << run.Output();
+  // The news shows its own texts.
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource MovieCuts")) << run.Output();
+  ExpectPushedInOrder(run, {SampleHub::HubLoader, StoreLoader, SampleSubZoneEnd::Scene, SampleHub::HubScene,
+                            DepotLoader, SampleDepotEnd::Scene, SampleTvStudio::AreaTwoScene,
+                            SampleCredits::FilmScene, SampleFrontEnd::LoaderScene});
 }
 
 }  // namespace campaignprogram

@@ -1,6 +1,6 @@
 // Every damaged copy of each file of the sample content (the sample scene, the level, the front end
-// and the scenes between them, the error scene, their scripts and the stream file): cut to nothing,
-// to half or by one byte, its header zeroed, a folder in its place, bytes flipped by three seeds.
+// and the scenes between them, the error scene, the films, their scripts and the stream file): cut to
+// nothing, to half or by one byte, its header zeroed, a folder in its place, bytes flipped by three seeds.
 // Each copy is played by the damage sweep (tools/scenerun), which loads the scenes that read the
 // file in the engine as the program does and draws a few frames of them: a copy either runs or is
 // refused with its line, none ends the sweep with a signal, a trap or a sanitizer report, and none
@@ -84,12 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         ContentGroup{"ErrorScene", "AllLevels\\ScratchedDisc", {{"SCENES/AllLevels", ""}}}),
     GroupName);
 
-// The intro film and the credits film.
-INSTANTIATE_TEST_SUITE_P(Films, DamagedContent,
-                         ::testing::Values(ContentGroup{
-                             "Films",
-                             "LW-Intro,Cutscenes\\MovieCuts\\LW_MC10\\Loader",
-                             {{"SCENES", "LW-Intro."}, {"SCENES/Cutscenes/MovieCuts/LW_MC10", ""}}}),
-                         GroupName);
+// The intro film and the credits film; the two news films on the TV studio's layer.
+INSTANTIATE_TEST_SUITE_P(
+    Films, DamagedContent,
+    ::testing::Values(ContentGroup{"Films",
+                                   "LW-Intro,Cutscenes\\MovieCuts\\LW_MC10\\Loader",
+                                   {{"SCENES", "LW-Intro."}, {"SCENES/Cutscenes/MovieCuts/LW_MC10", ""}}},
+                      ContentGroup{
+                          "News",
+                          "Cutscenes\\MovieCuts\\LW_MC01B\\Loader,Cutscenes\\MovieCuts\\LW_MC02\\Loader",
+                          {{"SCENES/Cutscenes/MovieCuts/LW_MC01B", ""},
+                           {"SCENES/Cutscenes/MovieCuts/LW_MC02", ""}}}),
+    GroupName);
 
 }  // namespace

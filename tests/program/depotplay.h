@@ -47,6 +47,22 @@ inline std::string TheChain(const std::string& look = "") {
          "+30 down D\n+150 up D\n+155 tap E\n" + at(ManholeOpened);
 }
 
+// Frames from the chain's last wait (the gate's notice) within which the manhole's opening has
+// ended on the sewer menu.
+constexpr int SewerMenuWithin = ManholeOpened + 300;
+// Frames from the sub-zone's first frame by which the hero has climbed out of its sewer.
+constexpr int ClimbedOut = 80;
+
+// The depot played as the hub's sub-zone, from its loading screen (the hero there within the frames
+// given) to the manhole opened: the loading screen swaps itself for the depot, whose hero lives from
+// its first frame: Escape two frames later skips the cut. Entered as a sub-zone is, the hero first
+// climbs out of the sewer at his start (a second and a fifth of its animation), and the chain starts
+// once he has.
+inline std::string TheChainAsSubZone(int heroWithin) {
+  return "+1 wait health Hero > 0 within " + std::to_string(heroWithin) + "\n+2 tap Escape\n+" +
+         std::to_string(ClimbedOut) + " wait health Hero > 0 within 10\n" + TheChain();
+}
+
 // The run set to play the script on the depot with the console on (for its place prints), ending
 // after the seconds given.
 inline ProgramRun& Depot(ProgramRun& run, const std::string& script, double seconds) {

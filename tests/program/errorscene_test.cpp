@@ -80,6 +80,33 @@ TEST(ErrorSceneProgram, ASceneThatCannotBeLoadedIsSaidAndItsWindowLeadsBackToThe
   EXPECT_GT(window.PixelsNear(0xFFFFFF, 8), 600) << "the window's letters";
 }
 
+// The loader scene damaged (its buf part cut short): the run starts on it, so the error
+// window comes up, and its button leads to the loader scene again. That fails too: rather than the
+// error window once more, round and round, the program ends saying so.
+TEST(ErrorSceneProgram, ADamagedLoaderSceneEndsTheProgramRatherThanLoopingOnTheErrorWindow) {
+  ProgramRun run;
+  const std::filesystem::path buf = std::filesystem::path(run.ProjectPath()) / "SCENES" /
+                                    (std::string(SampleFrontEnd::LoaderScene) + ".buf");
+  ASSERT_TRUE(std::filesystem::exists(buf)) << buf;
+  std::filesystem::resize_file(buf, 8);
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(std::string("1 wait window ") + SampleErrorScene::WindowName +
+              " within 600\n"
+              "+5 tap Return\n"
+              "+600 end\n")
+      .Option("AutoExit 60")
+      .HangGuard(600);
+  EXPECT_EQ(run.Run(), ZEngineDataBase::NoSceneExitCode) << run.Output();
+  EXPECT_TRUE(run.OutputContains("ERROR: The loader scene StartLoader could not be loaded either"))
+      << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+  ExpectLinesInOrder(run, {PushLine(SampleErrorSceneName), PushLine(SampleFrontEnd::LoaderScene)});
+  const size_t again = run.Output().find(PushLine(SampleErrorSceneName));
+  EXPECT_EQ(run.Output().find(PushLine(SampleErrorSceneName), again + 1), std::string::npos)
+      << "the error window came up once\n"
+      << run.Output();
+}
+
 // Scenes missing from the project: the run starts on a scene that is not there either.
 struct MissingCase {
   const char* name;

@@ -37,11 +37,7 @@ namespace depotend {
 
 using End = SampleDepotEnd;
 
-// Frames from the chain's last wait (the gate's notice) within which the manhole's opening has
-// ended on the sewer menu.
-constexpr int SewerMenuWithin = DepotPlay::ManholeOpened + 300;
-// Frames from the sub-zone's first frame by which the hero has climbed out of its sewer.
-constexpr int ClimbedOut = 80;
+using DepotPlay::SewerMenuWithin;
 // A window leaving the depot darkens the screen with its fader first: shown as the window gives way,
 // almost black a few frames before the darkening's end.
 const std::string Darkening = std::string("shown ") + SampleScreenFader::Name;
@@ -121,12 +117,7 @@ TEST(SampleDepotEndProgram, StartedOnItsOwnTheChainOpensTheSewerWhichLeadsToTheL
 }
 
 TEST(SampleDepotEndProgram, PlayedFromTheHubTheSewerEndsOnTheCompletedScreenAndTheHubHasTheDepotDone) {
-  // The depot's loading screen swaps itself for the depot, whose hero lives from its first frame:
-  // Escape two frames later skips the cut. Entered as a sub-zone is, the hero first climbs out of
-  // the sewer at his start (a second and a fifth of its animation), and the chain starts once he has.
-  const std::string depot = "+1 wait health Hero > 0 within " + std::to_string(CampaignKeys::Loading) +
-                            "\n+2 tap Escape\n+" + std::to_string(ClimbedOut) +
-                            " wait health Hero > 0 within 10\n" + DepotPlay::TheChain();
+  const std::string depot = DepotPlay::TheChainAsSubZone(CampaignKeys::Loading);
   CampaignKeys keys;
   // On the zone map Right leads from the store to the depot; on its sub-zone map Left twice from
   // "Back" reaches "Start".

@@ -18,6 +18,7 @@
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescreenfader.h"
 #include "tools/samplescene/samplesubzoneend.h"
+#include "tools/samplescene/sampletvstudio.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
@@ -120,6 +121,8 @@ bool SampleHub::Write(const std::string& projectFolder) {
     if (!SampleFrontEnd::WriteSceneLoader(scenes, loader.c_str(), zone.scene)) return false;
   }
   if (!SampleLevel::WriteSubZone(projectFolder) || !SampleDepot::WriteSubZone(projectFolder)) return false;
+  // The area's last sub-zone won leaves for the news that closes it.
+  if (!SampleTvStudio::Write(projectFolder, SampleTvStudio::AreaTwoNews)) return false;
   SampleWindowScene s;
   // The level controller knows the hub by its scene's name and keeps the profile.
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");

@@ -12,6 +12,9 @@
 //   Singleplayer\C02A\Loader, Singleplayer\C02B\Loader  the sub-zones' loading screens: the first
 //                loads the sample level, the second the depot (each written a second time as its
 //                sub-zone's scene).
+//   Cutscenes\MovieCuts\LW_MC02\Loader  the news that closes the area, which the completed screen
+//                leaves for once both sub-zones are won; the sample has no area after it, so the
+//                news leads on to the credits film and that back to the game menu (SampleTvStudio).
 //
 // The tutorial a new profile plays first is the zone "C01A" (its loader, written with the front end,
 // loads the sample level in its place); it has no hub, so the area-2 hub holds the two sub-zones.

@@ -96,5 +96,5 @@ void SampleTutorial::AddLocale(LocaleNode& root) {
 
 bool SampleTutorial::Write(const std::string& projectFolder) {
   return SampleLevel::WriteTutorial(projectFolder) && SampleTutorialScript::Write(projectFolder) &&
-         SampleTvStudio::Write(projectFolder);
+         SampleTvStudio::Write(projectFolder, SampleTvStudio::EveningNews);
 }

@@ -8,7 +8,6 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "tools/samplescene/samplefilm.h"
 #include "tools/samplescene/samplefilmgrain.h"
-#include "tools/samplescene/samplehub.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
@@ -19,7 +18,8 @@ namespace fs = std::filesystem;
 // The ticker's speed, pixels a second.
 constexpr float TickerSpeed = 60.0f;
 
-// The layer's commands, each at a film frame of the cut: the message and its value.
+// The layer's commands, each at a film frame of the cut: the message and its value (the first takes
+// the film's movie cut).
 struct Command {
   float at;
   const char* message;
@@ -30,29 +30,28 @@ struct Command {
 constexpr Command LogoCommands[] = {{6, "FadeIn", 1000}, {SampleTvStudio::Frames - 40, "FadeOut", 500}};
 constexpr float LogoX = 0.05f, LogoY = 0.1f;
 constexpr Command Commands[] = {
-    {2, "SetMovieCutID", SampleTvStudio::MovieCutId},
+    {2, "SetMovieCutID", 0},
     {4, "SwitchDescription", 0},
     {50, "SwitchText", 0},
     {SampleTvStudio::Frames - 60, "SwitchText", -1},
     {SampleTvStudio::Frames - 40, "SwitchDescription", -1},
 };
 
-std::vector<u8> StudioLocale() {
+std::vector<u8> StudioLocale(const SampleTvStudio::Broadcast& film) {
   LocaleNode root;
   // The layer starts on the first film's section, where it looks its empty texts up.
   root.Node("MovieCuts").Node("MC01A").Leaf("Reporter", " ").Leaf("Description", " ").Leaf(" ", " ");
-  LocaleNode& cut = root.Node("MovieCuts").Node("MC01B");
+  LocaleNode& cut = root.Node("MovieCuts").Node(film.cut);
   cut.Leaf("Reporter", " ").Leaf("Description", " ");
-  cut.Leaf("Name_0", SampleTvStudio::ReporterEn).Leaf("Description_0", SampleTvStudio::DescriptionEn);
-  for (int i = 0; i < 3; ++i)
-    cut.Leaf(("TextLine_0_" + std::to_string(i)).c_str(), SampleTvStudio::LinesEn[i]);
-  cut.Leaf("ScrollText", SampleTvStudio::TickerEn);
+  cut.Leaf("Name_0", film.reporter).Leaf("Description_0", film.description);
+  for (int i = 0; i < 3; ++i) cut.Leaf(("TextLine_0_" + std::to_string(i)).c_str(), film.lines[i]);
+  cut.Leaf("ScrollText", film.ticker);
   return root.Bytes();
 }
 
 }  // namespace
 
-bool SampleTvStudio::Write(const std::string& projectFolder) {
+bool SampleTvStudio::Write(const std::string& projectFolder, const Broadcast& film) {
   SampleWindowScene s;
   const int system = s.AddWindowSystem("StudioZWindows");
   const int layer = s.Group("Layer", system);
@@ -110,7 +109,7 @@ bool SampleTvStudio::Write(const std::string& projectFolder) {
   for (const Command& command : LogoCommands) sent.emplace_back(command, &logo);
   std::vector<u32> messages;
   for (const auto& [command, to] : sent) messages.push_back(s.scene().AddMessage(command.message));
-  cut = SampleFilm::List(s, "News", {&part}, [&s, sent, messages](DBLKWriter& w) {
+  cut = SampleFilm::List(s, "News", {&part}, [&s, sent, messages, &film](DBLKWriter& w) {
     for (bool flag : {false, false, true, false, false}) w.WriteBool(flag);  // the player locked
     w.WriteGeomRef(0);                                                       // no position object
     w.WriteGroup();
@@ -119,7 +118,7 @@ bool SampleTvStudio::Write(const std::string& projectFolder) {
       w.WriteLong(s32(command.at));
       w.WriteMsg(messages[i]);
       w.WriteGeomRef(s.Ref(*to));
-      w.WriteLong(command.value);
+      w.WriteLong(i == 0 ? film.movieCutId : command.value);
       w.WriteString("");
       w.WriteGroup();
     }
@@ -128,11 +127,11 @@ bool SampleTvStudio::Write(const std::string& projectFolder) {
   for (size_t i = 0; i < sent.size(); ++i) s.scene()[cut].routines.emplace_back("CutSequenceCommand", 0.0f);
   cuts = SampleFilm::List(s, "Cuts", {&cut});
   companions = SampleFilm::List(s, "Companions", {});
-  SampleFilm::Control(s, cuts, companions, SampleHub::HubLoader);
+  SampleFilm::Control(s, cuts, companions, film.next);
 
-  std::string path = Scene;
+  std::string path = film.scene;
   for (char& c : path)
     if (c == '\\') c = '/';
   const fs::path file = fs::path(projectFolder) / "SCENES" / path;
-  return s.Write(file.parent_path(), file.filename().string(), StudioLocale());
+  return s.Write(file.parent_path(), file.filename().string(), StudioLocale(film));
 }
