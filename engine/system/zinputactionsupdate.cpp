@@ -223,7 +223,11 @@ void ZInputActions::ApplyTouchedTransitions(s32 now) {
 
 void ZInputActions::UpdateDebugSwitch() {
   if (!SysInterface || SysInterface->GetDebugOptions() < 1.0f) return;
-  if (IsActiveByName("ToggleDebug")) SysInterface->ToggleDebugKeys();
+  // The switch's own map stays disabled (and so does its record in saved games), so the switch is
+  // evaluated by itself: through its map it could never be pressed.
+  ZInputActionBase* toggle = FindAction("ToggleDebug");
+  if (toggle && toggle->GetKind() == ACTIONKIND_SINGLE && IsActionActive(static_cast<ZInputAction*>(toggle)))
+    SysInterface->ToggleDebugKeys();
   ZWindowObject* window = SysInterface->GetWindowObjects();
   if (!window || window->GetTextRows() < 3) return;
   const char* text = SysInterface->GetDebugKeysToggle() ? DebugKeysText : DebugKeysBlank;

@@ -1,5 +1,6 @@
 // The sample scene's restless pieces in the built program, seen through the console's "Dir": the
-// lantern sways about its place facing the camera and the sign jitters about its own.
+// lantern sways about its place facing the camera and the sign jitters about its own; the drone flies
+// forward on the Up key once the debug keys are switched on, and stays put while they are off.
 #include "tools/samplescene/samplescenemotion.h"
 
 #include <gtest/gtest.h>
@@ -49,5 +50,39 @@ TEST(SampleSceneMotionProgram, TheLanternSwaysAndTheSignJittersAboutTheirPlaces)
   ExpectRestless(PrintedPlaces(run.Output(), std::string("ZSTDOBJ::") + M::SignName), M::SignAt,
                  M::SignAt + M::SignJitter);
 }
+
+struct DroneCase {
+  const char* name;
+  bool switchDebugKeysOn;  // a tap of the debug switch, the key beside Return ("\\" in SDL's names)
+  float least, most;       // how far forward (+z) the drone flies
+};
+
+class DroneProgram : public testing::TestWithParam<DroneCase> {};
+
+TEST_P(DroneProgram, TheUpKeyFliesTheDroneOnlyWithTheDebugKeysOn) {
+  const DroneCase& c = GetParam();
+  ProgramRun run;
+  std::string script = c.switchDebugKeysOn ? ProgramRun::Step(10, "tap \\") : "";
+  script += ProgramRun::Step(15, "console Dir 2") + ProgramRun::Step(20, "down Up") +
+            ProgramRun::Step(40, "up Up") + ProgramRun::Step(45, "console Dir 2") +
+            ProgramRun::Step(46, "end");
+  run.Script(script).Option("EnableConsole").Option("EnableDebugOptions");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  const std::vector<ZVec3> places =
+      PrintedPlaces(run.Output(), std::string("ZSTDOBJ::") + SampleSceneMotion::DroneName);
+  ASSERT_EQ(places.size(), 2u) << run.Output();
+  const ZVec3 flight = places[1] - places[0];
+  EXPECT_TRUE(Within(places[0], SampleSceneMotion::DroneAt, SampleSceneMotion::DroneAt)) << LookedAt(places);
+  EXPECT_GE(flight.z, c.least - 0.01f) << LookedAt(places);
+  EXPECT_LE(flight.z, c.most + 0.01f) << LookedAt(places);
+  EXPECT_NEAR(flight.x, 0, 0.01f) << LookedAt(places);
+  EXPECT_NEAR(flight.y, 0, 0.01f) << LookedAt(places);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DroneProgram,
+                         testing::Values(DroneCase{"DebugKeysOn", true, 100, 1000},
+                                         DroneCase{"DebugKeysOff", false, 0, 0}),
+                         [](const testing::TestParamInfo<DroneCase>& info) { return info.param.name; });
 
 }  // namespace samplescenemotionprogram

@@ -439,7 +439,6 @@ TEST_F(InputTest, ToggleDebugFlipsTheDebugKeysAndShowsThem) {
   StartStandard();
   auto* window = new SizedWindow();
   system->m_debugOptions = 1.0f;
-  actions->EnableActionMap("DebugOptions");
   Key(0x2B, true);  // the key of K_APOSTROPH
   Frame();
   EXPECT_TRUE(system->GetDebugKeysToggle());

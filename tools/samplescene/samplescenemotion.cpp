@@ -30,6 +30,13 @@ u32 WriteSign(PrimBufferWriter& prims) {
   return sign.Write(prims, 0);
 }
 
+u32 WriteDrone(PrimBufferWriter& prims) {
+  SampleMesh drone;
+  drone.Box({0, 0, 0}, {30, 8, 30}, 0xFF808890);
+  drone.Box({0, 0, 36}, {6, 6, 6}, 0xFFE03020);  // its nose, forward along local z
+  return drone.Write(prims, 0);
+}
+
 int AddPiece(SceneWriter& scene, int hall, const char* name, u32 primitive, ZVec3 at, const char* routine) {
   const int index = scene.Add(name, GEOMTYPE_ZSTDOBJ, hall);
   scene[index].primitive = primitive;
@@ -44,6 +51,7 @@ int AddPiece(SceneWriter& scene, int hall, const char* name, u32 primitive, ZVec
 SampleSceneMotion::SampleSceneMotion(SceneWriter& scene, PrimBufferWriter& prims, int hall) {
   m_lantern = AddPiece(scene, hall, LanternName, WriteLantern(prims), LanternAt, "DiscoMove");
   m_sign = AddPiece(scene, hall, SignName, WriteSign(prims), SignAt, "Noise");
+  AddPiece(scene, hall, DroneName, WriteDrone(prims), DroneAt, "KeyConTimed");
 }
 
 void SampleSceneMotion::Finish(SceneWriter& scene, int camera) const {
