@@ -458,7 +458,9 @@ void CFileWindow::FocusButtons(const CFileMessage& record) {
   ZGEOM* focus = GetWindow();
   if (HasKey(record.buttonKeys[0])) {
     focus = first;
-    if (HasKey(record.buttonKeys[1])) AlignNow(m_buttonRefs[1], m_buttonRefs[2]);
+    // Only a shown third button is lined up: a hidden one keeps its place under the first.
+    if (HasKey(record.buttonKeys[1]) && HasKey(record.buttonKeys[2]))
+      AlignNow(m_buttonRefs[1], m_buttonRefs[2]);
   } else if (HasKey(record.buttonKeys[2])) {
     focus = third;
   }

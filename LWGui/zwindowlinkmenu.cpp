@@ -16,6 +16,7 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zwindows/zcontrol.h"
+#include "engine/zwindows/zcontrolplaces.h"
 #include "engine/zwindows/zwindow.h"
 #include "engine/zwindows/zwindows.h"
 
@@ -333,15 +334,15 @@ int ZWINDOW_LinkMenu::DropHubButton(u32* buttons, int count) {
 }
 
 void ZWINDOW_LinkMenu::LinkColumn(const u32* buttons, int count) {
+  ZCONTROL* controls[LinkCount] = {};
   for (int i = 0; i < count; ++i) {
-    ZCONTROL* button = AsControl(ZGEOM::GeomOf(buttons[i]));
-    if (!button) continue;
-    button->SetNeighbour(AsControl(ZGEOM::GeomOf(buttons[(i + count - 1) % count])),
-                         ZCONTROL::NEIGHBOUR_LEFT);
-    button->SetNeighbour(AsControl(ZGEOM::GeomOf(buttons[(i + 1) % count])), ZCONTROL::NEIGHBOUR_RIGHT);
-    button->SetHidden(false);
+    controls[i] = AsControl(ZGEOM::GeomOf(buttons[i]));
+    if (!controls[i]) continue;
+    controls[i]->SetHidden(false);
     if (i > 0) AlignNow(buttons[i - 1], buttons[i]);
   }
+  // The arrows follow the buttons' places once they are aligned.
+  ZControlPlaces::LinkByPlace(controls, count);
 }
 
 // Also a column left with one button: a focus on a dropped button would leave nothing to choose.

@@ -4,9 +4,10 @@
 //
 // The column is rebuilt each time the window lays out: unusable buttons (inactive ones, quick-load
 // links on a level without a quick save, the hub button where there is no hub to return to) drop
-// out and the rest are linked in a ring. The mode (see Mode) gives a menu its special part: the
-// press-start screen, the in-game menu, the picture selector, the first window of a scene, the
-// player buttons and the front end's way back to the game menu.
+// out and the rest are linked by their places on screen, so each arrow leads to the button that
+// lies its way. The mode (see Mode) gives a menu its special part: the press-start screen, the
+// in-game menu, the picture selector, the first window of a scene, the player buttons and the front
+// end's way back to the game menu.
 //
 // Every geom is kept as a GeomRef and resolved at each use; a missing one skips its step, and a
 // command whose link target is missing (or lies past the six) does nothing.

@@ -12,6 +12,7 @@
 #include "engine/zstdlib/dbread.h"
 #include "engine/zwindows/zbutton.h"
 #include "engine/zwindows/zcharobj.h"
+#include "engine/zwindows/zcontrolplaces.h"
 #include "engine/zwindows/zeditcontrol.h"
 #include "engine/zwindows/zwindows.h"
 #include "engine/zwindows/zwinobj.h"
@@ -132,7 +133,7 @@ void ZWINDOW_NewMenu::BuildKeyboard() {
     if (nextButton >= m_keyButtonCount) continue;  // no button left: the key is skipped
     PlaceKey(i, nextButton++, perRow);
   }
-  LinkKeys(perRow);
+  LinkKeys();
 }
 
 void ZWINDOW_NewMenu::PlaceKey(int index, int button, int perRow) {
@@ -144,7 +145,10 @@ void ZWINDOW_NewMenu::PlaceKey(int index, int button, int perRow) {
   key->SetValue(space ? s32(CommandSpace) : remove ? s32(CommandDelete) : s32(index));
   key->Activate();
   key->SetHidden(false);
-  const int row = perRow > 0 ? index / perRow : 0, column = perRow > 0 ? index % perRow : index;
+  // Space is listed after the first row's letters but stands on a line of its own: the letters after
+  // it keep the grid's places.
+  const int letter = m_spaceIndex >= 0 && index > m_spaceIndex ? index - 1 : index;
+  const int row = perRow > 0 ? letter / perRow : 0, column = perRow > 0 ? letter % perRow : letter;
   const ZVec3 at = space || remove ? OwnLinePlace(space)
                                    : ZVec3{m_keyOrigin.x + KeySpacing * float(column),
                                            m_keyOrigin.y + KeySpacing * float(row), m_keyOrigin.z};
@@ -160,24 +164,13 @@ ZVec3 ZWINDOW_NewMenu::OwnLinePlace(bool space) const {
   return at;
 }
 
-void ZWINDOW_NewMenu::LinkKeys(int perRow) {
-  ZCONTROL* ok = AsControl(PropGeom(PropOkButton));
-  auto key = [this](int index) { return AsControl(ZGEOM::GeomOf(GetKeyButton(index))); };
-  for (int i = 0; i < m_keyCount; ++i) {
-    ZCONTROL* control = key(i);
-    if (!control) continue;
-    control->SetNeighbour(i > 0 ? key(i - 1) : nullptr, ZCONTROL::NEIGHBOUR_LEFT);
-    control->SetNeighbour(i + 1 < m_keyCount ? key(i + 1) : nullptr, ZCONTROL::NEIGHBOUR_RIGHT);
-    control->SetNeighbour(i >= perRow ? key(i - perRow) : ok, ZCONTROL::NEIGHBOUR_UP);
-    control->SetNeighbour(i + perRow < m_keyCount ? key(i + perRow) : ok, ZCONTROL::NEIGHBOUR_DOWN);
-  }
-  ZCONTROL* space = key(m_spaceIndex);
-  ZCONTROL* remove = key(m_deleteIndex);
-  if (space && remove) {
-    space->SetNeighbour(remove, ZCONTROL::NEIGHBOUR_DOWN);
-    remove->SetNeighbour(space, ZCONTROL::NEIGHBOUR_UP);
-  }
-  if (remove) remove->SetNeighbour(ok, ZCONTROL::NEIGHBOUR_DOWN);
+void ZWINDOW_NewMenu::LinkKeys() {
+  ZCONTROL* controls[MaxKeyTexts + 2] = {};
+  int count = 0;
+  for (int i = 0; i < m_keyCount; ++i) controls[count++] = AsControl(ZGEOM::GeomOf(GetKeyButton(i)));
+  controls[count++] = AsControl(PropGeom(PropOkButton));
+  controls[count++] = NameEdit();
+  ZControlPlaces::LinkByPlace(controls, count);
 }
 
 // Events --------------------------------------------------------------------------------------------------

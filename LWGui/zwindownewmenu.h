@@ -93,7 +93,8 @@ class ZWINDOW_NewMenu : public CBaseWindow {
   void PlaceKey(int index, int button, int perRow);
   // Space's or Delete's place on the line the two have below the letters.
   ZVec3 OwnLinePlace(bool space) const;
-  void LinkKeys(int perRow);
+  // The keys, the name and OK lead to each other by their places on screen.
+  void LinkKeys();
   void ShowDifficulty();
   // Drops characters from the end while the name is wider than allowed, then shows it and places
   // the cursor after it.

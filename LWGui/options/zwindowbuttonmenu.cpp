@@ -177,8 +177,18 @@ void ZWINDOW_ButtonMenu::BuildRows() {
     }
   }
   m_lastRowRef = m_rows.front().objectRef;
+  LinkAcceptWithRows();
   auto* window = dynamic_cast<ZWINDOW*>(GetWindow());
   m_lastOtherRef = ZGEOM::RefOf(window ? window->GetDefaultFocus() : nullptr);
+}
+
+// The list stands above "Accept": Up from it leads to the last row and Down from that row back.
+void ZWINDOW_ButtonMenu::LinkAcceptWithRows() {
+  ZCONTROL* accept = AsControl(ZGEOM::GeomOf(m_acceptRef));
+  ZCONTROL* last = AsControl(GetRowObject(int(m_rows.size())));
+  if (!accept || !last) return;
+  accept->SetNeighbour(last, ZCONTROL::NEIGHBOUR_UP);
+  last->SetNeighbour(accept, ZCONTROL::NEIGHBOUR_DOWN);
 }
 
 ZGEOM* ZWINDOW_ButtonMenu::GetRowObject(int row) const {
@@ -206,6 +216,19 @@ void ZWINDOW_ButtonMenu::Scroll(int rows) {
   ZScrollArea* area = GetScrollArea();
   if (!area) return;
   area->SetScroll(area->GetScroll() + RowHeight * float(rows), true);
+  UpdateArrows();
+}
+
+void ZWINDOW_ButtonMenu::ScrollToShow(int row) {
+  ZScrollArea* area = GetScrollArea();
+  if (!area || row < 1) return;
+  const float top = RowTop + RowHeight * float(row - 1), bottom = top + RowHeight;
+  const float scroll = area->GetScroll();
+  if (top < scroll) {
+    area->SetScroll(top, true);
+  } else if (bottom > scroll + area->GetHeight()) {
+    area->SetScroll(bottom - area->GetHeight(), true);
+  }
   UpdateArrows();
 }
 
@@ -355,10 +378,14 @@ bool ZWINDOW_ButtonMenu::Close(u32 id, bool hide) {
 }
 
 bool ZWINDOW_ButtonMenu::OnFocusChanged(u32, u32 next) {
-  bool isRow = false;
-  for (const Row& row : m_rows) isRow = isRow || (next != 0 && row.objectRef == next);
+  int focusedRow = 0;
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    if (next != 0 && m_rows[i].objectRef == next) focusedRow = int(i) + 1;
+  const bool isRow = focusedRow != 0;
   if (isRow) {
     m_lastRowRef = next;
+    // A row the arrows lead to below or above the area's view comes into it.
+    ScrollToShow(focusedRow);
   } else {
     m_lastOtherRef = next;
   }

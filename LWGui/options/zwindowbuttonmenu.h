@@ -121,8 +121,11 @@ class ZWINDOW_ButtonMenu : public CBaseWindow {
   void BuildRows();
   void AddRow(int index, ZScrollArea* area, ZGEOM* previous);
   bool FindRowParts(Row* row, ZGEOM* object);
+  void LinkAcceptWithRows();
   void PlaceAreas();
   void Scroll(int rows);
+  // Scrolls the least that brings the whole row (1-18) into the area's view.
+  void ScrollToShow(int row);
   void UpdateAcceptButton();
   void UpdateArrows();
   void Accept();

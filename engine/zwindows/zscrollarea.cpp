@@ -111,6 +111,12 @@ void ZScrollArea::DeleteCamera() {
   if (ZBaseGeom* node = camera ? camera->GetNode() : nullptr) node->Delete();
 }
 
+void ZScrollArea::Pick(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& matrix) {
+  ZBaseGeom* node = GetNode();
+  if (!node) return;
+  ZCONTROL::Pick(query, offset - node->GetPos() + GetContentsShift(), matrix);
+}
+
 void ZScrollArea::SetUpCamera(ZCAMERA* camera) {
   if (!camera) return;
   // The area's corner in the frame around the window system.

@@ -41,6 +41,9 @@ class ZScrollArea : public ZCONTROL {
   void GetBounds2D(ZVec3* centre, ZVec3* halfExtent) override;
   // The contents are shown moved up by the scroll offset.
   ZVec3 GetContentsShift() override { return {0.0f, -m_scroll, 0.0f}; }
+  // Picked through its own camera, whose view starts at the area's corner: the contents are tested
+  // where that view shows them, in the area's own frame moved up by the scroll offset.
+  void Pick(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& matrix) override;
   // The attached scrollbar's drag scrolls the contents.
   bool OnScrolled(u32 scrollbarRef, u32 fraction) override;
 

@@ -1,6 +1,6 @@
 // The keys a person presses to go from the game menu to the hub's maps, as an input script that
-// waits for each window before pressing on: the game menu's "Campaign" (Left twice from "New
-// profile", around the row), the campaign menu's "Choose a zone", the zone menu's area, then in the
+// waits for each window before pressing on: the game menu's "Campaign" (Right three times from
+// "New profile"), the campaign menu's "Choose a zone", the zone menu's area, then in the
 // hub the camp menu's "Map" and the windows the maps lead to. Or from the hub another script led to
 // (the played tutorial of a new profile).
 #pragma once
@@ -20,7 +20,7 @@ class CampaignKeys {
   // From the start of the front end to the hub's zone map.
   CampaignKeys() {
     script = "1 wait window GameMenu within 600\n";
-    Taps({"Left", "Left", "Return"});
+    Taps({"Right", "Right", "Right", "Return"});
     On("CampaignMenu", {"Return"});
     On("ZoneMenu", {"Return"});
     On("CampMenu", {"Return"}, Loading);

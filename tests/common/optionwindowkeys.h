@@ -1,6 +1,7 @@
 // The keys a person presses to reach the sample's options windows from the game menu, as lines of an
-// input script: Left from "New profile" leads around the menu's row to "Options", Return opens the
-// options menu, Down moves along its column of links and Return opens the window of the link.
+// input script: Right four times from "New profile" leads along the menu's row to "Options", Return
+// opens the options menu, Down moves along its column of links and Return opens the window of the
+// link.
 #pragma once
 
 #include <string>
@@ -19,11 +20,18 @@ struct OptionWindowKeys {
   static std::string Press(int frame, const std::string& key) {
     return ProgramRun::Step(frame, "down " + key) + ProgramRun::Step(frame + 2, "up " + key);
   }
+  // From "New profile" along the game menu's row to "Options", the row's last button, and Return,
+  // pressed from the frame on; *frame becomes the frame of Return.
+  static std::string ToOptionsMenu(int* frame) {
+    std::string script;
+    for (int i = 0; i < 4; ++i, *frame += 10) script += Press(*frame, "Right");
+    return script + Press(*frame, "Return");
+  }
   // From the game menu to the window, pressed from the frame on; *frame becomes the frame by which
   // the window is open.
   static std::string Open(Window window, int* frame) {
-    std::string script = Press(*frame, "Left") + Press(*frame + 10, "Return");
-    *frame += 10 + Gap;
+    std::string script = ToOptionsMenu(frame);
+    *frame += Gap;
     for (int i = 0; i < int(window); ++i, *frame += 10) script += Press(*frame, "Down");
     script += Press(*frame, "Return");
     *frame += Gap;

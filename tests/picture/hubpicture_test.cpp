@@ -5,7 +5,13 @@
 // pic0003.tga) once each window has opened. The sub-zone map finds its spoken briefing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
 #include "tests/common/campaignkeys.h"
+#include "tests/common/focusmark.h"
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tools/samplescene/samplefrontend.h"
@@ -31,5 +37,53 @@ TEST(HubPicture, TheMapsAndTheBriefingMatchTheirReferences) {
   ExpectMatchesReference(run, "pic0002.tga", "hub-subzonemap-640x480.tga", 640, 480);
   ExpectMatchesReference(run, "pic0003.tga", "hub-briefing-640x480.tga", 640, 480);
 }
+
+// The chosen sub-zone's name stands in the focus colour on the sub-zone's highlight, in a window of
+// either size: only the name's letters are in that colour, and the highlight around them is far darker
+// (a contrast of at least 4.5 to 1).
+class ZoneMapName : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+// The relative luminance of a colour (sRGB), 0 to 1.
+double Luminance(TgaPicture::Rgb c) {
+  const auto linear = [](int channel) {
+    const double v = channel / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+TEST_P(ZoneMapName, TheChosenNameStandsOutOfItsHighlight) {
+  const auto [width, height] = GetParam();
+  CampaignKeys keys;
+  keys.On("ZoneMap", {"Ctrl+F12"}).End();
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(keys.script)
+      .Option("Resolution " + std::to_string(width) + "x" + std::to_string(height))
+      .HangGuard(900);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const TgaPicture shot = run.Screenshot("pic0001.tga");
+  ASSERT_EQ(shot.width, width) << run.Output();
+  const FocusMark name = FocusMark::In(shot);
+  ASSERT_TRUE(name.Found()) << "no chosen name shown";
+  // "The store": nine letters of the small font on one line.
+  EXPECT_LE(name.Columns(), 9 * 8) << "more than the name is in the focus colour";
+  EXPECT_LE(name.bottom - name.top + 1, 10) << "more than the name is in the focus colour";
+  // The ring of pixels a few pixels around the name: the highlight behind it.
+  double brightest = 0.0;
+  for (int y = name.top - 4; y <= name.bottom + 4; ++y)
+    for (int x = name.left - 4; x <= name.right + 4; ++x) {
+      const bool inside =
+          x >= name.left - 2 && x <= name.right + 2 && y >= name.top - 2 && y <= name.bottom + 2;
+      if (!inside) brightest = std::max(brightest, Luminance(shot.At(x, y)));
+    }
+  const double text = Luminance({255, 200, 40});
+  EXPECT_GE((text + 0.05) / (brightest + 0.05), 4.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ZoneMapName, testing::Values(std::pair{640, 480}, std::pair{1280, 720}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace

@@ -22,8 +22,8 @@ struct Shown {
 };
 
 std::string Menu(int* frame) {
-  const std::string script = Keys::Press(*frame, "Left") + Keys::Press(*frame + 10, "Return");
-  *frame += 10 + Keys::Gap;
+  const std::string script = Keys::ToOptionsMenu(frame);
+  *frame += Keys::Gap;
   return script;
 }
 template <Keys::Window W>

@@ -33,15 +33,24 @@ bool ProfileWritten(const ProgramRun& run, const std::string& file) {
 
 // Frames by which each step has long come: the menus open within a second, the profile is saved
 // within two more, and the level is loaded a few frames after the loader.
-constexpr int NewProfileAt = 80, EditAt = 140, OkAt = 170;
+constexpr int NewProfileAt = 80, EditAt = 140, OkAt = 190;
+
+// From OK up to the name (past Space, the two rows of letters), a K typed there, and down again to
+// OK, from the frame on: the keys are pressed within 45 frames.
+std::string TypeKIntoTheName(int frame) {
+  std::string script;
+  for (int i = 0; i < 4; ++i, frame += 5) script += Press(frame, "Up");
+  script += Press(frame, "K");
+  for (int i = 0; i < 4; ++i) script += Press(frame += 5, "Down");
+  return script;
+}
 // The frame by which the load menu has long shown a damaged profile's message.
 constexpr int RemoveAt = 300;
 
 TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheTutorial) {
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene)
-      .Script(Press(NewProfileAt, "Return") + Press(EditAt, "Up") + Press(EditAt + 10, "K") +
-              Press(EditAt + 20, "Down") + Press(OkAt, "Return"))
+      .Script(Press(NewProfileAt, "Return") + TypeKIntoTheName(EditAt) + Press(OkAt, "Return"))
       .Option("AutoExit 8")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
@@ -90,7 +99,7 @@ struct ReplaceCase {
 
 class FrontEndReplaceProgram : public ::testing::TestWithParam<ReplaceCase> {};
 
-constexpr int AskedAt = OkAt + 110, EditAgainAt = AskedAt + 60, OkAgainAt = EditAgainAt + 40;
+constexpr int AskedAt = OkAt + 110, EditAgainAt = AskedAt + 60, OkAgainAt = EditAgainAt + 50;
 
 TEST_P(FrontEndReplaceProgram, TheReplaceQuestionIsAnsweredByItsButtonsAndEscape) {
   ProgramRun run;
@@ -98,8 +107,7 @@ TEST_P(FrontEndReplaceProgram, TheReplaceQuestionIsAnsweredByItsButtonsAndEscape
   const std::string existing = std::string(SampleFrontEnd::DefaultPlayerName) + ".dat";
   std::filesystem::create_directories(profiles);
   { std::ofstream(profiles + "/" + existing) << "old"; }
-  const std::string otherName = Press(EditAgainAt, "Up") + Press(EditAgainAt + 10, "K") +
-                                Press(EditAgainAt + 20, "Down") + Press(OkAgainAt, "Return");
+  const std::string otherName = TypeKIntoTheName(EditAgainAt) + Press(OkAgainAt, "Return");
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Press(NewProfileAt, "Return") + Press(OkAt, "Return") + GetParam().answer +
               (GetParam().replaces ? "" : otherName))
@@ -158,7 +166,7 @@ TEST(FrontEndProgram, ADamagedProfileIsSaidAndTheOthersStayLoadable) {
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Press(NewProfileAt, "Return") + Press(OkAt, "Return"))
-      .Option("AutoExit 5")
+      .Option("AutoExit 6")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   const std::string profiles = run.File("documents/Larkspur Wardens/Profiles/");

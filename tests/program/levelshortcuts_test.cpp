@@ -16,11 +16,11 @@ namespace {
 
 constexpr const char* DepotLoader = "Singleplayer\\C02B\\Loader";
 
-// From the start of the front end to the campaign menu (Left twice from "New profile").
+// From the start of the front end to the campaign menu (Right three times from "New profile").
 CampaignKeys ToCampaignMenu() {
   CampaignKeys keys =
       CampaignKeys::After(std::string("1 wait window ") + SampleFrontEnd::GameMenu + " within 600\n");
-  keys.On(SampleFrontEnd::GameMenu, {"Left", "Left", "Return"});
+  keys.On(SampleFrontEnd::GameMenu, {"Right", "Right", "Right", "Return"});
   return keys;
 }
 

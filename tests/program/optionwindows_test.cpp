@@ -12,12 +12,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "LWGui/zwindowbuttonmenu.h"
 #include "tests/common/optionwindowkeys.h"
 #include "tests/common/programrun.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/sampleoptionwindows.h"
 
 namespace {
 
@@ -29,6 +32,13 @@ std::string ReadWhole(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The action's entry in the controls file's text: from its name to the end of its mapping; empty
+// when the file has none.
+std::string MappingOf(const std::string& controls, const std::string& action) {
+  const size_t at = controls.find("\"" + action + "\"");
+  return at == std::string::npos ? "" : controls.substr(at, controls.find("</Mapping>", at) - at);
 }
 
 // A run of the front end, started on the game menu.
@@ -138,9 +148,8 @@ std::vector<ZVec3> HeroPlacesAroundAHeld(ProgramRun& run, const std::string& key
 void FrontEndProgram::ExpectAKeyBoundInTheWindowWalksTheHeroAtTheNextStart(const std::string& controlsFile) {
   RunWindow(Keys::Keys, {{0, "Tab"}, {10, "Return"}, {20, "I"}, {20, "Tab"}, {10, "Return"}});
   const std::string controls = ReadWhole(controlsFile);
-  const size_t forward = controls.find("\"HoldMoveForward1\"");
-  ASSERT_NE(forward, std::string::npos) << controls << run.Output();
-  const std::string mapping = controls.substr(forward, controls.find("</Mapping>", forward) - forward);
+  const std::string mapping = MappingOf(controls, "HoldMoveForward1");
+  ASSERT_FALSE(mapping.empty()) << controls << run.Output();
   EXPECT_NE(mapping.find("\"K_I\""), std::string::npos) << mapping;
   EXPECT_EQ(mapping.find("\"K_W\""), std::string::npos) << mapping;
 
@@ -239,5 +248,57 @@ TEST_F(KeptSettingsProgram, ASaveThatCannotBeWrittenIsToldToThePlayer) {
       << run.Output();
   EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
 }
+
+// The key binding window's rows stand above "Accept", which has the focus first: Up leads into them at
+// the last row and on up to the first ("Forward"), Return on it waits for a key, I is pressed, and
+// Down leads back down every row to "Accept", whose Return keeps the change.
+TEST_F(OptionWindowsProgram, TheArrowsLeadFromAcceptThroughEveryRowAndBack) {
+  constexpr int Rows = 18, Every = 6;
+  int frame = Keys::MenuAt;
+  std::string script = Keys::Open(Keys::Keys, &frame);
+  for (int i = 0; i < Rows; ++i, frame += Every) script += Keys::Press(frame, "Up");
+  script += Keys::Press(frame, "Return") + Keys::Press(frame + 20, "I");
+  frame += 40;
+  for (int i = 0; i < Rows; ++i, frame += Every) script += Keys::Press(frame, "Down");
+  script += Keys::Press(frame, "Return");
+  RunFrontEnd(script, (frame + Keys::Gap) * ProgramRun::FrameStep);
+  const std::string controls = ReadWhole(ControlsFile());
+  EXPECT_NE(MappingOf(controls, "HoldMoveForward1").find("\"K_I\""), std::string::npos) << controls;
+}
+
+// The pointer works the key binding window in a window of either size: a click on "Punch" waits for a
+// key, J is pressed, and a click on "Accept" keeps it.
+class KeyWindowClicks : public OptionWindowsProgram,
+                        public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(KeyWindowClicks, AClickOnARowTakesTheNextKeyForIt) {
+  const auto [width, height] = GetParam();
+  // The layout of 640 x 448 centred; a text's letters a few pixels right of and below its place. The
+  // pointer starts in the screen's top-left corner.
+  const int left = (width - 640) / 2 + 3, top = (height - 448) / 2 + 4;
+  // "Punch" is the tenth row of the list.
+  const int punchX = left + int(SampleOptionWindows::KeyRowsAt.x),
+            punchY = top + int(SampleOptionWindows::KeyRowsAt.y + ZWINDOW_ButtonMenu::RowTop +
+                               9 * ZWINDOW_ButtonMenu::RowHeight);
+  const int acceptX = left + int(SampleOptionWindows::AcceptAt.x),
+            acceptY = top + int(SampleOptionWindows::AcceptAt.y);
+  const auto click = [](int frame, int dx, int dy) {
+    return Step(frame, "move " + std::to_string(dx) + " " + std::to_string(dy)) +
+           Step(frame + 4, "down MouseLeft") + Step(frame + 6, "up MouseLeft");
+  };
+  int frame = Keys::MenuAt;
+  std::string script = Keys::Open(Keys::Keys, &frame);
+  script += click(frame, punchX, punchY) + Keys::Press(frame + 20, "J") +
+            click(frame + 40, acceptX - punchX, acceptY - punchY);
+  run.Option("Resolution " + std::to_string(width) + "x" + std::to_string(height));
+  RunFrontEnd(script, (frame + 40 + Keys::Gap) * ProgramRun::FrameStep);
+  const std::string controls = ReadWhole(ControlsFile());
+  EXPECT_NE(MappingOf(controls, "TapCloseCombat").find("\"K_J\""), std::string::npos) << controls;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KeyWindowClicks, testing::Values(std::pair{640, 480}, std::pair{1280, 720}),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 }  // namespace

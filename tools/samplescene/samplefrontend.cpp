@@ -119,10 +119,11 @@ void FileWindowContent(SampleWindowScene& s, int window) {
   const int overlay = s.scene().Find("Overlay", window);
   {
     const int fileButtons = s.Group("FileButtons", overlay, {200, 300, 0});
-    // The message's answers: each button sends the window the command of its place.
+    // The message's answers: each button sends the window the command of its place. The window
+    // lines the second and the third up after the one before.
     s.Button("Button1", fileButtons, s32(CFileWindow::CommandButton1), "% ");
-    s.Button("Button2", fileButtons, s32(CFileWindow::CommandButton2), "% ");
-    s.Button("Button3", fileButtons, s32(CFileWindow::CommandButton3), "% ");
+    s.AlignedButton("Button2", fileButtons, s32(CFileWindow::CommandButton2), "% ");
+    s.AlignedButton("Button3", fileButtons, s32(CFileWindow::CommandButton3), "% ");
     const int message = s.Group("FileMessage", overlay, {190, 150, 0});
     s.Text("Message", message, "% ");
     s.Marker("TopLine", message);
@@ -199,8 +200,8 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
     gameButtons[1] =
         s.Button("LoadProfile", overlay, CommandSecondLink, "Menu/Sample/LoadProfile", LoadProfileAt);
     gameButtons[2] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", QuitAt);
-    // The focus moves in this order: "Multiplayer" comes after "Quit", so that Left from the first
-    // button still leads to "Options" and then "Campaign".
+    // The arrows lead by the buttons' places: "Multiplayer" stands on a line of its own under "Load
+    // profile".
     gameButtons[3] =
         s.Button("Multiplayer", overlay, CommandFifthLink, SampleArenaSetup::ButtonKey, MultiplayerAt);
     gameButtons[4] = s.Button("Campaign", overlay, CommandFourthLink, "Menu/Sample/Campaign", CampaignAt);

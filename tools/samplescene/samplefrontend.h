@@ -90,7 +90,8 @@ struct SampleFrontEnd {
   // from the first key's place, and Space and Delete on the line the menu keeps for them (y = 400 of
   // the keyboard's frame, which is the layout's own).
   static constexpr ZVec3 FirstKeyAt = {120, 160, 0};
-  static constexpr ZVec3 OkAt = {300, 360, 0};
+  // OK stands last, under Space: the arrows lead down from the name through the keys to it.
+  static constexpr ZVec3 OkAt = {120, 424, 0};
   // The load menus' page of one profile, in the same layout.
   static constexpr ZVec3 ProfilePageAt = {120, 100, 0};
 

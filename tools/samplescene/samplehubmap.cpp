@@ -31,7 +31,8 @@ constexpr u32 GridColour = 0xFF7A6A48;
 constexpr u32 GrassColour = 0xFF4A6E38;
 constexpr u32 FieldColour = 0xFF6E7A3A;
 constexpr u32 RoadColour = 0xFF8A8478;
-constexpr u32 HighlightColour = 0xFFE0B030;
+// A deep blue: the chosen sub-zone's name lies on it in the focus colour (a strong yellow).
+constexpr u32 HighlightColour = 0xFF283C8C;
 constexpr u32 RoofColour = 0xFF9A4A38;
 
 // The area's model: a slab of land, its two halves the sub-zones (the store west, the depot east).

@@ -1,5 +1,6 @@
 #include "tools/samplescene/sampleoptionwindows.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,6 @@ constexpr s32 VolumeSteps = 11;
 constexpr s32 SwitchCommandFirst = 2;
 
 constexpr ZVec3 TitleAt = {264, 80, 0};
-constexpr ZVec3 AcceptAt = {264, 400, 0};
 
 ZVec3 Row(ZVec3 first, int row) {
   return {first.x, first.y + float(row) * SampleOptionWindows::RowHeight, 0};
@@ -164,6 +164,8 @@ int SampleOptionWindows::AddKeys(int system) {
   m_keysDown =
       m_s.Button("ScrollDown", overlay, s32(ZWINDOW_ButtonMenu::CommandScrollDown), "%v", {40, 400, 0});
   m_keysAccept = AcceptButton(window);
+  // How a key is changed, above the list.
+  m_s.Text("Help", overlay, "Menu/Sample/KeysHelp", {60, 4, 0});
   m_s.SetFocus(KeysName, m_keysAccept);
   return window;
 }
@@ -210,6 +212,14 @@ int SampleOptionWindows::AddControlSetup(int system) {
 }
 
 void SampleOptionWindows::AddLocale(LocaleNode& menu) {
+  // The key window names the mouse's inputs by their place in the mouse's list.
+  static constexpr const char* MouseInputs[] = {
+      "Left mouse button", "Right mouse button", "Middle mouse button", "Mouse button 4",
+      "Mouse button 5",    "Mouse wheel up",     "Mouse wheel down",    "Mouse up",
+      "Mouse down",        "Mouse right",        "Mouse left"};
+  LocaleNode& mouse = menu.Node("MouseButtons");
+  for (size_t i = 0; i < std::size(MouseInputs); ++i)
+    mouse.Leaf("Button" + std::to_string(i + 1), MouseInputs[i]);
   menu.Node("Sample")
       .Leaf("Options", "Options")
       .Leaf("Graphics", "Graphics")
@@ -221,6 +231,9 @@ void SampleOptionWindows::AddLocale(LocaleNode& menu) {
       .Leaf("ControlSetup", "Control set-up")
       .Leaf("Accept", "Accept")
       .Leaf("Next", "Next")
+      .Leaf("KeysHelp",
+            "Choose an action with the arrows or the mouse, press Return or click,\n"
+            "then press the new key. Tab moves between the list and Accept.")
       .Leaf("DrawDistance", "Draw distance")
       .Leaf("Gamma", "Brightness")
       .Leaf("MouseSpeed", "Speed")

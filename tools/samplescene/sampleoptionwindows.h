@@ -35,6 +35,8 @@ class SampleOptionWindows {
   static constexpr float RowHeight = 20;
   // The key binding window's rows' keys, where a picture finds them.
   static constexpr ZVec3 KeyRowsAt = {60, 40, 0};
+  // Where each window's "Accept" stands.
+  static constexpr ZVec3 AcceptAt = {264, 400, 0};
 
   // Where the menu stands. A level's menu leads neither to the key binding window nor to the
   // controller windows. The key binding window builds its 18 rows when the scene starts, from the

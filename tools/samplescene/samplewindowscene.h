@@ -214,6 +214,15 @@ class SampleWindowScene {
     return button;
   }
 
+  // A button a window aligns after another by the other's text: its texts' names end in "Locked",
+  // so they move with it (an alignment moves the other children of a group back where they were).
+  int AlignedButton(const char* name, int parent, s32 value, const char* source, ZVec3 at = {}) {
+    const int button = BareButton(name, parent, value, at);
+    Text("TextLocked", button, source);
+    Text("TextLocked", button, source, {}, Look::Highlighted);
+    return button;
+  }
+
   // A button of the command value whose looks its caller adds.
   int BareButton(const char* name, int parent, s32 value, ZVec3 at = {}) {
     return Add(name, WINTYPE_ZBUTTON, parent, at, [this, value](DBLKWriter& w) {
