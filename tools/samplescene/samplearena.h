@@ -68,7 +68,7 @@ struct SampleArena {
   // What the missing-controller dialog says of each player whose controller went missing ("%d" his
   // number, as the set-up window names him).
   static constexpr const char* ControllerMissingText =
-      "Player %d's controller is not connected: plug it in again and press its start button";
+      "Player %d's controller is not connected.\nPlug it in again and press its start button.";
 
   // Seconds a dropped weapon lies before the recycle list takes it away.
   static constexpr float RecycleDelay = 20.0f;
