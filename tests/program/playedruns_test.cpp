@@ -93,8 +93,8 @@ std::string EndedScript(const std::string& text) {
 
 class PlayedRunProgram : public testing::TestWithParam<const char*> {};
 
-const char* const PlayedRuns[] = {"playthetutorial.txt", "winthelevel.txt", "guardswin.txt",
-                                  "arenamatch.txt",      "arenafight.txt",  "arenasetup.txt"};
+const char* const PlayedRuns[] = {"playthetutorial.txt", "winthelevel.txt", "guardswin.txt", "arenamatch.txt",
+                                  "arenafight.txt",      "arenasetup.txt",  "arenafour.txt"};
 
 // Every played run in the folder is one of those replayed here.
 TEST(PlayedRunsProgram, EveryPlayedRunIsReplayed) {
