@@ -309,6 +309,7 @@ bool CBaseWindow::Open(u32, bool show) {
       m_savedHudMode = s32(hud->GetMode());
       hud->SetMode(ZOnScreenDisplay::ModeText);
     }
+    HideOtherHuds();
     if (system && system->GetWindowStack().size() == 1) TellHeroes("Msg_EnableInGameMenu");
     OnOpened();
     m_nextWindow = 0;
@@ -329,6 +330,7 @@ bool CBaseWindow::Close(u32, bool hide) {
     m_isOpen = false;
     if (ZGEOM* window = GetWindow()) window->SetHidden(true);
     if (ZOnScreenDisplay* hud = GetHud()) hud->SetMode(u32(m_savedHudMode));
+    RestoreOtherHuds();
     m_status = STATUS_CLOSED;
   }
   EnableFrameUpdates(false);

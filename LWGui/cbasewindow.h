@@ -261,6 +261,10 @@ class CBaseWindow : public ZRoutineBase {
   // The player's display (ObjectDrawOSD of the window's player), found once.
   void FindScreenHud();
   void ShowBars(bool on);
+  // In a split screen, the other players' displays switch to the window's text mode as it is shown,
+  // and back to their own modes as it is hidden.
+  void HideOtherHuds();
+  void RestoreOtherHuds();
 
  private:
   // Steps of the transitions, one per status.
@@ -318,6 +322,11 @@ class CBaseWindow : public ZRoutineBase {
   s32 m_status = STATUS_CLOSED;
   s32 m_pendingStatus = STATUS_CLOSED;
   s32 m_savedHudMode = 0;
+  // In a split screen the window covers every player's view: the other players' displays give way
+  // to it as the window's own player's does, their modes kept here (not saved: a split-screen match
+  // is never saved).
+  s32 m_otherHudModes[4] = {};
+  u32 m_otherHudRefs[4] = {};
   u32 m_lastFocusRef = 0;
   u32 m_hudRef = 0;
   u32 m_backgroundRef = 0;

@@ -383,6 +383,28 @@ void CBaseWindow::AcceptActiveController() {
   if (SysInput) SysInput->SetChosenController(SysInput->GetActiveController());
 }
 
+void CBaseWindow::HideOtherHuds() {
+  ZEngineDataBase* database = EngineDataBase();
+  if (!database || !InMultiplayer()) return;
+  for (int n = 0; n < 4; ++n) {
+    s32 ref = 0;
+    database->GetSceneCom()->GetLongValue(ZOnScreenDisplay::PublishedNames[n], &ref);
+    auto* hud = dynamic_cast<ZOnScreenDisplay*>(ZGEOM::GeomOf(u32(ref)));
+    if (!hud || hud == GetHud() || m_otherHudRefs[n]) continue;
+    m_otherHudRefs[n] = u32(ref);
+    m_otherHudModes[n] = s32(hud->GetMode());
+    hud->SetMode(ZOnScreenDisplay::ModeText);
+  }
+}
+
+void CBaseWindow::RestoreOtherHuds() {
+  for (int n = 0; n < 4; ++n) {
+    if (auto* hud = dynamic_cast<ZOnScreenDisplay*>(ZGEOM::GeomOf(m_otherHudRefs[n])))
+      hud->SetMode(u32(m_otherHudModes[n]));
+    m_otherHudRefs[n] = 0;
+  }
+}
+
 void CBaseWindow::FindScreenHud() {
   if (GetHud()) return;
   ZEngineDataBase* database = EngineDataBase();

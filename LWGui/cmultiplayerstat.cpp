@@ -121,14 +121,16 @@ bool CMultiplayerStat::Open(u32 id, bool show) {
 
 // Statistics ------------------------------------------------------------------------------------------
 
-bool CMultiplayerStat::WestlandWins(s32 gameType, const MPTeamRecord& westland,
-                                    const MPTeamRecord& eastland) {
-  if (gameType != 0) return westland.bControlsMap != 0;
-  if (westland.iPoints != eastland.iPoints) return westland.iPoints > eastland.iPoints;
-  if (westland.iKills != eastland.iKills) return westland.iKills > eastland.iKills;
+CMultiplayerStat::Outcome CMultiplayerStat::Winner(s32 gameType, const MPTeamRecord& westland,
+                                                   const MPTeamRecord& eastland) {
+  const auto first = [](bool westlandAhead) { return westlandAhead ? Outcome::Westland : Outcome::Eastland; };
+  const bool westHolds = westland.bControlsMap != 0, eastHolds = eastland.bControlsMap != 0;
+  if (gameType != 0 && westHolds != eastHolds) return first(westHolds);
+  if (westland.iPoints != eastland.iPoints) return first(westland.iPoints > eastland.iPoints);
+  if (westland.iKills != eastland.iKills) return first(westland.iKills > eastland.iKills);
   // More deaths win a tie of points and kills.
-  if (westland.iTally != eastland.iTally) return westland.iTally > eastland.iTally;
-  return true;
+  if (westland.iTally != eastland.iTally) return first(westland.iTally > eastland.iTally);
+  return Outcome::Draw;
 }
 
 void CMultiplayerStat::FillStatistics() {
@@ -161,23 +163,27 @@ void CMultiplayerStat::FillStatistics() {
     ++summary.playerCount;
   }
 
-  const bool westWins = WestlandWins(gameType, *westland.team, *eastland.team);
-  const TeamSummary& winner = westWins ? westland : eastland;
-  const TeamSummary& loser = westWins ? eastland : westland;
-  if (ZLWLevelController* controller = LevelController())
-    SendFromWindow(controller->GetAttachedGeom(), EngineMessageId(winner.music));
-  FillTeam(winner, 0, true);
-  FillTeam(loser, LoserCells, false);
+  const Outcome outcome = Winner(gameType, *westland.team, *eastland.team);
+  const bool westFirst = outcome != Outcome::Eastland;
+  FillHeading(outcome == Outcome::Draw ? nullptr : westFirst ? &westland : &eastland);
+  FillTeam(westFirst ? westland : eastland, 1);
+  FillTeam(westFirst ? eastland : westland, LoserCells);
 }
 
-void CMultiplayerStat::FillTeam(const TeamSummary& summary, int first, bool winner) {
+void CMultiplayerStat::FillHeading(const TeamSummary* winner) {
+  char text[CellTextSize];
+  ZFormatFromData(text, sizeof text, LocalizedText(StatSection, winner ? winner->winnerTextKey : DrawTextKey),
+                  {});
+  SetCell(0, text);
+  if (!winner) return;
+  if (ZGameOSD* hud = HudOf(0)) hud->PlayAnnouncer(winner->announcer);
+  if (ZLWLevelController* controller = LevelController())
+    SendFromWindow(controller->GetAttachedGeom(), EngineMessageId(winner->music));
+}
+
+void CMultiplayerStat::FillTeam(const TeamSummary& summary, int first) {
   int cell = first;
   char text[CellTextSize];
-  if (winner) {
-    ZFormatFromData(text, sizeof text, LocalizedText(StatSection, summary.winnerTextKey), {});
-    SetCell(cell++, text);
-    if (ZGameOSD* hud = HudOf(0)) hud->PlayAnnouncer(summary.announcer);
-  }
   SetCell(cell++, LocalizedText(StatSection, summary.teamNameKey));
   for (int p = 0; p < TeamPlayers; ++p)
     SetCell(cell++, p < summary.playerCount ? LocalizedText(StatSection, summary.playerNameKeys[p]) : "");

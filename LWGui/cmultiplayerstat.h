@@ -5,10 +5,12 @@
 // on the window coordinator opens nothing more.
 //
 // The team and player records are the game controller's, found through its published handle
-// ("GameController_Rout"); without the controller every value reads 0. The winner of a points game
-// is the team with more points, then more kills, then more deaths (not fewer), Westland when all
-// three are equal; in a time game it is the team whose win marker is set, Eastland when Westland's
-// is not.
+// ("GameController_Rout"); without the controller every value reads 0. In a time game the team
+// that alone holds the map control wins. Otherwise (a points game, or a time game that neither team
+// or both hold at its end) the winner is the team with more points, then more kills, then more
+// deaths (not fewer); when all three are equal the match is a draw, shown with Westland's columns
+// first and no winner's announcement or music: nobody won, and a winner named by rule would be a
+// plainly wrong result.
 //
 // The 33 text cells are kept as GeomRefs and resolved at each use; a missing cell is skipped.
 #pragma once
@@ -29,6 +31,9 @@ class CMultiplayerStat : public CBaseWindow {
   static constexpr u32 CommandRestart = 0;
   static constexpr u32 CommandEndGame = 1;
   static constexpr int CellTextSize = 256;
+  static constexpr const char* DrawTextKey = "DrawText";
+
+  enum class Outcome { Westland, Eastland, Draw };
 
   // What the screen shows of one team.
   struct TeamSummary {
@@ -57,8 +62,8 @@ class CMultiplayerStat : public CBaseWindow {
   bool Open(u32 id, bool show) override;
 
   void FillStatistics();
-  // True when Westland wins the round of the game type with the two teams' records.
-  static bool WestlandWins(s32 gameType, const MPTeamRecord& westland, const MPTeamRecord& eastland);
+  // Who wins the round of the game type with the two teams' records.
+  static Outcome Winner(s32 gameType, const MPTeamRecord& westland, const MPTeamRecord& eastland);
 
   u32 GetCellRef(int cell) const { return cell >= 0 && cell < CellCount ? m_cellRefs[cell] : 0; }
   u32 GetEndGameWindow() const { return m_endGameWindowRef; }
@@ -66,7 +71,9 @@ class CMultiplayerStat : public CBaseWindow {
  private:
   // The cells of one team's columns from the first one on: team name, players, points, kills,
   // deaths (winner text first for the winner).
-  void FillTeam(const TeamSummary& summary, int first, bool winner);
+  void FillTeam(const TeamSummary& summary, int first);
+  // The heading: the winner's text, announcement and music, or the draw's text alone.
+  void FillHeading(const TeamSummary* winner);
   void SetCell(int cell, const char* text);
 
   u32 m_cellRefs[CellCount] = {};

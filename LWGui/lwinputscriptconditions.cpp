@@ -17,6 +17,8 @@
 //                                      sequence's speech while it is said)
 //   says <name> <text>                 a text object of that name shows a text that holds the text
 //                                      (a wrapping text as it was given, before its lines were broken)
+//   clock <player> <text>              the match line of player <player>'s display (1-4: its clocks
+//                                      and points) is shown and holds the text
 // What a condition names and cannot be found makes it not hold.
 #include <cmath>
 #include <cstdlib>
@@ -252,6 +254,32 @@ class SaysCondition : public ZInputScriptCondition {
   }
 };
 
+class ClockCondition : public ZInputScriptCondition {
+ public:
+  ClockCondition() : ZInputScriptCondition("clock", "<player 1-4> <text>") {}
+  bool Reads(const std::string& argument) const override { return Split(argument, nullptr, nullptr); }
+  bool Holds(const std::string& argument) const override {
+    int player = 0;
+    std::string text;
+    if (!Split(argument, &player, &text)) return false;
+    ZLWGameData* data = ZLWGameData::Get();
+    ZGameOSD* osd = data ? data->GetGameOSD(player - 1) : nullptr;
+    ZOnScreenDisplay* display = osd ? osd->GetDisplay() : nullptr;
+    const ZOnScreenDisplay::Widgets* widgets = display ? display->GetWidgets() : nullptr;
+    const ZOSDText* line = widgets ? widgets->timerText.get() : nullptr;
+    return line && line->IsVisible() && RowText(line).find(text) != std::string::npos;
+  }
+
+ private:
+  // The player's number (1-4) and the text after the blank that ends it; false without either.
+  static bool Split(const std::string& argument, int* player, std::string* text) {
+    if (argument.size() < 3 || argument[0] < '1' || argument[0] > '4' || argument[1] != ' ') return false;
+    if (player) *player = argument[0] - '0';
+    if (text) *text = argument.substr(2);
+    return true;
+  }
+};
+
 const HealthCondition Health;
 const TextBoxCondition Notice("notice", [](const ZOnScreenDisplay::Widgets& w) -> const ZOSDTextBox* {
   return w.noticeBox.get();
@@ -265,5 +293,6 @@ const BombTimerCondition BombTimer;
 const ShownCondition Shown;
 const SoundCondition Sound;
 const SaysCondition Says;
+const ClockCondition Clock;
 
 }  // namespace

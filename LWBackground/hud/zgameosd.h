@@ -180,6 +180,16 @@ class ZGameOSD : public ZRoutineBase, public ZPlayerHud {
   static std::string BombTimerText(float seconds);
   // "mm:ss" of a match time; a negative time shows 00:00.
   static std::string MatchTimeText(float seconds);
+  // The match line of a player's HUD: the clock's label (when the level's locale has one) before
+  // its time, then the team's points under their label; without a points label the time alone.
+  static std::string MatchLineText(const char* clockLabel, float seconds, const char* pointsLabel,
+                                   s32 points);
+  // The locale's section and keys of the match line's labels: the match's time left, the team's own
+  // clock (counted down while it holds the hill) and the team's points.
+  static constexpr const char* MatchLabelSection = "Menu/Multiplayer";
+  static constexpr const char* MatchClockKey = "MatchClock";
+  static constexpr const char* TeamClockKey = "TeamClock";
+  static constexpr const char* TeamPointsKey = "TeamPoints";
 
   // Inventory view and selection wheel (zgameosdwheel.cpp) -----------------------------------------
   // The wheel's 18 inventory values, counted from the hero's items ("MSG_GETINVENTORYLIST") into

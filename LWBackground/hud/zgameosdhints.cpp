@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "LWBackground/cplayerprofile.h"
 #include "LWBackground/zgameosd.h"
@@ -146,14 +147,28 @@ void ZGameOSD::UpdateClocks(ZOnScreenDisplay* display) {
   if (!m_multiplayer) return;
   ZMatchClock* clock = GetGameController();
   auto* hero = dynamic_cast<ZLWHERO*>(GetHero());
-  float teamTime = 0.0f;
-  bool controlsMap = false;
-  if (!clock || !hero || !clock->GetHeroTeamClock(hero, &teamTime, &controlsMap)) return;
+  ZMatchClock::TeamState team;
+  if (!clock || !hero || !clock->GetHeroTeamState(hero, &team)) return;
   if (clock->GetGameType() == 0 && !clock->TeamTimersOn() && !clock->MatchTimerOn()) return;
   float time = clock->GetMatchTime();
-  if (time == 0.0f) time = teamTime;
+  bool teamClock = time == 0.0f;
   // The team holding the map shows its own countdown when it ends before the match does; it only
   // runs while the team timers do.
-  if (clock->TeamTimersOn() && controlsMap && time > teamTime) time = teamTime;
-  display->ShowMultiplayerTimer(MatchTimeText(time).c_str());
+  if (clock->TeamTimersOn() && team.controlsMap && time > team.timeLeft) teamClock = true;
+  if (teamClock) time = team.timeLeft;
+  ZEngineDataBase* database = EngineDataBase();
+  const auto label = [database](const char* key) {
+    return database ? database->GetLocaleText(MatchLabelSection, key) : nullptr;
+  };
+  const std::string line =
+      MatchLineText(label(teamClock ? TeamClockKey : MatchClockKey), time, label(TeamPointsKey), team.points);
+  display->ShowMultiplayerTimer(line.c_str());
+}
+
+std::string ZGameOSD::MatchLineText(const char* clockLabel, float seconds, const char* pointsLabel,
+                                    s32 points) {
+  std::string line = clockLabel ? std::string(clockLabel) + " " : std::string();
+  line += MatchTimeText(seconds);
+  if (pointsLabel) line += "  " + std::string(pointsLabel) + " " + std::to_string(points);
+  return line;
 }

@@ -19,9 +19,15 @@ class ZMatchClock {
   virtual float GetMatchTime() const = 0;
   virtual bool TeamTimersOn() const = 0;
   virtual bool MatchTimerOn() const = 0;
-  // The hero's team's time left and whether the team holds the map; false (outputs unchanged) when
-  // the hero is in no team.
-  virtual bool GetHeroTeamClock(ZLWHERO* hero, float* timeLeft, bool* controlsMap) = 0;
+  // What the HUD shows of a hero's team.
+  struct TeamState {
+    float timeLeft = 0.0f;
+    bool controlsMap = false;
+    s32 points = 0;
+  };
+  // The hero's team's time left, whether the team holds the map and its points; false (the state
+  // unchanged) when the hero is in no team.
+  virtual bool GetHeroTeamState(ZLWHERO* hero, TeamState* state) = 0;
 
  protected:
   ~ZMatchClock() = default;

@@ -145,10 +145,11 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   static constexpr u32 ProgressColour = 0x7FD0D000u;
   static constexpr u32 TimerColourTeam3 = 0xFF82B4E1u;
   static constexpr u32 TimerColourOther = 0xFFE15F55u;
-  // The split screen's match clock: its frame stands this far from the screen's right edge at this
-  // size, and its text begins this far inside the frame's left edge, so that "00:00" fits in it.
+  // The split screen's match line: its frame stands this far from the screen's right edge at this
+  // size, and its text begins this far inside the frame's left edge, so that a labelled clock and the
+  // team's points ("Match 00:00  Points 00") fit in it.
   static constexpr s32 TimerFrameRight = 48, TimerFrameTop = 100;
-  static constexpr s32 TimerFrameWidth = 64, TimerFrameHeight = 16;
+  static constexpr s32 TimerFrameWidth = 168, TimerFrameHeight = 16;
   static constexpr s32 TimerTextInset = 8;
 
   // The widgets, in the three lists the display draws and saves in order: those always present,

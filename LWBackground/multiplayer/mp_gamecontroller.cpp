@@ -509,11 +509,12 @@ MPTeamRecord* MP_GameController::GetTeamOf(u32 ref) { return GetTeam(TeamIdOf(ZG
 
 MPTeamRecord* MP_GameController::GetHeroTeam(ZLWHERO* hero) { return GetTeam(TeamIdOf(hero)); }
 
-bool MP_GameController::GetHeroTeamClock(ZLWHERO* hero, float* timeLeft, bool* controlsMap) {
+bool MP_GameController::GetHeroTeamState(ZLWHERO* hero, TeamState* state) {
   const MPTeamRecord* team = GetHeroTeam(hero);
   if (!team) return false;
-  *timeLeft = team->fTimeLeft;
-  *controlsMap = team->bControlsMap != 0;
+  state->timeLeft = team->fTimeLeft;
+  state->controlsMap = team->bControlsMap != 0;
+  state->points = team->iPoints;
   return true;
 }
 

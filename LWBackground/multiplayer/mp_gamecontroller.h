@@ -91,7 +91,7 @@ class MP_GameController : public ZRoutineBase, public ZMatchClock {
   // The team record of the game actor or hero the reference names, by its team id.
   MPTeamRecord* GetTeamOf(u32 ref);
   MPTeamRecord* GetHeroTeam(ZLWHERO* hero);
-  bool GetHeroTeamClock(ZLWHERO* hero, float* timeLeft, bool* controlsMap) override;
+  bool GetHeroTeamState(ZLWHERO* hero, TeamState* state) override;
 
   // What the multiplayer script interface sets. A negative time or value leaves its rule alone.
   void SetTeamTime(float seconds);

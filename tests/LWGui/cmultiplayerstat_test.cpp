@@ -118,11 +118,13 @@ class MultiplayerStatTest : public MultiplayerMenuTest {
   CMultiplayerStat* stat = nullptr;
 };
 
+using Outcome = CMultiplayerStat::Outcome;
+
 struct WinnerRow {
   const char* name;
   s32 gameType;
   TeamRow westland, eastland;
-  bool westlandWins;
+  Outcome outcome;
 };
 
 // A row prints as its name in the test report.
@@ -132,18 +134,21 @@ class StatWinner : public ::testing::TestWithParam<WinnerRow> {};
 
 TEST_P(StatWinner, TheWinnerFollowsTheGameType) {
   const WinnerRow& row = GetParam();
-  EXPECT_EQ(CMultiplayerStat::WestlandWins(row.gameType, Team(row.westland), Team(row.eastland)),
-            row.westlandWins);
+  EXPECT_EQ(CMultiplayerStat::Winner(row.gameType, Team(row.westland), Team(row.eastland)), row.outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StatWinner,
-    ::testing::Values(WinnerRow{"MorePoints", 0, {0, 12, 0, 0}, {1, 10, 9, 9}, true},
-                      WinnerRow{"EqualPointsMoreKills", 0, {0, 10, 4, 9}, {0, 10, 5, 0}, false},
-                      WinnerRow{"EqualPointsAndKillsMoreDeaths", 0, {0, 10, 5, 3}, {0, 10, 5, 4}, false},
-                      WinnerRow{"AllEqual", 0, {0, 10, 5, 3}, {0, 10, 5, 3}, true},
-                      WinnerRow{"TimeGameWestlandMarked", 1, {1, 0, 0, 0}, {0, 50, 50, 50}, true},
-                      WinnerRow{"TimeGameWestlandUnmarked", 1, {0, 50, 50, 50}, {0, 0, 0, 0}, false}),
+    ::testing::Values(
+        WinnerRow{"MorePoints", 0, {0, 12, 0, 0}, {1, 10, 9, 9}, Outcome::Westland},
+        WinnerRow{"EqualPointsMoreKills", 0, {0, 10, 4, 9}, {0, 10, 5, 0}, Outcome::Eastland},
+        WinnerRow{"EqualPointsAndKillsMoreDeaths", 0, {0, 10, 5, 3}, {0, 10, 5, 4}, Outcome::Eastland},
+        WinnerRow{"AllEqualIsADraw", 0, {0, 10, 5, 3}, {0, 10, 5, 3}, Outcome::Draw},
+        WinnerRow{"TimeGameWestlandMarked", 1, {1, 0, 0, 0}, {0, 50, 50, 50}, Outcome::Westland},
+        WinnerRow{"TimeGameEastlandMarked", 1, {0, 50, 50, 50}, {1, 0, 0, 0}, Outcome::Eastland},
+        WinnerRow{"TimeGameNobodyHeldNorScoredIsADraw", 1, {0, 0, 0, 0}, {0, 0, 0, 0}, Outcome::Draw},
+        WinnerRow{"TimeGameNobodyHeldMorePoints", 1, {0, 0, 0, 0}, {0, 2, 0, 0}, Outcome::Eastland},
+        WinnerRow{"TimeGameBothHeldMorePoints", 1, {1, 8, 0, 0}, {1, 5, 0, 0}, Outcome::Westland}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MultiplayerStatTest, OpeningShowsBothTeamsWithEmptyCellsForMissingPlayers) {
@@ -209,6 +214,18 @@ TEST_F(MultiplayerStatTest, EqualPointsAndKillsGiveTheRoundToTheTeamWithMoreDeat
   EXPECT_EQ(CellTexts()[17], "WinnerTeamWestland");
   EXPECT_EQ(huds[0].announcers, (std::vector<s32>{16}));
   EXPECT_EQ(music->heard, (std::vector<std::string>{"Msg_Music_SpecialCase2"}));
+}
+
+// A draw names no winner: its own heading, Westland's columns first, no announcement, no music.
+TEST_F(MultiplayerStatTest, ADrawIsShownAsADrawWithoutAWinnersAnnouncementOrMusic) {
+  Build({3, 4, 0, 0});
+  CProfileStore::PutLong("MP_KOTHGameType", 1);
+  windows->PushWindow(window);
+  EXPECT_EQ(CellTexts()[0], CMultiplayerStat::DrawTextKey);
+  EXPECT_EQ(CellTexts()[1], "WinnerTeamWestland");
+  EXPECT_EQ(CellTexts()[17], "WinnerTeamEastland");
+  EXPECT_TRUE(huds[0].announcers.empty());
+  EXPECT_TRUE(music->heard.empty());
 }
 
 TEST_F(MultiplayerStatTest, SetUpPublishesTheWindowWithoutBackKeyAndSizesTheSplitters) {

@@ -56,4 +56,17 @@ TEST(SampleArenaProgram, APulledControllerShowsTheDialogAndHoldsTheMatch) {
   }
 }
 
+// The dialog names the player whose controller went missing as the set-up window names him (the
+// second player, on the first controller) and tells him what to do.
+TEST(SampleArenaProgram, TheMissingControllersDialogNamesThePlayerAndSaysWhatToDo) {
+  ProgramRun run;
+  run.Scene(SampleArena::Name)
+      .Script(ProgramRun::Step(5, "plug 1") + ProgramRun::Step(30, "pull 1") +
+              "31 wait says Message Player 2's controller is not connected within 100\n"
+              "+1 wait says Message press its start button within 5\n+2 end\n")
+      .Option("UseGameController");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "LWBackground/zgameosd.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zenvironment.h"
@@ -66,9 +68,14 @@ std::vector<u8> LocalePart() {
   root.Node(SampleArena::Name).Leaf(SampleArena::RoomPath, "The arena");
   root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
   LocaleNode& menu = root.Node("Menu");
+  // The labels of each player's match line on his HUD.
+  LocaleNode& match = menu.Node("Multiplayer");
+  match.Leaf(ZGameOSD::MatchClockKey, "Match");
+  match.Leaf(ZGameOSD::TeamClockKey, "Hill");
+  match.Leaf(ZGameOSD::TeamPointsKey, "Points");
   LocaleNode& help = menu.Node("HelpText");
   help.Leaf("Profiles", "Profiles");
-  SampleLevelEndWindow::AddHelpLocale(help);
+  help.Leaf("ControllerMissing", SampleArena::ControllerMissingText);
   SampleLevelEndWindow::AddLocale(menu);
   SampleArenaStats::AddLocale(menu);
   return root.Bytes();
@@ -86,8 +93,10 @@ struct Arena {
   int bunkers[SampleArena::Bunkers] = {};
   std::vector<int> cameras;
   std::vector<int> heroes;
-  int spawnPoints[SampleArena::Players] = {};
-  int spawnLists[SampleArena::Players] = {};
+  int spawnPoints[SampleArena::MaxPlayers] = {};
+  int spawnLists[SampleArena::Teams] = {};
+  int overviewPlaces[SampleArena::OverviewPlaces] = {};
+  int overviewTarget = -1, overviewList = -1;
   int westRifleBinding = -1;
   std::vector<std::unique_ptr<SampleLevelCamera>> gameCameras;
   std::vector<std::unique_ptr<SampleSceneHud>> huds;
@@ -111,11 +120,33 @@ struct Arena {
   void AddController() {
     controller = scene.Add("GameController", GEOMTYPE_ZGROUP);
     scene[controller].routines = {{"ZGEOM_MP_GameController", 0.0f}};
-    // The overview camera's switch time, no position list, no spare reference: two players leave no
-    // quarter spare.
-    scene[controller].properties = GroupRoutineBlock([](DBLKWriter& w) {
-      w.WriteFloat(10.0f);
-      w.WriteGeomRef(0);
+  }
+
+  // The places the spare quarter's camera looks from, and the list of pairs the controller reads.
+  void AddOverview() {
+    if (controller < 0) return;
+    overviewTarget = scene.Add("OverviewTarget", GEOMTYPE_ZGROUP, room);
+    scene[overviewTarget].position = SampleArena::OverviewTarget;
+    for (int n = 0; n < SampleArena::OverviewPlaces; ++n) {
+      overviewPlaces[n] = scene.Add("OverviewPlace" + std::to_string(n + 1), GEOMTYPE_ZGROUP, room);
+      scene[overviewPlaces[n]].position = SampleArena::OverviewAt[n];
+    }
+    overviewList = scene.Add("OverviewPlaces", ZLIST::TypeId);
+  }
+
+  // The overview's switch time and its list of place and target pairs; no spare reference.
+  void FinishController() {
+    if (controller < 0) return;
+    std::vector<u32> pairs;
+    for (int place : overviewPlaces) {
+      pairs.push_back(scene.GeomRef(place));
+      pairs.push_back(scene.GeomRef(overviewTarget));
+    }
+    WriteList(overviewList, pairs);
+    const u32 list = scene.GeomRef(overviewList);
+    scene[controller].properties = GroupRoutineBlock([list](DBLKWriter& w) {
+      w.WriteFloat(SampleArena::OverviewSwitchSeconds);
+      w.WriteGeomRef(list);
       w.WriteGeomRef(0);
     });
   }
@@ -159,14 +190,16 @@ struct Arena {
     return ZMat3{{{0, 0, z}, {0, 1, 0}, {z, 0, 0}}};
   }
 
-  // Each team's spawn point stands where its hero starts; the list at the scene's root names it.
+  // A spawn point stands in each corner, where its hero starts; each team's list at the scene's root
+  // names the corners of its side.
   void AddSpawnPoints() {
-    for (int n = 0; n < SampleArena::Players; ++n) {
+    for (int n = 0; n < SampleArena::MaxPlayers; ++n) {
       spawnPoints[n] = scene.Add(SampleArena::SpawnPointNames[n], GEOMTYPE_ZGROUP, room);
       scene[spawnPoints[n]].position = SampleArena::HeroAt[n];
       scene[spawnPoints[n]].matrix = Facing(n);
-      spawnLists[n] = scene.Add(SampleArena::SpawnListNames[n], ZLIST::TypeId);
     }
+    for (int team = 0; team < SampleArena::Teams; ++team)
+      spawnLists[team] = scene.Add(SampleArena::SpawnListNames[team], ZLIST::TypeId);
   }
 
   void AddHeroes(const std::vector<u8>& animDirectory) {
@@ -227,9 +260,15 @@ struct Arena {
     std::vector<u32> refs;
     for (int hero : heroes) refs.push_back(scene.GeomRef(hero));
     WriteList(characterList, refs);
-    for (int n = 0; n < SampleArena::Players; ++n) WriteList(spawnLists[n], {scene.GeomRef(spawnPoints[n])});
+    for (int team = 0; team < SampleArena::Teams; ++team) {
+      std::vector<u32> corners;
+      for (int n = 0; n < SampleArena::MaxPlayers; ++n)
+        if (SampleArena::CornerTeam(n) == team) corners.push_back(scene.GeomRef(spawnPoints[n]));
+      WriteList(spawnLists[team], corners);
+    }
+    FinishController();
     const u32 bunkerRefs[SampleArena::Bunkers] = {scene.GeomRef(bunkers[0]), scene.GeomRef(bunkers[1])};
-    if (controller >= 0) scene[controller].script = SampleArenaScript::Block(refs.data(), bunkerRefs);
+    if (controller >= 0) scene[controller].script = SampleArenaScript::Block(refs, bunkerRefs);
   }
 };
 
@@ -245,6 +284,7 @@ bool SampleArena::Write(const std::string& projectFolder, int players) {
   arena.AddMatch();
   arena.AddRoom();
   arena.AddSpawnPoints();
+  arena.AddOverview();
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
@@ -261,7 +301,7 @@ bool SampleArena::Write(const std::string& projectFolder, int players) {
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", animDirectory);
   arena.Finish();
-  return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder) &&
+  return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder, players) &&
          SampleScreenFader::WriteScript(projectFolder) &&
          SampleFrontEnd::WriteSceneLoader(scenes.string(), LoaderScene, Name);
 }

@@ -1,8 +1,10 @@
 #include "tools/samplescene/samplearenascript.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "engine/Skein_Engine/scriptopcodes.h"
+#include "tools/samplescene/samplearena.h"
 #include "tools/samplescene/samplescriptbuilder.h"
 
 namespace {
@@ -21,6 +23,7 @@ constexpr u16 SetLimitMethod = 5;
 constexpr u16 AddKillPointsMethod = 7;
 constexpr u16 AddStatsMethod = 8;
 constexpr u16 ScriptPrintMethod = 0;  // Engine_If
+constexpr u16 GetGlobalIntMethod = 4;
 constexpr u16 GetGlobalFloatMethod = 5;
 constexpr u16 ResurrectMethod = 1;  // LWHero_If
 constexpr u16 BeamToSpawnpointMethod = 2;
@@ -32,16 +35,15 @@ constexpr s32 KillerArgument = 0;
 constexpr s32 VictimArgument = 1;
 
 constexpr const char* Controller = "GameController_If";
-constexpr const char* HeroNames[2] = {"Hero0", "Hero1"};
-constexpr const char* BunkerNames[2] = {"BunkerWest", "BunkerEast"};
 constexpr s32 FirstTeam = 3;
+constexpr int MaxPlayers = SampleArena::MaxPlayers;
 
 class ArenaScript : public SampleScriptBuilder {
  public:
-  ArenaScript() : SampleScriptBuilder("SampleArena") {
+  explicit ArenaScript(int players) : SampleScriptBuilder("SampleArena"), m_players(players) {
     m_geom = OwnInterface("Geom_If");
-    for (int i = 0; i < 2; ++i) m_heroes[i] = Imported(HeroNames[i]);
-    for (int i = 0; i < 2; ++i) m_bunkers[i] = Imported(BunkerNames[i]);
+    for (int i = 0; i < m_players; ++i) m_heroes[i] = Imported(SampleArena::HeroNames[i]);
+    for (int i = 0; i < SampleArena::Bunkers; ++i) m_bunkers[i] = Imported(SampleArena::BunkerNames[i]);
     m_scratch = m_s.DataWord();
     m_points = m_s.DataWord();
     m_time = m_s.DataWord();
@@ -53,7 +55,7 @@ class ArenaScript : public SampleScriptBuilder {
     Label look = m_s.Here(), over = m_s.NewLabel();
     Sleep(SampleArenaScript::LookInterval);
     m_s.Op(BEGINCRIT);
-    for (int player = 0; player < 2; ++player) Hold(player);
+    for (int player = 0; player < m_players; ++player) Hold(player);
     m_s.Op(ENDCRIT);
     for (s32 team : {FirstTeam, FirstTeam + 1}) EndIfTeamIsDone(team, over);
     EndIfTimeIsUp(over);
@@ -64,8 +66,8 @@ class ArenaScript : public SampleScriptBuilder {
     Print(SampleArenaScript::OverText);
     Idle();
     m_s.Bind(kill);
-    for (int player = 0; player < 2; ++player) CountDeath(player);
-    for (int player = 0; player < 2; ++player) CountKill(player);
+    for (int player = 0; player < m_players; ++player) CountDeath(player);
+    for (int player = 0; player < m_players; ++player) CountKill(player);
     m_s.Op(YIELD);
   }
 
@@ -99,7 +101,7 @@ class ArenaScript : public SampleScriptBuilder {
     Label skip = m_s.NewLabel();
     IsDead(m_heroes[player]);
     JumpIfTrue(skip);
-    for (int bunker = 0; bunker < 2; ++bunker) {
+    for (int bunker = 0; bunker < SampleArena::Bunkers; ++bunker) {
       Load(m_bunkers[bunker]);
       Load(m_heroes[player]);
       CallOn(m_geom, "BoxCheckInside", BoxCheckInsideMethod, CallWord(1, 2));
@@ -109,7 +111,9 @@ class ArenaScript : public SampleScriptBuilder {
     Load(m_heroes[player]);
     PushInt(SampleArenaScript::PointsPerHold);
     CallShared(Controller, "AddKillPoints", AddKillPointsMethod, CallWord(0, 2, true));
-    PushInt(FirstTeam + player);
+    // The player's team as the set-up chose it.
+    m_s.Op(PUSHS).U16(m_s.String(SampleArenaScript::Line("MP_Player%dTeam", player).c_str()));
+    CallShared("Engine_If", "GetGlobalInt", GetGlobalIntMethod, CallWord(1, 1, true));
     CallShared(Controller, "SetTeamOnHill", SetTeamOnHillMethod, CallWord(0, 1, true));
     Print(SampleArenaScript::Line(SampleArenaScript::HoldText, player + 1).c_str());
     m_s.Bind(skip);
@@ -186,9 +190,10 @@ class ArenaScript : public SampleScriptBuilder {
     JumpIfTrue(over);
   }
 
+  int m_players;
   u32 m_geom = 0;
-  u32 m_heroes[2] = {};
-  u32 m_bunkers[2] = {};
+  u32 m_heroes[MaxPlayers] = {};
+  u32 m_bunkers[SampleArena::Bunkers] = {};
   u32 m_scratch = 0;
   u32 m_points = 0;
   u32 m_time = 0;
@@ -207,7 +212,7 @@ class ArenaHeroScript : public SampleScriptBuilder {
     m_s.Bind(respawn);
     CallOn(m_hero, "Resurrect", ResurrectMethod, CallWord(0, 0));
     CallOn(m_hero, "BeamToSpawnpoint", BeamToSpawnpointMethod, CallWord(0, 0));
-    for (int player = 1; player <= 2; ++player) {
+    for (int player = 1; player <= MaxPlayers; ++player) {
       Label other = m_s.NewLabel();
       CallOn(m_hero, "GetPlayerNumber", GetPlayerNumberMethod, CallWord(1, 0));
       PushInt(player);
@@ -229,16 +234,17 @@ std::vector<u8> SampleArenaScript::HeroBlock() { return SampleScriptBlock(HeroFi
 
 std::string SampleArenaScript::HeroFile() { return ArenaHeroScript().File(); }
 
-std::vector<u8> SampleArenaScript::Block(const u32 heroes[2], const u32 bunkers[2]) {
-  return SampleScriptBlock(FileName, {{HeroNames[0], heroes[0]},
-                                      {HeroNames[1], heroes[1]},
-                                      {BunkerNames[0], bunkers[0]},
-                                      {BunkerNames[1], bunkers[1]}});
+std::vector<u8> SampleArenaScript::Block(const std::vector<u32>& heroes, const u32 bunkers[2]) {
+  std::vector<std::pair<const char*, u32>> refs;
+  for (size_t n = 0; n < heroes.size() && n < size_t(MaxPlayers); ++n)
+    refs.emplace_back(SampleArena::HeroNames[n], heroes[n]);
+  for (int n = 0; n < SampleArena::Bunkers; ++n) refs.emplace_back(SampleArena::BunkerNames[n], bunkers[n]);
+  return SampleScriptBlock(FileName, refs);
 }
 
-std::string SampleArenaScript::File() { return ArenaScript().File(); }
+std::string SampleArenaScript::File(int players) { return ArenaScript(players).File(); }
 
-bool SampleArenaScript::Write(const std::string& projectFolder) {
-  return WriteSampleScript(projectFolder, FileName, File()) &&
+bool SampleArenaScript::Write(const std::string& projectFolder, int players) {
+  return WriteSampleScript(projectFolder, FileName, File(players)) &&
          WriteSampleScript(projectFolder, HeroFileName, HeroFile());
 }

@@ -1,5 +1,6 @@
 // The arena's match script, run by the game controller's object: the rules of a king-of-the-hill
-// match between player 1 (Westland, team 3) and player 2 (Eastland, team 4).
+// match between Westland (team 3) and Eastland (team 4), each player on the team the set-up gave him
+// (the global value "MP_Player<n>Team", n from 0).
 //
 // As the match starts it sets the match's clocks and its limit on the game controller: each team's
 // timer (HillSeconds), the match timer (MatchSeconds), both running, and the points limit
@@ -46,14 +47,15 @@ struct SampleArenaScript {
   // The hero's script, below the project folder.
   static constexpr const char* HeroFileName = "SCRIPTS\\SampleArenaHero.ppo";
 
-  // The script block: the two heroes (player 1's first) and the two bunkers, by GeomRef.
-  static std::vector<u8> Block(const u32 heroes[2], const u32 bunkers[2]);
-  static std::string File();
+  // The script block: the heroes (player 1's first, at most four) and the two bunkers, by GeomRef.
+  static std::vector<u8> Block(const std::vector<u32>& heroes, const u32 bunkers[2]);
+  // The match script for the number of heroes its block names.
+  static std::string File(int players);
   // A hero's script block (the script finds its hero through its own object).
   static std::vector<u8> HeroBlock();
   static std::string HeroFile();
-  // Writes both scripts.
-  static bool Write(const std::string& projectFolder);
+  // Writes both scripts, the match's for the number of heroes.
+  static bool Write(const std::string& projectFolder, int players);
   // The text of the player's number in one of the logged texts.
   static std::string Line(const char* text, int player) {
     char line[64];

@@ -1,5 +1,6 @@
 #include "tools/samplescene/samplearenasetup.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,13 @@ constexpr float FirstPlayerRow = 140.0f;
 constexpr float RowStep = 24.0f;
 constexpr float TimeRow = 270.0f;
 constexpr float StartRow = 310.0f;
+// The rules the match plays by, in lines below "Start".
+constexpr float RulesColumn = 100.0f;
+constexpr float FirstRulesRow = 350.0f;
+constexpr const char* RuleKeys[] = {"Rules1", "Rules2", "Rules3"};
+// The scene keeps the texts' names: they stay for the program's whole run.
+constexpr const char* RuleTexts[] = {"Menu/Multiplayer/Rules1", "Menu/Multiplayer/Rules2",
+                                     "Menu/Multiplayer/Rules3"};
 // The time-limit button's command acts as the Right key on it.
 constexpr s32 CommandTimeLimit = 2;
 
@@ -45,6 +53,8 @@ int SampleArenaSetup::Add(SampleWindowScene& s, int system) {
   controls->timeLimit = s.Button("TimeLimit", overlay, CommandTimeLimit, "% ", {Column, TimeRow, 0});
   const int start = s.Button("Start", overlay, s32(CMultiplayerKOTH::CommandStart), "Menu/Multiplayer/Start",
                              {Column, StartRow, 0});
+  for (size_t line = 0; line < std::size(RuleKeys); ++line)
+    s.Text(RuleKeys[line], overlay, RuleTexts[line], {RulesColumn, FirstRulesRow + RowStep * float(line), 0});
   s.Column({controls->timeLimit, start});
   s.SetFocus(Name, controls->timeLimit);
   return window;
@@ -60,7 +70,10 @@ void SampleArenaSetup::AddLocale(LocaleNode& menu) {
       .Leaf("Eastland", "Eastland")
       .Leaf("Minutes", "minutes")
       .Leaf("Start", "Start")
-      .Leaf("KOTHMap01", "The arena");
+      .Leaf("KOTHMap01", "The arena")
+      .Leaf(RuleKeys[0], "In a bunker a hero scores a point a second, and his")
+      .Leaf(RuleKeys[1], "team's own 60-second clock starts. The match ends at")
+      .Leaf(RuleKeys[2], "8 points, on a team's clock or at the time limit.");
   menu.Node("HelpText")
       .Leaf("TimeLimit", "Time limit")
       .Leaf("Map", "Map")

@@ -64,6 +64,7 @@ void SampleArenaStats::AddLocale(LocaleNode& menu) {
   LocaleNode& stat = menu.Node("MPStatMenu");
   stat.Leaf("WinnerTextWestland", "Westland wins the match");
   stat.Leaf("WinnerTextEastland", "Eastland wins the match");
+  stat.Leaf(CMultiplayerStat::DrawTextKey, "The match is a draw");
   stat.Leaf("WinnerTeamWestland", "Westland");
   stat.Leaf("WinnerTeamEastland", "Eastland");
   for (const char* player : {"Player1", "Player2", "Player3", "Player4"})
