@@ -175,7 +175,7 @@ TEST(CampaignProgram, BothSubZonesWonCloseTheAreaWithItsNewsThenTheCreditsAndThe
   constexpr int NewsFrames = 100 + int(SampleTvStudio::Frames) * 2, CreditsFrames = 100 + 1500;
   CampaignKeys keys =
       CampaignKeys::After(std::string("1 wait window ") + SampleFrontEnd::GameMenu + " within 600\n");
-  keys.On(SampleFrontEnd::GameMenu, {"Left", "Left", "Return"})
+  keys.On(SampleFrontEnd::GameMenu, {"Right", "Right", "Right", "Return"})
       .On("CampaignMenu", {"Down", "Down", "Return"})
       .On(SampleLevelShortcuts::StartZoneName, {"Return"})
       .On(SampleFrontEnd::NewMenu, {"Return"})
