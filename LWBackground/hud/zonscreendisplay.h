@@ -472,6 +472,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   void DrawMapView(ZViewBase* view, ZCAMERA* camera);
   void DrawTextView(ZViewBase* view, ZCAMERA* camera);
   void DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawContext* context);
+  // A cut sequence has taken the screen from the game camera.
+  static bool SequenceHoldsScreen();
   // The crosshair geom of the shown kind and, while the wheel is open or closing, its nine pieces,
   // in front of the camera that draws the display.
   void AddCrossHairAndWheel(ZViewDrawContext* context, ZCAMERA* camera);

@@ -5,6 +5,7 @@
 #include "LWBackground/zlwcameraclass.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/drawing/zviewdrawcontext.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -72,6 +73,7 @@ void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawC
   // The object camera may be published after the display started.
   if (!m_objectCameraRef) m_objectCameraRef = RefOf(FindPublished(ZLWCameraClass::PublishedName));
   if (auto* objectCamera = dynamic_cast<ZLWCameraClass*>(GeomOf(m_objectCameraRef))) objectCamera->SetFlag(0);
+  if (SequenceHoldsScreen()) return;
   if (m_mode & ModeWheelBit)
     for (auto& icon : m_widgets->wheelIcons) icon->SetVisible(false);
   if (m_wheelOpen || m_wheelClosing) ShowWheelIcons();
@@ -81,6 +83,13 @@ void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawC
   DrawList(m_widgets->always, view, camera);
   DrawList(m_widgets->split, view, camera);
   DrawList(m_widgets->play, view, camera);
+}
+
+// A cut sequence that has taken the screen counts itself on the render window until it gives the
+// game camera back; the display of play has nothing to show over its shots meanwhile.
+bool ZOnScreenDisplay::SequenceHoldsScreen() {
+  ZRenderDraw* window = FirstRenderWindow();
+  return window && window->CutSequenceCount() > 0;
 }
 
 void ZOnScreenDisplay::AddCrossHairAndWheel(ZViewDrawContext* context, ZCAMERA* camera) {

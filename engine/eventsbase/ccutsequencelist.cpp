@@ -808,6 +808,9 @@ bool CCutSequenceList::LoadState(ZLoadGame* reader) {
     queue->Clear();
     return false;
   }
+  // The window's count is no part of a save: a sequence loaded while it holds the screen counts
+  // itself again, as the one its destructor lowers.
+  if (m_running && m_useMainCamera && m_forcedCamera) RaiseLetterbox();
   return true;
 }
 

@@ -237,4 +237,41 @@ TEST(SampleDepotCutProgram, AQuickSaveWhileTheHeroSpeaksLoadsIntoTheSequenceWher
   EXPECT_LT(differing, 50) << "the hero's shot shows the same picture";
 }
 
+// The display of play (health, weapon, crosshair) gives the screen to the sequence and comes back
+// with the game camera: pictured in the hero's shot and once the sequence has ended, in a run never
+// broken and in one loaded from a quick save taken early in the sequence.
+TEST(SampleDepotCutProgram, TheDisplayOfPlayIsHiddenWhileTheSequenceShows) {
+  constexpr int InShot = ProgramFrame(Cut::ShotFrames) + 30, After = Ended + 20;
+  constexpr int SaveAt = 40, LoadAt = 20;
+  // The health bar of a hero at full health is the display's one pure green.
+  constexpr u32 FullHealth = 0x00FF00;
+  ProgramRun run;
+  // Every run of the test ends at the frame of the first's end, which is the longest.
+  run.Scene(SampleDepot::Name)
+      .Option("Resolution 640x480")
+      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (After + 4)));
+  // Two pictures, in the hero's shot and after the end, with the sequence's frame 0 at the run's
+  // frame -from; the pictures are numbered on from those the test's folder holds.
+  const auto expectPictures = [&](const std::string& script, int from, const std::string& shotName,
+                                  const std::string& endedName) {
+    run.Script(script + Step(InShot - from, "tap Ctrl+F12") + Step(After - from, "tap Ctrl+F12"));
+    ASSERT_EQ(run.Run(), 0) << run.Output();
+    ExpectCleanRun(run);
+    const TgaPicture shot = run.Screenshot(shotName), ended = run.Screenshot(endedName);
+    ASSERT_EQ(shot.width, 640) << run.Output();
+    ASSERT_EQ(ended.width, 640) << run.Output();
+    EXPECT_EQ(shot.PixelsNear(FullHealth, 24), 0) << "the display over the hero's shot";
+    EXPECT_GT(ended.PixelsNear(FullHealth, 24), 500) << "the health bar back with the game camera";
+  };
+  {
+    SCOPED_TRACE("never broken");
+    expectPictures("", 0, "pic0001.tga", "pic0002.tga");
+  }
+  run.Script(Step(SaveAt, "tap Ctrl+S"));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  SCOPED_TRACE("loaded");
+  // The frame after the load is the saved frame again.
+  expectPictures(Step(LoadAt, "tap Ctrl+L"), SaveAt - LoadAt - 1, "pic0003.tga", "pic0004.tga");
+}
+
 }  // namespace depotcutprogram
