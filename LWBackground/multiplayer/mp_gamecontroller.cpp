@@ -144,11 +144,7 @@ void MP_GameController::DeclareDefaults() {
 // A count given as an option is read through its range before the arena starts: one the screen
 // cannot be split for is said, and the match is for the default two players.
 void MP_GameController::TakeGivenPlayerCount() {
-  CComRecord* record = GlobalCom.Find(PlayerCountName, 0);
-  if (!record || record->Type()->id != COMTYPE_STRING) return;
-  s32 count = DefaultPlayers;
-  PlayerCountOption.Take(reinterpret_cast<const char*>(record->Data()), &count);
-  CProfileStore::PutLong(PlayerCountName, count);
+  CProfileStore::TakeGivenLong(PlayerCountOption, DefaultPlayers);
 }
 
 void MP_GameController::RegisterMessages() {
