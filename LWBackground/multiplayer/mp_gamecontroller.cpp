@@ -57,6 +57,13 @@ constexpr s32 DefaultPlayers = 2;
 const char PlayerCountName[] = "MP_NumberOfPlayers";
 // The player count as the user gives it among the options; the set-up window stores a number.
 const ZOptionNumber PlayerCountOption(PlayerCountName, {double(MinPlayers), double(MaxPlayers)});
+// The match's kind: 1 a time limit in minutes, 0 a points limit, as the set-up window stores them.
+constexpr s32 TimeGame = 1;
+const ZOptionNumber GameTypeOption("MP_KOTHGameType", {0.0, double(TimeGame)});
+// The set-up window's limit, minutes or points: ten steps of three.
+const char LimitName[] = "MP_KOTHLimit";
+constexpr s32 DefaultLimit = 3;
+const ZOptionNumber LimitOption(LimitName, {0.0, 30.0});
 // The player count whose slot 3 is the spare quarter.
 constexpr s32 SparePlayerCount = 3;
 constexpr s32 SpareSlot = 3;
@@ -111,7 +118,7 @@ MP_GameController::MP_GameController() {
   const bool multiplayer = CProfileStore::GetLong("Multiplayer", 0) != 0;
   if (SysInterface) SysInterface->MultiplayerMode = 1;
   if (multiplayer) {
-    TakeGivenPlayerCount();
+    TakeGivenMatch();
   } else {
     DeclareDefaults();
   }
@@ -138,17 +145,27 @@ void MP_GameController::DeclareDefaults() {
   }
   CProfileStore::PutLong("MP_Map", 0);
   CProfileStore::PutLong("MP_KOTHGameType", 1);
-  GlobalCom.SetFloatTyped("MP_KOTHLimit", 3.0f, COMTYPE_FLOAT);
+  GlobalCom.SetFloatTyped(LimitName, float(DefaultLimit), COMTYPE_FLOAT);
 }
 
 // A count given as an option is read through its range before the arena starts: one the screen
 // cannot be split for is said, and the match is for the default two players.
-void MP_GameController::TakeGivenPlayerCount() {
-  CComRecord* record = GlobalCom.Find(PlayerCountName, 0);
+void MP_GameController::TakeGivenMatch() {
+  CProfileStore::TakeGivenLong(PlayerCountOption, DefaultPlayers);
+  const s32 gameType = CProfileStore::TakeGivenLong(GameTypeOption, 0);
+  CComRecord* record = GlobalCom.Find(LimitName, 0);
   if (!record || record->Type()->id != COMTYPE_STRING) return;
-  s32 count = DefaultPlayers;
-  PlayerCountOption.Take(reinterpret_cast<const char*>(record->Data()), &count);
-  CProfileStore::PutLong(PlayerCountName, count);
+  // Stored as the set-up window stores it: minutes as a float, points as an integer.
+  const char* text = reinterpret_cast<const char*>(record->Data());
+  if (gameType == TimeGame) {
+    float minutes = float(DefaultLimit);
+    LimitOption.Take(text, &minutes);
+    GlobalCom.SetFloatTyped(LimitName, minutes, COMTYPE_FLOAT);
+  } else {
+    s32 points = DefaultLimit;
+    LimitOption.Take(text, &points);
+    GlobalCom.SetLongTyped(LimitName, points, COMTYPE_LONG);
+  }
 }
 
 void MP_GameController::RegisterMessages() {

@@ -125,8 +125,10 @@ class MP_GameController : public ZRoutineBase, public ZMatchClock {
 
  private:
   void DeclareDefaults();
-  // An "MP_NumberOfPlayers" option outside 2 to 4 is said and becomes 2.
-  void TakeGivenPlayerCount();
+  // The match's options, given as texts, read through their ranges: an "MP_NumberOfPlayers" outside
+  // 2 to 4 is said and becomes 2, an "MP_KOTHGameType" but 0 or 1 becomes 0, an "MP_KOTHLimit"
+  // outside 0 to 30 becomes 3; the limit is stored as minutes or points as the game type asks.
+  void TakeGivenMatch();
   void RegisterMessages();
   void Publish();
   // The start's steps.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/system/zoptionnumber.h"
 #include "engine/zstdlib/ccom.h"
 
 CProfileStore::Key::Key(const char* name, u32 keyLength) {
@@ -36,6 +37,15 @@ void CProfileStore::PutLong(const char* name, s32 value) {
 s32 CProfileStore::GetLong(const char* name, s32 fallback) {
   s32 value = fallback;
   GlobalCom.GetInteger(name, &value);
+  return value;
+}
+
+s32 CProfileStore::TakeGivenLong(const ZOptionNumber& option, s32 fallback) {
+  CComRecord* record = GlobalCom.Find(option.Name(), 0);
+  if (!record || record->Type()->id != COMTYPE_STRING) return GetLong(option.Name(), fallback);
+  s32 value = fallback;
+  option.Take(reinterpret_cast<const char*>(record->Data()), &value);
+  PutLong(option.Name(), value);
   return value;
 }
 

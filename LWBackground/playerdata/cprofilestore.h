@@ -6,6 +6,8 @@
 
 #include "engine/zstdlib/ztypes.h"
 
+class ZOptionNumber;
+
 class CProfileStore {
  public:
   // Longest key length a caller may give.
@@ -29,6 +31,10 @@ class CProfileStore {
   // The stored integer, flag or option text as a number; the fallback when absent or no number
   // (CSharedCom::GetInteger).
   static s32 GetLong(const char* name, s32 fallback = 0);
+  // The stored integer under the option's name. A value given among the options is a text: it is
+  // read through the option's range (a refused text is said and reads as the fallback) and stored
+  // as that number, so it is said once.
+  static s32 TakeGivenLong(const ZOptionNumber& option, s32 fallback);
   static void PutFlag(const char* name, bool value);
   // The stored flag; false when absent.
   static bool GetFlag(const char* name);

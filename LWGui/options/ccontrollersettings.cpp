@@ -1,6 +1,7 @@
 #include "LWGui/ccontrollersettings.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/zcamhelper.h"
@@ -11,6 +12,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/system/cconfiguration.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/zstdlib/zformatfromdata.h"
 #include "engine/zwindows/zcharobj.h"
 #include "engine/zwindows/zwingroup.h"
@@ -19,6 +21,24 @@ namespace {
 
 constexpr const char* SwitchPrefixes[CControllerSettings::SwitchCount] = {
     "InvertVertical", "InvertHorizontal", "Rumble", "AutoLevel"};
+
+// The values as the user gives them among the options, one per player; the windows store numbers.
+std::vector<ZOptionNumber> PlayerOptions(const char* prefix, const ZSettingRange& range) {
+  std::vector<ZOptionNumber> options;
+  for (int player = 0; player < CControllerSettings::Players; ++player) {
+    char key[32];
+    CControllerSettings::KeyOf(key, sizeof key, prefix, player);
+    options.emplace_back(key, range);
+  }
+  return options;
+}
+
+constexpr ZSettingRange SwitchRange = {0.0, 1.0};
+const std::vector<ZOptionNumber> SwitchOptions[CControllerSettings::SwitchCount] = {
+    PlayerOptions(SwitchPrefixes[0], SwitchRange), PlayerOptions(SwitchPrefixes[1], SwitchRange),
+    PlayerOptions(SwitchPrefixes[2], SwitchRange), PlayerOptions(SwitchPrefixes[3], SwitchRange)};
+// Aim, classic and auto-strafe (CController).
+const std::vector<ZOptionNumber> ControlSettingOptions = PlayerOptions("ControlSettingP", {0.0, 2.0});
 
 }  // namespace
 
@@ -30,18 +50,14 @@ void CControllerSettings::KeyOf(char* out, unsigned size, const char* prefix, in
   snprintf(out, size, "%s%i", prefix, player);
 }
 
-bool CControllerSettings::GetSwitch(Switch which, int player) {
-  if (!IsPlayer(player)) return false;
-  char key[32];
-  KeyOf(key, sizeof key, SwitchPrefix(which), player);
-  return CProfileStore::GetFlag(key);
+bool CControllerSettings::GetSwitch(Switch which, int player, bool byDefault) {
+  if (!IsPlayer(player) || which < 0 || which >= SwitchCount) return false;
+  return CProfileStore::TakeGivenLong(SwitchOptions[which][size_t(player)], byDefault ? 1 : 0) != 0;
 }
 
 s32 CControllerSettings::GetControlSetting(int player) {
   if (!IsPlayer(player)) return 0;
-  char key[32];
-  KeyOf(key, sizeof key, "ControlSettingP", player);
-  return CProfileStore::GetLong(key, 0);
+  return CProfileStore::TakeGivenLong(ControlSettingOptions[size_t(player)], 0);
 }
 
 ZGEOM* CControllerSettings::Hero(int player) {

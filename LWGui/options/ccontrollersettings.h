@@ -1,9 +1,10 @@
 // The per-player control options in the global value store, where they outlive the scene and the
 // player statistics mirror player 0's into the profile: inverted vertical and horizontal look,
 // camera levelling, rumble and the control setting, each under its name and the player index
-// ("InvertVertical0" ... "ControlSettingP3"). An absent value reads as false or 0. Applying a value
-// stores it and hands it to the player's hero, found at each use; a missing hero or camera helper
-// only skips that step. Every operation takes a player index 0-3 and does nothing for another.
+// ("InvertVertical0" ... "ControlSettingP3"). An absent value reads as false or 0; one given among
+// the options is read through its range (a switch 0 or 1, the control setting 0 to 2), or said. Applying a
+// value stores it and hands it to the player's hero, found at each use; a missing hero or camera helper only
+// skips that step. Every operation takes a player index 0-3 and does nothing for another.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -25,8 +26,8 @@ class CControllerSettings {
   static constexpr const char* ControlsReadKey = "ControlsRead";
 
   static bool IsPlayer(int player) { return player >= 0 && player < Players; }
-  // The stored switch; false when absent or for another index.
-  static bool GetSwitch(Switch which, int player);
+  // The stored switch; byDefault when absent, false for another index.
+  static bool GetSwitch(Switch which, int player, bool byDefault = false);
   // Stores the switch and applies it: inverted vertical also becomes the configuration's
   // InvertMouse and goes to the hero, inverted horizontal goes to the hero, auto level to the
   // hero's camera helper; rumble is only stored.

@@ -82,12 +82,15 @@ void ZWINDOW_ControllerA::OnInit() {
 
 void ZWINDOW_ControllerA::FillDefaults(int player) {
   CConfiguration* configuration = UserConfiguration();
-  CControllerSettings::ApplySwitch(CControllerSettings::SWITCH_INVERTVERTICAL, player,
-                                   configuration && configuration->GetInvertMouse());
-  CControllerSettings::ApplySwitch(CControllerSettings::SWITCH_INVERTHORIZONTAL, player,
-                                   configuration && configuration->GetInvertMouseLeftRight());
-  CControllerSettings::ApplySwitch(CControllerSettings::SWITCH_AUTOLEVEL, player, true);
-  CControllerSettings::ApplySwitch(CControllerSettings::SWITCH_RUMBLE, player, true);
+  // A switch given among the options is kept.
+  const auto fill = [player](Switch which, bool byDefault) {
+    CControllerSettings::ApplySwitch(which, player, CControllerSettings::GetSwitch(which, player, byDefault));
+  };
+  fill(CControllerSettings::SWITCH_INVERTVERTICAL, configuration && configuration->GetInvertMouse());
+  fill(CControllerSettings::SWITCH_INVERTHORIZONTAL,
+       configuration && configuration->GetInvertMouseLeftRight());
+  fill(CControllerSettings::SWITCH_AUTOLEVEL, true);
+  fill(CControllerSettings::SWITCH_RUMBLE, true);
 }
 
 void ZWINDOW_ControllerA::Reapply(int player, std::initializer_list<Switch> order) {

@@ -18,8 +18,9 @@ FatalErrorHookFn FatalErrorHook = nullptr;
 thread_local const char* ZSysCom::s_sourceFile = "";
 thread_local int ZSysCom::s_sourceLine = 0;
 
-// The program-wide named-value store lives over a static area and exists before the entry runs.
-alignas(16) static u8 GlobalComArea[8192];
+// The program-wide named-value store lives over a static area and exists before the entry runs. It
+// holds every option given as well as the values the game keeps there, so it leaves room for both.
+alignas(16) static u8 GlobalComArea[16384];
 CGlobalCom GlobalCom(GlobalComArea, sizeof GlobalComArea);
 
 namespace {

@@ -100,7 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The value it keeps (none, -1) lies within the range it says.
         OddValue{"DumpAINoNumber", nullptr, "DumpAI nan",
                  "ERROR: DumpAI needs a finite number from -1 to 1000000: 'nan'; it stays -1",
-                 SampleLevel::Name}),
+                 SampleLevel::Name},
+        // The controller set-up values read as numbers whatever they were: 5 and -1 turned a switch on.
+        OddValue{"ControlSettingBeyond", "ControlSettingP0 99", nullptr,
+                 "ERROR: ControlSettingP0 needs a finite number from 0 to 2: '99'; it stays 0",
+                 SampleFrontEnd::LoaderScene},
+        OddValue{"InvertSwitchBeyond", "InvertHorizontal0 5", nullptr,
+                 "ERROR: InvertHorizontal0 needs a finite number from 0 to 1: '5'; it stays 0",
+                 SampleFrontEnd::LoaderScene},
+        OddValue{"RumbleSwitchNegative", "Rumble0 -1", nullptr,
+                 "ERROR: Rumble0 needs a finite number from 0 to 1: '-1'; it stays 1",
+                 SampleFrontEnd::LoaderScene}),
     [](const ::testing::TestParamInfo<OddValue>& info) { return std::string(info.param.name); });
 
 // An option given again with a value that is refused keeps the value of its line before: the run
