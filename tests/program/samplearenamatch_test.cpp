@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/arenaoutput.h"
 #include "tools/samplescene/samplearena.h"
 #include "tools/samplescene/samplearenascript.h"
 #include "tools/samplescene/samplearenastats.h"
 #include "tools/samplescene/samplefrontend.h"
 
 namespace {
+
+using ArenaOutput::Occurrences;
+using ArenaOutput::StatisticsCells;
 
 bool Walked(const ZVec3& from, const ZVec3& to) { return from.x != to.x || from.z != to.z; }
 
@@ -101,25 +105,6 @@ void SetUpPlayedMatch(ProgramRun& run, const std::string& played, int seconds, i
       .Option("ScriptDebugPrint")
       .Option("AutoExit " + std::to_string(seconds))
       .HangGuard(hangGuard);
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-// The texts the statistics screen logged, one a cell in the cells' order.
-std::vector<std::string> StatisticsCells(const std::string& output) {
-  std::vector<std::string> cells;
-  std::istringstream lines(output);
-  const std::string source = "(LWGui/cmultiplayerstat.cpp:";
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find(source);
-    if (at == std::string::npos) continue;
-    cells.push_back(line.substr(line.find(')', at) + 1));
-  }
-  return cells;
 }
 
 // The played match (tools/samplescene/play/arenamatch.txt): each player walks into a bunker, holds it

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/arenaoutput.h"
 #include "tests/program/playscript.h"
 #include "tools/samplescene/samplearenascript.h"
 #include "tools/samplescene/samplearenastats.h"
 #include "tools/samplescene/samplefrontend.h"
 
 namespace {
+
+using ArenaOutput::Occurrences;
+using ArenaOutput::StatisticsCells;
 
 // The played match of four, or of three without the lines of the third controller.
 std::string QuartersScript(int players) {
@@ -25,25 +29,6 @@ std::string QuartersScript(int players) {
     lines += line + "\n";
   }
   return lines;
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-// The texts the statistics screen logged, one a cell in the cells' order.
-std::vector<std::string> StatisticsCells(const std::string& output) {
-  std::vector<std::string> cells;
-  std::istringstream lines(output);
-  const std::string source = "(LWGui/cmultiplayerstat.cpp:";
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find(source);
-    if (at == std::string::npos) continue;
-    cells.push_back(line.substr(line.find(')', at) + 1));
-  }
-  return cells;
 }
 
 struct QuartersCase {
