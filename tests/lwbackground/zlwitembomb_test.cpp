@@ -212,6 +212,7 @@ TEST_F(BombTest, AGameSavedAtSevenAndAHalfSecondsResumesWithTheSameList) {
   LoadCharge(CaretakerRef, ListRef);
   StepSeconds(7.5f);
   SaveAndRestore(now);
+  data = ZLWGameData::Get();  // the load made the game data anew
   ASSERT_NE(Bomb(), nullptr) << log.text();
   EXPECT_EQ(Bomb()->GetElapsed(), 7.5f);
   EXPECT_FALSE(Bomb()->IsStartPending());
