@@ -31,6 +31,7 @@ class LinkMenuTest : public FrontEndTest {
     for (size_t i = 0; i < commands.size(); ++i) {
       ZBUTTON* button = AddButton(("Button" + std::to_string(i)).c_str(), overlay, s32(commands[i]));
       CBaseWindow::SetButtonText(button, "Choice");
+      button->SetPos({0.0f, 40.0f * float(i), 0.0f});  // a column, top to bottom, as the scenes lay it out
       buttons[i] = Ref(button);
     }
     for (int i = 0; i < ZWINDOW_LinkMenu::LinkCount; ++i) {
@@ -92,7 +93,7 @@ TEST_F(LinkMenuTest, ASingleButtonStaysUnlinked) {
 
 class LinkMenuQuickSaveTest : public LinkMenuTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(LinkMenuQuickSaveTest, WithoutAQuickSaveTheQuickLoadLinksDropOutAndTheRingCloses) {
+TEST_P(LinkMenuQuickSaveTest, WithoutAQuickSaveTheQuickLoadLinksDropOutAndTheColumnCloses) {
   const bool quickSave = GetParam();
   database->GetGlobalCom()->SetLongTyped("SaveGameOnThisLevel", quickSave ? 1 : 0, COMTYPE_LONG);
   Build(ZWINDOW_LinkMenu::ModePlain, {0, QuickLoad0 + 1, 2});
@@ -100,11 +101,13 @@ TEST_P(LinkMenuQuickSaveTest, WithoutAQuickSaveTheQuickLoadLinksDropOutAndTheRin
   const std::vector<int> expected = quickSave ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 2};
   ASSERT_EQ(Column(), expected);
   EXPECT_EQ(Hidden(Button(1)), !quickSave);
+  // Down leads to the next button left in the column and Up to the one before; the ends lead nowhere.
   const size_t n = expected.size();
   for (size_t i = 0; i < n; ++i) {
     ZCONTROL* button = Button(expected[i]);
-    EXPECT_EQ(button->GetNeighbour(ZCONTROL::NEIGHBOUR_RIGHT), Button(expected[(i + 1) % n])) << i;
-    EXPECT_EQ(button->GetNeighbour(ZCONTROL::NEIGHBOUR_LEFT), Button(expected[(i + n - 1) % n])) << i;
+    EXPECT_EQ(button->GetNeighbour(ZCONTROL::NEIGHBOUR_DOWN), i + 1 < n ? Button(expected[i + 1]) : nullptr)
+        << i;
+    EXPECT_EQ(button->GetNeighbour(ZCONTROL::NEIGHBOUR_UP), i > 0 ? Button(expected[i - 1]) : nullptr) << i;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "LWBackground/cprofilestore.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/zwindows/zeditcontrol.h"
 #include "tests/LWGui/frontendtestsupport.h"
 
 namespace {
@@ -53,13 +54,14 @@ TEST_F(NewMenuTest, TheKeyboardHasALetterPerLineWithSpaceAfterTheFirstRowAndDele
   EXPECT_EQ(AsButton(ZGEOM::GeomOf(menu->GetKeyButton(5)))->GetValue(), 5);
   EXPECT_EQ(space->GetNode()->GetPos().y, ZWINDOW_NewMenu::SpaceDeleteY);
   EXPECT_EQ(remove->GetNode()->GetPos().y, ZWINDOW_NewMenu::SpaceDeleteY);
-  EXPECT_EQ(space->GetNeighbour(ZCONTROL::NEIGHBOUR_DOWN), remove);
-  EXPECT_EQ(remove->GetNeighbour(ZCONTROL::NEIGHBOUR_UP), space);
-  // A row is three keys 20 pixels apart; the first row leads up to OK.
+  // Space and Delete stand side by side on their own line: the arrows lead across between them.
+  EXPECT_EQ(space->GetNeighbour(ZCONTROL::NEIGHBOUR_RIGHT), remove);
+  EXPECT_EQ(remove->GetNeighbour(ZCONTROL::NEIGHBOUR_LEFT), space);
+  // A row is three keys 20 pixels apart; the first row leads up to the name above it.
   auto* a = AsButton(ZGEOM::GeomOf(menu->GetKeyButton(0)));
   auto* b = AsButton(ZGEOM::GeomOf(menu->GetKeyButton(1)));
   EXPECT_EQ(b->GetNode()->GetPos().x - a->GetNode()->GetPos().x, ZWINDOW_NewMenu::KeySpacing);
-  EXPECT_EQ(a->GetNeighbour(ZCONTROL::NEIGHBOUR_UP), Find(window, "Overlay/Ok"));
+  EXPECT_NE(dynamic_cast<ZEditControl*>(a->GetNeighbour(ZCONTROL::NEIGHBOUR_UP)), nullptr);
   EXPECT_EQ(a->GetNeighbour(ZCONTROL::NEIGHBOUR_LEFT), nullptr);
 }
 
