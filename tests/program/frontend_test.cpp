@@ -111,7 +111,7 @@ TEST_P(FrontEndReplaceProgram, TheReplaceQuestionIsAnsweredByItsButtonsAndEscape
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Press(NewProfileAt, "Return") + Press(OkAt, "Return") + GetParam().answer +
               (GetParam().replaces ? "" : otherName))
-      .Option("AutoExit 12")
+      .Option("AutoExit 14")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
