@@ -119,7 +119,8 @@ alone_pid=$!
 
 # The test suites, then each fuzz target as a test that runs for a bounded time. The slowest ten
 # are listed with their times, and the slowest ten cases inside the suites (a suite runs in shards, so
-# its cases say where its time goes).
+# its cases say where its time goes). The lists are cut by awk, which reads its input to the end: a
+# head that stops reading would end sort with a broken pipe, and the command with it.
 tests_log="$build/ctest.log"
 tests_status=0
 step_started tests
@@ -132,10 +133,10 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure -L '^fuzz$' 2>&1 | tee 
 step_ended fuzz
 echo "The slowest ten tests:"
 sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) [ .*]*(Passed|\*\*\*[A-Za-z]+|Failed)[^0-9]*([0-9.]+) sec$/\3 \1/p' "$tests_log" |
-  sort -rn | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+  sort -rn | awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1, $2 }'
 echo "The slowest ten cases:"
 sed -nE 's/^\[ +OK \] ([^ ]+) \(([0-9]+) ms\)$/\2 \1/p' "$cases_log" |
-  sort -rn | head -n 10 | awk '{ printf "  %8.1f s  %s\n", $1 / 1000, $2 }'
+  sort -rn | awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1 / 1000, $2 }'
 
 gcc_status=0
 wait "$gcc_pid" || gcc_status=$?
