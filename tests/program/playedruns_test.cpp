@@ -95,7 +95,7 @@ class PlayedRunProgram : public testing::TestWithParam<const char*> {};
 
 const char* const PlayedRuns[] = {"playthetutorial.txt", "winthelevel.txt", "guardswin.txt",
                                   "arenamatch.txt",      "arenafight.txt",  "arenasetup.txt",
-                                  "rackandhazards.txt",  "arenafour.txt"};
+                                  "rackandhazards.txt",  "arenafour.txt",   "flythedrone.txt"};
 
 // Every played run in the folder is one of those replayed here.
 TEST(PlayedRunsProgram, EveryPlayedRunIsReplayed) {
