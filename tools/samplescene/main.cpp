@@ -3,16 +3,16 @@
 // level, the multiplayer arena, the depot, the hub and the tutorial.
 #include <cstdio>
 
-#include "tools/samplescene/samplearena.h"
-#include "tools/samplescene/samplecredits.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampleerrorscene.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplehub.h"
-#include "tools/samplescene/sampleintro.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/arena/samplearena.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/films/samplecredits.h"
+#include "tools/samplescene/films/sampleintro.h"
+#include "tools/samplescene/frontend/sampleerrorscene.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/hub/samplehub.h"
+#include "tools/samplescene/level/samplelevel.h"
+#include "tools/samplescene/level/sampletutorial.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,11 +1,11 @@
-#include "tools/samplescene/samplearenascript.h"
+#include "tools/samplescene/arena/samplearenascript.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "engine/Skein_Engine/scriptopcodes.h"
-#include "tools/samplescene/samplearena.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/arena/samplearena.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tools/samplescene/samplearenastats.h"
+#include "tools/samplescene/arena/samplearenastats.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LWGui/cmultiplayerstat.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampleactorscript.h"
+#include "tools/samplescene/common/sampleactorscript.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 

@@ -3,7 +3,7 @@
 // character's hit points and makes it reel, or kills it with the last of them.
 #pragma once
 
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 
 class SampleActorScript : public SampleScriptBuilder {
  public:

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplefilm.h"
+#include "tools/samplescene/common/samplefilm.h"
 
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlist.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 
 struct SampleFilm {
   // A list whose entries are the objects of the indices (read once every object is in place),

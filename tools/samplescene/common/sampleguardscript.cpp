@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampleguardscript.h"
+#include "tools/samplescene/common/sampleguardscript.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "tools/scenewriter/scenewriter.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
-#include "tools/samplescene/sampleactorscript.h"
+#include "tools/samplescene/common/sampleactorscript.h"
 
 class SceneWriter;
 

@@ -1,7 +1,7 @@
-#include "tools/samplescene/sampleheroscript.h"
+#include "tools/samplescene/common/sampleheroscript.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 

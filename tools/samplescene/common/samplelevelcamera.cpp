@@ -1,8 +1,8 @@
-#include "tools/samplescene/samplelevelcamera.h"
+#include "tools/samplescene/common/samplelevelcamera.h"
 
 #include "engine/geomsbase/zlist.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenerooms.h"
 
 class SceneWriter;
 

@@ -1,10 +1,10 @@
-#include "tools/samplescene/samplelevelmenus.h"
+#include "tools/samplescene/common/samplelevelmenus.h"
 
 #include "LWGui/cbasewindow.h"
 #include "LWGui/zwindowlinkmenu.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/sampleoptionwindows.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/sampleoptionwindows.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 
 SampleLevelMenus::SampleLevelMenus(SampleWindowScene& scene, int system) : m_s(scene) {

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/common/samplelevelscript.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/geomsbase/zgroup.h"

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
-#include "tools/samplescene/sampleguardscript.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/sampleguardscript.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 
 class LocaleNode;
 class SceneWriter;

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplelevelsound.h"
+#include "tools/samplescene/common/samplelevelsound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "engine/audio/soundengine/zsoundbank.h"
 #include "engine/zstdlib/dblkwriter.h"
-#include "tools/samplescene/samplescenesound.h"
+#include "tools/samplescene/common/samplescenesound.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/soundbankwriter.h"
 

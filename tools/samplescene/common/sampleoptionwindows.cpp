@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampleoptionwindows.h"
+#include "tools/samplescene/common/sampleoptionwindows.h"
 
 #include <iterator>
 #include <string>
@@ -10,7 +10,7 @@
 #include "LWGui/zwindowbuttonmenu.h"
 #include "LWGui/zwindowcontrollera.h"
 #include "LWGui/zwindowmousemenupc.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

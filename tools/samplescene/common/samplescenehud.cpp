@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/common/samplescenehud.h"
 
 #include <array>
 #include <initializer_list>
@@ -14,10 +14,10 @@
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescenesound.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenesound.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/localewriter.h"

@@ -13,7 +13,7 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
-#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 class LocaleNode;
 class PrimBufferWriter;

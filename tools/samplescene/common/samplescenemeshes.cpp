@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 
 #include <algorithm>
 #include <cmath>

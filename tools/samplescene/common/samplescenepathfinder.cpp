@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplescenepathfinder.h"
+#include "tools/samplescene/common/samplescenepathfinder.h"
 
 #include "tools/scenewriter/pathfinderwriter.h"
 #include "tools/scenewriter/scenewriter.h"

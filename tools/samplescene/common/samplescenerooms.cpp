@@ -1,12 +1,12 @@
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenerooms.h"
 
 #include <cmath>
 #include <string>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenetextures.h"
 #include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/lightlistwriter.h"
 #include "tools/scenewriter/primbufferwriter.h"

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplescenesound.h"
+#include "tools/samplescene/common/samplescenesound.h"
 
 #include <cmath>
 #include <filesystem>

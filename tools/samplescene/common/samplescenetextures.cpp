@@ -1,9 +1,9 @@
-#include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/common/samplescenetextures.h"
 
 #include <string>
 
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
-#include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/common/samplescenehud.h"
 #include "tools/scenewriter/texturepackwriter.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "tools/samplescene/samplescreenfader.h"
+#include "tools/samplescene/common/samplescreenfader.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
-#include "tools/samplescene/samplescriptbuilder.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "LWGui/cbasewindow.h"
 #include "engine/zstdlib/ztypes.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 
 struct SampleScreenFader {
   static constexpr const char* Name = CBaseWindow::ScreenFaderName;

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
-#include "tools/samplescene/samplesquadscript.h"
+#include "tools/samplescene/common/samplesquadscript.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/zstdlib/dblkwriter.h"
-#include "tools/samplescene/samplelevelscript.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scriptasm/ppoassembler.h"
 

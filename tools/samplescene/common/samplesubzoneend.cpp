@@ -1,9 +1,9 @@
-#include "tools/samplescene/samplesubzoneend.h"
+#include "tools/samplescene/common/samplesubzoneend.h"
 
 #include <string>
 
-#include "tools/samplescene/samplelevelscript.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
 

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 
 #include <cstdlib>
 

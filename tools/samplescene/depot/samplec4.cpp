@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplec4.h"
+#include "tools/samplescene/depot/samplec4.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
@@ -6,8 +6,8 @@
 #include "engine/geomsextend/zgeomitemstate.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
-#include "tools/samplescene/sampledepottank.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/depot/sampledepottank.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 

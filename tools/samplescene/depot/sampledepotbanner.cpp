@@ -1,8 +1,8 @@
-#include "tools/samplescene/sampledepotbanner.h"
+#include "tools/samplescene/depot/sampledepotbanner.h"
 
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenetextures.h"
 #include "tools/scenewriter/clothwriter.h"
 #include "tools/scenewriter/scenewriter.h"
 

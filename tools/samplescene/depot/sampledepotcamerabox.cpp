@@ -1,9 +1,9 @@
-#include "tools/samplescene/sampledepotcamerabox.h"
+#include "tools/samplescene/depot/sampledepotcamerabox.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/dblkwriter.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/scenewriter.h"
 
 void SampleDepotCameraBox::Add(SceneWriter& scene, PrimBufferWriter& prims, int parent) {

@@ -1,9 +1,9 @@
-#include "tools/samplescene/sampledepotcivilians.h"
+#include "tools/samplescene/depot/sampledepotcivilians.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlist.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 

@@ -1,10 +1,10 @@
-#include "tools/samplescene/sampledepotcover.h"
+#include "tools/samplescene/depot/sampledepotcover.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/sampledepotcoverguard.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/depot/sampledepotcoverguard.h"
 #include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/scenewriter.h"
 

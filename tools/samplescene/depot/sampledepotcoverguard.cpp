@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampledepotcoverguard.h"
+#include "tools/samplescene/depot/sampledepotcoverguard.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 

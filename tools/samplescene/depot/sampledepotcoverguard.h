@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "tools/samplescene/sampleactorscript.h"
+#include "tools/samplescene/common/sampleactorscript.h"
 
 struct SampleDepotCoverGuard {
   static constexpr const char* FileName = "SCRIPTS\\SampleDepotCoverGuard.ppo";

@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampledepotcut.h"
+#include "tools/samplescene/depot/sampledepotcut.h"
 
 #include <cmath>
 #include <string>
@@ -8,14 +8,14 @@
 #include "engine/geomsbase/zshape.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zwindows/zwinobj.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotgate.h"
-#include "tools/samplescene/samplefilm.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenehud.h"
-#include "tools/samplescene/samplescenerooms.h"
-#include "tools/samplescene/samplesquadscript.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplefilm.h"
+#include "tools/samplescene/common/samplescenehud.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/common/samplesquadscript.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotgate.h"
+#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/weaponwriter.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
-#include "tools/samplescene/sampledepotsquad.h"
-#include "tools/samplescene/samplelevelsound.h"
+#include "tools/samplescene/common/samplelevelsound.h"
+#include "tools/samplescene/depot/sampledepotsquad.h"
 
 class DBLKWriter;
 class LocaleNode;

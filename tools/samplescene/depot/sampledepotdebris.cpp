@@ -1,10 +1,10 @@
-#include "tools/samplescene/sampledepotdebris.h"
+#include "tools/samplescene/depot/sampledepotdebris.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlist.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/roaddebriswriter.h"
 #include "tools/scenewriter/scenewriter.h"
 

@@ -1,17 +1,17 @@
-#include "tools/samplescene/sampledepotend.h"
+#include "tools/samplescene/depot/sampledepotend.h"
 
 #include <string>
 
 #include "LWGui/zsewermenu.h"
 #include "LWGui/zwindowlinkmenu.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevelmenus.h"
-#include "tools/samplescene/samplescenehud.h"
-#include "tools/samplescene/samplescreenfader.h"
-#include "tools/samplescene/samplesubzoneend.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplelevelmenus.h"
+#include "tools/samplescene/common/samplescenehud.h"
+#include "tools/samplescene/common/samplescreenfader.h"
+#include "tools/samplescene/common/samplesubzoneend.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
 

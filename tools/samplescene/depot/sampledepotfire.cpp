@@ -1,10 +1,10 @@
-#include "tools/samplescene/sampledepotfire.h"
+#include "tools/samplescene/depot/sampledepotfire.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {

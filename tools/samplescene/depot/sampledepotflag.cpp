@@ -1,8 +1,8 @@
-#include "tools/samplescene/sampledepotflag.h"
+#include "tools/samplescene/depot/sampledepotflag.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "tools/samplescene/sampledepotflak.h"
+#include "tools/samplescene/depot/sampledepotflak.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zallocmany.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgeomtimeoutdelete.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {

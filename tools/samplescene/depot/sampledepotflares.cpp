@@ -1,6 +1,6 @@
-#include "tools/samplescene/sampledepotflares.h"
+#include "tools/samplescene/depot/sampledepotflares.h"
 
-#include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/depot/sampledepot.h"
 #include "tools/scenewriter/lightoverlaywriter.h"
 #include "tools/scenewriter/particlewriter.h"
 #include "tools/scenewriter/scenewriter.h"

@@ -1,10 +1,10 @@
-#include "tools/samplescene/sampledepotgate.h"
+#include "tools/samplescene/depot/sampledepotgate.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlist.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/matposkeys.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"

@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampledepotheli.h"
+#include "tools/samplescene/depot/sampledepotheli.h"
 
 #include <cmath>
 
@@ -10,9 +10,9 @@
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/shared/vehicles/zheli.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
+#include "tools/samplescene/depot/sampledepot.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 

@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampledepotlights.h"
+#include "tools/samplescene/depot/sampledepotlights.h"
 
 #include <cmath>
 #include <numbers>
@@ -7,8 +7,8 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsbase/zlist.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/scenewriter/matposkeys.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"

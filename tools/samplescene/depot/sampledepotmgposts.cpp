@@ -1,11 +1,11 @@
-#include "tools/samplescene/sampledepotmgposts.h"
+#include "tools/samplescene/depot/sampledepotmgposts.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsextend/zitemweapon.h"
-#include "tools/samplescene/sampleactorscript.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/sampleactorscript.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampledepotmolotov.h"
+#include "tools/samplescene/depot/sampledepotmolotov.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -6,9 +6,9 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/zstdlib/dblkwriter.h"
-#include "tools/samplescene/sampleactorscript.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/sampleactorscript.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/scenewriter/primbufferwriter.h"
 #include "tools/scenewriter/scenewriter.h"
 

@@ -1,13 +1,13 @@
-#include "tools/samplescene/sampledepotmortar.h"
+#include "tools/samplescene/depot/sampledepotmortar.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepottank.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepottank.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 

@@ -1,8 +1,8 @@
-#include "tools/samplescene/sampledepotpathfinder.h"
+#include "tools/samplescene/depot/sampledepotpathfinder.h"
 
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotcover.h"
-#include "tools/samplescene/samplescenepathfinder.h"
+#include "tools/samplescene/common/samplescenepathfinder.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotcover.h"
 #include "tools/scenewriter/pathfinderwriter.h"
 #include "tools/scenewriter/scenewriter.h"
 

@@ -1,8 +1,8 @@
-#include "tools/samplescene/sampledepotsewer.h"
+#include "tools/samplescene/depot/sampledepotsewer.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/matposkeys.h"
 #include "tools/scenewriter/scenewriter.h"
 

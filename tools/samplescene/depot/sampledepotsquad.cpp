@@ -1,8 +1,8 @@
-#include "tools/samplescene/sampledepotsquad.h"
+#include "tools/samplescene/depot/sampledepotsquad.h"
 
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/zmat3.h"
-#include "tools/samplescene/samplesquadscript.h"
+#include "tools/samplescene/common/samplesquadscript.h"
 #include "tools/scenewriter/scenewriter.h"
 
 SampleDepotSquad::Placed SampleDepotSquad::Add(SceneWriter& scene, ActorWriter::Kit& kit, int parent) {

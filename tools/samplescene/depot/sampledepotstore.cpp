@@ -1,10 +1,10 @@
-#include "tools/samplescene/sampledepotstore.h"
+#include "tools/samplescene/depot/sampledepotstore.h"
 
 #include <cmath>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/matposkeys.h"
 #include "tools/scenewriter/scenewriter.h"
 

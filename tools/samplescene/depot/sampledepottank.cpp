@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampledepottank.h"
+#include "tools/samplescene/depot/sampledepottank.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -7,9 +7,9 @@
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/shared/vehicles/ztank.h"
-#include "tools/samplescene/sampledepotvehicles.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
+#include "tools/samplescene/depot/sampledepotvehicles.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 

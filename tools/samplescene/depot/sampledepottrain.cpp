@@ -1,12 +1,12 @@
-#include "tools/samplescene/sampledepottrain.h"
+#include "tools/samplescene/depot/sampledepottrain.h"
 
 #include <string>
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/depot/sampledepot.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/trainwriter.h"
 

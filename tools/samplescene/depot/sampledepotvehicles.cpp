@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampledepotvehicles.h"
+#include "tools/samplescene/depot/sampledepotvehicles.h"
 
 #include <tuple>
 
@@ -8,9 +8,9 @@
 #include "engine/geomsbase/zshape.h"
 #include "engine/shared/vehicles/zcar.h"
 #include "engine/shared/vehicles/zpmv.h"
-#include "tools/samplescene/sampledepotgate.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
+#include "tools/samplescene/depot/sampledepotgate.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "tools/samplescene/sampledepotworld.h"
+#include "tools/samplescene/depot/sampledepotworld.h"
 
 #include <string>
 
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlist.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotfence.h"
-#include "tools/samplescene/sampledepotflag.h"
-#include "tools/samplescene/sampledepotlights.h"
-#include "tools/samplescene/sampledepotsewer.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotfence.h"
+#include "tools/samplescene/depot/sampledepotflag.h"
+#include "tools/samplescene/depot/sampledepotlights.h"
+#include "tools/samplescene/depot/sampledepotsewer.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplecredits.h"
+#include "tools/samplescene/films/samplecredits.h"
 
 #include <filesystem>
 
@@ -6,9 +6,9 @@
 #include "LWGui/zwindowlinkmenu.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplefilm.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplefilm.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

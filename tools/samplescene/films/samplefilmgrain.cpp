@@ -1,10 +1,10 @@
-#include "tools/samplescene/samplefilmgrain.h"
+#include "tools/samplescene/films/samplefilmgrain.h"
 
 #include <iterator>
 #include <string>
 
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampleintro.h"
+#include "tools/samplescene/films/sampleintro.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "tools/samplescene/samplefilm.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplefilm.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/moviewriter.h"
 

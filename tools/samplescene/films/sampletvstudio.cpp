@@ -1,4 +1,4 @@
-#include "tools/samplescene/sampletvstudio.h"
+#include "tools/samplescene/films/sampletvstudio.h"
 
 #include <filesystem>
 #include <iterator>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "tools/samplescene/samplefilm.h"
-#include "tools/samplescene/samplefilmgrain.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplefilm.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/films/samplefilmgrain.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

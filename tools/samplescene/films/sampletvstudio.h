@@ -15,8 +15,8 @@
 #include <string>
 
 #include "engine/zstdlib/ztypes.h"
-#include "tools/samplescene/samplecredits.h"
-#include "tools/samplescene/samplehub.h"
+#include "tools/samplescene/films/samplecredits.h"
+#include "tools/samplescene/hub/samplehub.h"
 
 struct SampleTvStudio {
   // One broadcast: where it stands, the layer's section of its texts, its texts and what follows.

@@ -1,11 +1,11 @@
-#include "tools/samplescene/samplearenasetup.h"
+#include "tools/samplescene/frontend/samplearenasetup.h"
 
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "LWGui/cmultiplayerkoth.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

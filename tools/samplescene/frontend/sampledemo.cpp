@@ -1,8 +1,8 @@
-#include "tools/samplescene/sampledemo.h"
+#include "tools/samplescene/frontend/sampledemo.h"
 
 #include "LWGui/cbasewindow.h"
 #include "LWGui/zwindowlinkmenu.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

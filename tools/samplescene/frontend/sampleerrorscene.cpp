@@ -1,12 +1,12 @@
-#include "tools/samplescene/sampleerrorscene.h"
+#include "tools/samplescene/frontend/sampleerrorscene.h"
 
 #include <filesystem>
 #include <vector>
 
 #include "LWGui/zwindowlinkmenu.h"
 #include "LWGui/zwindowsceneerror.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "tools/samplescene/samplelevelshortcuts.h"
+#include "tools/samplescene/frontend/samplelevelshortcuts.h"
 
 #include <string>
 #include <vector>
 
-#include "tools/samplescene/samplehub.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/hub/samplehub.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

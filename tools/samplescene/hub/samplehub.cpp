@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplehub.h"
+#include "tools/samplescene/hub/samplehub.h"
 
 #include <filesystem>
 #include <memory>
@@ -8,18 +8,18 @@
 #include "LWGui/zwindowlinkmenu.h"
 #include "LWGui/zwindowzonemenu.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotend.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplehubmap.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelshortcuts.h"
-#include "tools/samplescene/samplelevelsound.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescreenfader.h"
-#include "tools/samplescene/samplesubzoneend.h"
-#include "tools/samplescene/sampletvstudio.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplelevelsound.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescreenfader.h"
+#include "tools/samplescene/common/samplesubzoneend.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotend.h"
+#include "tools/samplescene/films/sampletvstudio.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/frontend/samplelevelshortcuts.h"
+#include "tools/samplescene/hub/samplehubmap.h"
+#include "tools/samplescene/level/samplelevel.h"
 #include "tools/scenewriter/localewriter.h"
 
 const SampleHub::SubZone SampleHub::SubZones[2] = {

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplehubmap.h"
+#include "tools/samplescene/hub/samplehubmap.h"
 
 #include <string>
 #include <vector>
@@ -8,9 +8,9 @@
 #include "LWGui/zsubzonemap.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
-#include "tools/samplescene/samplehub.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplewindowscene.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/hub/samplehub.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenerooms.h"
 
 struct SampleLevel {
   // The scene's name; its parts are <project folder>/SCENES/SampleLevel.*.

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplelevelhazards.h"
+#include "tools/samplescene/level/samplelevelhazards.h"
 
 #include <string>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/dblkwriter.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "tools/samplescene/sampletutorialscript.h"
+#include "tools/samplescene/level/sampletutorialscript.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
-#include "tools/samplescene/sampleactorscript.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/sampleactorscript.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "tools/samplescene/sampleweaponstock.h"
+#include "tools/samplescene/level/sampleweaponstock.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/zwindows/zwinevent.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
 

@@ -1,9 +1,9 @@
-#include "tools/samplescene/samplescenemotion.h"
+#include "tools/samplescene/scene/samplescenemotion.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/dblkwriter.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {

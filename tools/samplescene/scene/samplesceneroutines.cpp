@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplesceneroutines.h"
+#include "tools/samplescene/scene/samplesceneroutines.h"
 
 #include <cmath>
 
@@ -6,10 +6,10 @@
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescenerooms.h"
-#include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenetextures.h"
+#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/matposkeys.h"
 #include "tools/scenewriter/scenewriter.h"
 

@@ -1,7 +1,7 @@
-#include "tools/samplescene/samplescenescript.h"
+#include "tools/samplescene/scene/samplescenescript.h"
 
 #include "engine/Skein_Engine/scriptopcodes.h"
-#include "tools/samplescene/samplescriptbuilder.h"
+#include "tools/samplescene/common/samplescriptbuilder.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scriptasm/ppoassembler.h"
 

@@ -1,4 +1,4 @@
-#include "tools/samplescene/samplesmallscene.h"
+#include "tools/samplescene/scene/samplesmallscene.h"
 
 #include <filesystem>
 #include <vector>
@@ -8,9 +8,9 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zlnkobj.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenemeshes.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/localewriter.h"
