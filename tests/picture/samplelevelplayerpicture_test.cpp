@@ -20,6 +20,7 @@
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tests/program/playscript.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
 #include "tools/samplescene/common/samplelevelscript.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/samplescene/level/samplelevel.h"

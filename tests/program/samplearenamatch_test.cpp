@@ -14,6 +14,7 @@
 #include "tools/samplescene/arena/samplearena.h"
 #include "tools/samplescene/arena/samplearenascript.h"
 #include "tools/samplescene/arena/samplearenastats.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/common/programrun.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
 #include "tools/samplescene/common/samplelevelscript.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/samplescene/level/samplelevel.h"

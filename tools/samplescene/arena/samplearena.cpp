@@ -18,14 +18,14 @@
 #include "tools/samplescene/arena/samplearenascript.h"
 #include "tools/samplescene/arena/samplearenastats.h"
 #include "tools/samplescene/common/samplelevelcamera.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/samplescene/common/samplescenetextures.h"
 #include "tools/samplescene/common/samplescreenfader.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
-#include "tools/samplescene/level/samplelevel.h"
-#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
@@ -203,8 +203,8 @@ struct Arena {
   }
 
   void AddHeroes(const std::vector<u8>& animDirectory) {
-    const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
-    characters = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevel::RoleTextures, group);
+    const int group = scene.Add(SampleLevelNames::CharactersName, GEOMTYPE_ZGROUP);
+    characters = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevelNames::RoleTextures, group);
     // A split-screen hero takes his team's primary weapon into his hands as he starts and after each
     // respawn: the rifle is the east team's kind, and this binding makes it the west team's too.
     westRifleBinding = scene.Add("WestRifleBinding", GEOMTYPE_ZGROUP, characters.armoury.bindings);
@@ -219,7 +219,7 @@ struct Arena {
       scene[heroes[n]].script = SampleArenaScript::HeroBlock();
       lit.push_back(heroes[n]);
       huds.push_back(std::make_unique<SampleSceneHud>(scene, prims, heroes[n], s32(n + 1),
-                                                      SampleLevel::TextHeightScale));
+                                                      SampleLevelNames::TextHeightScale));
     }
     // The level controller leads back to the menu when the match ends.
     const int level = scene.Add("Level", GEOMTYPE_ZGROUP);
@@ -245,7 +245,7 @@ struct Arena {
   }
 
   void Finish() {
-    SetCameraDefines(scene, cameras, SampleScene::CameraNear);
+    SetCameraDefines(scene, cameras, SampleSceneNames::CameraNear);
     for (const auto& camera : gameCameras) camera->Finish(scene);
     for (const auto& hud : huds) hud->Finish(scene);
     windows->Finish();
@@ -294,7 +294,7 @@ bool SampleArena::Write(const std::string& projectFolder, int players) {
   scene.SetPart("prm", arena.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
                   for (FigureWriter::Role role : FigureWriter::Roles)
-                    FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
+                    FigureWriter::AddTexture(pack, role, SampleLevelNames::RoleTextures[int(role)]);
                 }));
   scene.SetPart("oct", arena.collision.Part());
   scene.SetPart("rmc", SolidVolumes(scene, arena.solids));

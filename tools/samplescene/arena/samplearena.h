@@ -16,8 +16,10 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
+#include "tools/samplescene/arena/samplearenanames.h"
 
-struct SampleArena {
+// The players' heroes and the bunkers, which the arena's script names too, are SampleArenaNames'.
+struct SampleArena : SampleArenaNames {
   // The scene's name: the level the king-of-the-hill set-up window starts for its first map. Its
   // parts are <project folder>/SCENES/LW_MP_Arena.*. "LW_MP" in it makes the level controller run
   // it as a multiplayer map of the level "KH04", the name the statistics screen's "Play again"
@@ -29,12 +31,10 @@ struct SampleArena {
 
   static constexpr const char* RoomPath = "Arena";
   // The match's players; a variant of the arena holds one to MaxPlayers heroes.
-  static constexpr int MaxPlayers = 4;
   static constexpr int Players = MaxPlayers;
   static constexpr int Teams = 2;
-  // Per player, from player 1: the hero (at the scene's root, under the name the game controller
-  // looks for), where he starts and his camera. Players 3 and 4 start in the two other corners.
-  static constexpr const char* HeroNames[MaxPlayers] = {"Hero0", "Hero1", "Hero2", "Hero3"};
+  // Per player, from player 1: the hero (HeroNames), where he starts and his camera. Players 3 and 4
+  // start in the two other corners.
   static constexpr ZVec3 HeroAt[MaxPlayers] = {
       {-300, 0, -300}, {300, 0, 300}, {-300, 0, 300}, {300, 0, -300}};
   static constexpr const char* CameraNames[MaxPlayers] = {"MainCamera", "MainCamera2", "MainCamera3",
@@ -55,10 +55,8 @@ struct SampleArena {
   static constexpr ZVec3 OverviewTarget = {0, 0, 0};
   static constexpr float OverviewSwitchSeconds = 10.0f;
 
-  // The bunkers, on the room's floor either side of its middle, each on its player's way straight
-  // ahead (zone boxes of the half size).
-  static constexpr int Bunkers = 2;
-  static constexpr const char* BunkerNames[Bunkers] = {"BunkerWest", "BunkerEast"};
+  // The bunkers (BunkerNames), on the room's floor either side of its middle, each on its player's
+  // way straight ahead (zone boxes of the half size).
   static constexpr ZVec3 BunkerAt[Bunkers] = {{-300, 100, 0}, {300, 100, 0}};
   static constexpr ZVec3 BunkerHalf = {80, 100, 80};
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/Skein_Engine/scriptopcodes.h"
-#include "tools/samplescene/arena/samplearena.h"
+#include "tools/samplescene/arena/samplearenanames.h"
 #include "tools/samplescene/common/samplescriptbuilder.h"
 
 namespace {
@@ -36,14 +36,15 @@ constexpr s32 VictimArgument = 1;
 
 constexpr const char* Controller = "GameController_If";
 constexpr s32 FirstTeam = 3;
-constexpr int MaxPlayers = SampleArena::MaxPlayers;
+constexpr int MaxPlayers = SampleArenaNames::MaxPlayers;
 
 class ArenaScript : public SampleScriptBuilder {
  public:
   explicit ArenaScript(int players) : SampleScriptBuilder("SampleArena"), m_players(players) {
     m_geom = OwnInterface("Geom_If");
-    for (int i = 0; i < m_players; ++i) m_heroes[i] = Imported(SampleArena::HeroNames[i]);
-    for (int i = 0; i < SampleArena::Bunkers; ++i) m_bunkers[i] = Imported(SampleArena::BunkerNames[i]);
+    for (int i = 0; i < m_players; ++i) m_heroes[i] = Imported(SampleArenaNames::HeroNames[i]);
+    for (int i = 0; i < SampleArenaNames::Bunkers; ++i)
+      m_bunkers[i] = Imported(SampleArenaNames::BunkerNames[i]);
     m_scratch = m_s.DataWord();
     m_points = m_s.DataWord();
     m_time = m_s.DataWord();
@@ -101,7 +102,7 @@ class ArenaScript : public SampleScriptBuilder {
     Label skip = m_s.NewLabel();
     IsDead(m_heroes[player]);
     JumpIfTrue(skip);
-    for (int bunker = 0; bunker < SampleArena::Bunkers; ++bunker) {
+    for (int bunker = 0; bunker < SampleArenaNames::Bunkers; ++bunker) {
       Load(m_bunkers[bunker]);
       Load(m_heroes[player]);
       CallOn(m_geom, "BoxCheckInside", BoxCheckInsideMethod, CallWord(1, 2));
@@ -193,7 +194,7 @@ class ArenaScript : public SampleScriptBuilder {
   int m_players;
   u32 m_geom = 0;
   u32 m_heroes[MaxPlayers] = {};
-  u32 m_bunkers[SampleArena::Bunkers] = {};
+  u32 m_bunkers[SampleArenaNames::Bunkers] = {};
   u32 m_scratch = 0;
   u32 m_points = 0;
   u32 m_time = 0;
@@ -237,8 +238,9 @@ std::string SampleArenaScript::HeroFile() { return ArenaHeroScript().File(); }
 std::vector<u8> SampleArenaScript::Block(const std::vector<u32>& heroes, const u32 bunkers[2]) {
   std::vector<std::pair<const char*, u32>> refs;
   for (size_t n = 0; n < heroes.size() && n < size_t(MaxPlayers); ++n)
-    refs.emplace_back(SampleArena::HeroNames[n], heroes[n]);
-  for (int n = 0; n < SampleArena::Bunkers; ++n) refs.emplace_back(SampleArena::BunkerNames[n], bunkers[n]);
+    refs.emplace_back(SampleArenaNames::HeroNames[n], heroes[n]);
+  for (int n = 0; n < SampleArenaNames::Bunkers; ++n)
+    refs.emplace_back(SampleArenaNames::BunkerNames[n], bunkers[n]);
   return SampleScriptBlock(FileName, refs);
 }
 

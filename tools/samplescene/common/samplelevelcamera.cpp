@@ -1,8 +1,8 @@
 #include "tools/samplescene/common/samplelevelcamera.h"
 
 #include "engine/geomsbase/zlist.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenerooms.h"
-#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 
@@ -24,7 +24,7 @@ void SampleLevelCamera::Finish(SceneWriter& scene, const SampleRooms::CameraSky&
   // The camera's own section, the control's (the list, its messages, no crosshair geom of its own:
   // the display draws the aim point), then the follow camera's, which reads nothing.
   scene[m_camera].properties = SceneWriter::Block([&](DBLKWriter& w) {
-    SampleRooms::WriteCameraSection(w, SampleScene::CameraNear, sky);
+    SampleRooms::WriteCameraSection(w, SampleSceneNames::CameraNear, sky);
     w.WriteGroup();
     w.WriteGeomRef(list);
     for (u32 message : {u32(0), u32(0), m_request, m_reply}) w.WriteMsg(message);

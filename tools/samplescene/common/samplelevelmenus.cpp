@@ -2,9 +2,10 @@
 
 #include "LWGui/cbasewindow.h"
 #include "LWGui/zwindowlinkmenu.h"
+#include "tools/samplescene/common/samplefilewindows.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/sampleoptionwindows.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 
 SampleLevelMenus::SampleLevelMenus(SampleWindowScene& scene, int system) : m_s(scene) {
@@ -39,9 +40,9 @@ void SampleLevelMenus::AddDeadMenu(int system) {
   m_deadButtons[0] = s.Button("LoadLastSave", overlay, s32(ZWINDOW_LinkMenu::QuickLoadLinkBase),
                               LoadLastSaveKey, {250, 220, 0});
   m_deadButtons[1] = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu),
-                              SampleLevelEndWindow::BackKey, {250, 250, 0});
+                              SampleLevelEndWindowNames::BackKey, {250, 250, 0});
   s.SetFocus(DeadMenuName, m_deadButtons[0]);
-  m_quickLoad = SampleLevelEndWindow::AddQuickLoad(s, system, QuickLoadName);
+  m_quickLoad = SampleFileWindows::AddQuickLoad(s, system, QuickLoadName);
 }
 
 // The window coordinator opens the menu its mode registers when the player's menu key is pressed.
@@ -60,7 +61,7 @@ void SampleLevelMenus::AddInGameMenu(int system) {
   m_inGameButtons[0] = s.Button("Resume", overlay, s32(CBaseWindow::CommandBack), ResumeKey, {250, 190, 0});
   m_inGameButtons[1] = s.Button("Options", overlay, 0, OptionsKey, {250, 210, 0});
   m_inGameButtons[2] = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu),
-                                SampleLevelEndWindow::BackKey, {250, 230, 0});
+                                SampleLevelEndWindowNames::BackKey, {250, 230, 0});
   s.Column({m_inGameButtons, m_inGameButtons + 3});
   s.SetFocus(InGameMenuName, m_inGameButtons[0]);
   m_options = std::make_unique<SampleOptionWindows>(s, system, SampleOptionWindows::Place::Level);

@@ -17,7 +17,6 @@
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescenesound.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/localewriter.h"
@@ -247,13 +246,14 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
 
 void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }
 
-SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
-                               int textHeightScale, const char* roomPath) {
+SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims,
+                               SampleSceneNames::CameraStart start, int textHeightScale,
+                               const char* roomPath) {
   const int hall = scene.Find(roomPath);
-  const bool besideBuzz = start == SampleScene::CameraStart::BesideBuzz;
+  const bool besideBuzz = start == SampleSceneNames::CameraStart::BesideBuzz;
   // The hero stands in a group of its own that moves through the rooms, as characters do.
   const int place =
-      scene.Add("HeroPlace", GEOMTYPE_ZGROUP, besideBuzz ? scene.Find(SampleScene::YardPath) : hall);
+      scene.Add("HeroPlace", GEOMTYPE_ZGROUP, besideBuzz ? scene.Find(SampleSceneNames::YardPath) : hall);
   scene[place].position =
       besideBuzz ? ZVec3{SampleSceneSound::BuzzPosition.x, 0, SampleSceneSound::BuzzPosition.z - 40} : HeroAt;
   scene[place].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;

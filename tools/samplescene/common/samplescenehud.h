@@ -13,7 +13,7 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
-#include "tools/samplescene/scene/samplescene.h"
+#include "tools/samplescene/common/samplenames.h"
 
 class LocaleNode;
 class PrimBufferWriter;
@@ -61,8 +61,8 @@ class SampleSceneHud {
   // display, its text group and font, the rifle's crosshair, the controller, the hint area. The font's
   // letters are drawn textHeightScale times as tall (the display's texts, its notices among them).
   // The hero and the hint area stand in the room of the path given, the hall unless another is named.
-  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
-                 int textHeightScale = 1, const char* roomPath = SampleScene::HallPath);
+  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleSceneNames::CameraStart start,
+                 int textHeightScale = 1, const char* roomPath = SampleSceneNames::HallPath);
   // A split screen's HUD: the display, its texts, crosshair and controller of player 1-4 for a hero
   // the scene placed itself. The objects of players after the first carry the player's number after
   // their names ("HUD2", "HUDControl2"); there is no hint area.

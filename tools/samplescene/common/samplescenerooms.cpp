@@ -159,4 +159,11 @@ std::vector<u8> SolidVolumes(const SceneWriter& scene, const std::vector<SolidOb
   return VolumeOctreeBlock(volumes);
 }
 
+std::vector<u8> BoxProperties(ZVec3 half) {
+  return SceneWriter::Block([half](DBLKWriter& w) {
+    for (float value : {half.x, half.y, half.z}) w.WriteFloat(value);
+    w.WriteGroup();
+  });
+}
+
 }  // namespace SampleRooms

@@ -94,4 +94,7 @@ struct SolidObject {
 };
 std::vector<u8> SolidVolumes(const SceneWriter& scene, const std::vector<SolidObject>& solids);
 
+// A box primitive's properties: its half size.
+std::vector<u8> BoxProperties(ZVec3 half);
+
 }  // namespace SampleRooms

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/zstdlib/ztypes.h"
+#include "tools/samplescene/common/samplenames.h"
 
 class LocaleNode;
 class PrimBufferWriter;
@@ -18,9 +19,9 @@ class SceneWriter;
 class SampleSubZoneEnd {
  public:
   // The sub-zone the sample level stands for, its flag and the scene the sub-zone's loader loads.
-  static constexpr const char* Code = "C02A";
+  static constexpr const char* Code = SampleHubNames::Store.code;
   static constexpr const char* Flag = "C02A_Flag";
-  static constexpr const char* Scene = "Singleplayer\\C02A\\C02A-Store";
+  static constexpr const char* Scene = SampleHubNames::Store.scene;
   static constexpr const char* WindowName = "SubzoneCompleted";
 
   // Adds the screen to the level's window system (its font drawn with the texture id). The screen

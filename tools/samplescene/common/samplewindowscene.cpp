@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr u32 PictureTexture = SampleFrontEnd::LoaderPictureTexture;
-constexpr int PictureSide = SampleFrontEnd::LoaderPictureSide;
+constexpr u32 PictureTexture = SampleFrontEndNames::LoaderPictureTexture;
+constexpr int PictureSide = SampleFrontEndNames::LoaderPictureSide;
 
 // The loading screens' picture: a gold diamond on a clear ground.
 void AddPictureTexture(TexturePackWriter& pack) {

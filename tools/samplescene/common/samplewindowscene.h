@@ -16,8 +16,7 @@
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 #include "engine/zwindows/zwinevent.h"
-#include "tools/samplescene/frontend/samplefrontend.h"
-#include "tools/samplescene/scene/samplescene.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -85,7 +84,7 @@ class SampleWindowScene {
   // A window system with the camera of its own that draws its tree, in the order of the priority
   // among the render window's cameras; one that is the whole picture clears it to the colour.
   int WindowSystem(const char* name, Screen screen, s32 priority = 0,
-                   const SampleFrontEnd::Rgb& back = {0, 0, 0}) {
+                   const SampleFrontEndNames::Rgb& back = {0, 0, 0}) {
     const int camera = m_scene.Add("WindowCamera", CameraTypeId);
     m_scene[camera].properties = CameraProperties(priority, back);
     return Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera, screen](DBLKWriter& w) {
@@ -146,8 +145,8 @@ class SampleWindowScene {
       WinObjSection(w, look);
       w.WriteString(source);
       w.WriteGeomRef(Ref(m_font));
-      const SampleFrontEnd::Rgb colour =
-          look == Look::Highlighted ? SampleFrontEnd::FocusColour : SampleFrontEnd::TextColour;
+      const SampleFrontEndNames::Rgb colour =
+          look == Look::Highlighted ? SampleFrontEndNames::FocusColour : SampleFrontEndNames::TextColour;
       for (int c : {colour.r, colour.g, colour.b}) w.WriteFloat(float(c));
       w.WriteGroup();
     });
@@ -172,7 +171,7 @@ class SampleWindowScene {
   // A picture of the loading screens, its resource written into the primitives; the scene's texture
   // pack holds its texture.
   int Picture(const char* name, int parent, ZVec3 at) {
-    const u32 resource = WriteSpriteResource(m_prims, SampleFrontEnd::LoaderPictureData());
+    const u32 resource = WriteSpriteResource(m_prims, SampleFrontEndNames::LoaderPictureData());
     m_showsPicture = true;
     return Add(name, WINTYPE_ZWINPIC, parent, at, [resource](DBLKWriter& w) {
       WinObjSection(w);
@@ -415,9 +414,10 @@ class SampleWindowScene {
   // The toolkit's camera: near enough for the texts it places 6 units in front of it. Cameras of
   // the render window draw in the order of their priority, lowest first; the back colour is the one
   // a camera that clears clears to.
-  static std::vector<u8> CameraProperties(s32 priority = 0, const SampleFrontEnd::Rgb& back = {0, 0, 0}) {
+  static std::vector<u8> CameraProperties(s32 priority = 0,
+                                          const SampleFrontEndNames::Rgb& back = {0, 0, 0}) {
     return SceneWriter::Block([priority, back](DBLKWriter& w) {
-      w.WriteFloat(SampleScene::CameraNear);
+      w.WriteFloat(SampleSceneNames::CameraNear);
       w.WriteFloat(6000);
       for (s32 c : {back.r, back.g, back.b}) w.WriteLong(c);
       w.WriteFloat(100);

@@ -10,6 +10,7 @@
 #include "tools/samplescene/common/sampleheroscript.h"
 #include "tools/samplescene/common/samplelevelcamera.h"
 #include "tools/samplescene/common/samplelevelsound.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescenerooms.h"
@@ -38,7 +39,6 @@
 #include "tools/samplescene/depot/sampledepottrain.h"
 #include "tools/samplescene/depot/sampledepotvehicles.h"
 #include "tools/samplescene/depot/sampledepotworld.h"
-#include "tools/samplescene/level/samplelevel.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
@@ -184,7 +184,7 @@ struct Depot {
   // The armoury and the hero's figure, the hero armed with the rifle, the vehicles, whose armoured
   // car carries the armoury's rifle as its cannon, and the road gate with the pad that opens it.
   void AddHeroAndVehicles(const std::vector<u8>& animDirectory) {
-    kit = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevel::RoleTextures);
+    kit = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevelNames::RoleTextures);
     hero = scene.Find("Hero", scene.Find("HeroPlace", yard));
     scene[hero].primitive = kit.figure[int(FigureWriter::Role::Hero)];
     // He faces the road (a character looks against its z axis); the game camera starts behind him.
@@ -221,7 +221,7 @@ struct Depot {
     const CameraSky dusk = {{SampleDepot::Sky[0], SampleDepot::Sky[1], SampleDepot::Sky[2]},
                             SampleDepot::FogBegin,
                             SampleDepot::FogFull};
-    SetCameraDefines(scene, camera, SampleScene::CameraNear, dusk);
+    SetCameraDefines(scene, camera, SampleSceneNames::CameraNear, dusk);
     gameCamera->Finish(scene, dusk);
     std::vector<int> lit = lamps;
     lit.push_back(hero);
@@ -261,8 +261,8 @@ bool WriteScene(const std::string& projectFolder, std::string name, SampleDepotE
   if (error) return false;
   Depot depot;
   depot.Describe();
-  SampleSceneHud hud(depot.scene, depot.prims, SampleScene::CameraStart::Hall, SampleLevel::TextHeightScale,
-                     SampleDepot::YardPath);
+  SampleSceneHud hud(depot.scene, depot.prims, SampleSceneNames::CameraStart::Hall,
+                     SampleLevelNames::TextHeightScale, SampleDepot::YardPath);
   depot.end = std::make_unique<SampleDepotEnd>(depot.scene, depot.prims, SampleSceneHud::FontTexture, kind);
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
@@ -273,7 +273,7 @@ bool WriteScene(const std::string& projectFolder, std::string name, SampleDepotE
   scene.SetPart("prm", depot.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
                   for (FigureWriter::Role role : FigureWriter::Roles)
-                    FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
+                    FigureWriter::AddTexture(pack, role, SampleLevelNames::RoleTextures[int(role)]);
                   SampleDepotFlares::AddTexture(pack);
                 }));
   scene.SetPart("oct", depot.collision.Part());

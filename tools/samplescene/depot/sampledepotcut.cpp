@@ -9,13 +9,13 @@
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zwindows/zwinobj.h"
 #include "tools/samplescene/common/samplefilm.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/samplescene/common/samplesquadscript.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/depot/sampledepot.h"
 #include "tools/samplescene/depot/sampledepotgate.h"
-#include "tools/samplescene/scene/samplescene.h"
+#include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
@@ -176,11 +176,12 @@ int SampleDepotCut::AddCamera(const Ride& ride) {
   m_scene[group].routines = {{"FollowShape", 0.0f}};
   const int camera = m_scene.Add("CutCamera", CameraTypeId, group);
   m_scene[camera].matrix = ride.turn;
-  const SampleRooms::CameraSky dusk = {{SampleDepot::Sky[0], SampleDepot::Sky[1], SampleDepot::Sky[2]},
-                                       SampleDepot::FogBegin,
-                                       SampleDepot::FogFull};
+  const SampleRooms::CameraSky dusk = {
+      {SampleDepotNames::Sky[0], SampleDepotNames::Sky[1], SampleDepotNames::Sky[2]},
+      SampleDepotNames::FogBegin,
+      SampleDepotNames::FogFull};
   m_scene[camera].properties = SceneWriter::Block(
-      [dusk](DBLKWriter& w) { SampleRooms::WriteCameraSection(w, SampleScene::CameraNear, dusk, 0); });
+      [dusk](DBLKWriter& w) { SampleRooms::WriteCameraSection(w, SampleSceneNames::CameraNear, dusk, 0); });
   return group;
 }
 

@@ -5,13 +5,13 @@
 #include "LWGui/zsewermenu.h"
 #include "LWGui/zwindowlinkmenu.h"
 #include "engine/geomsbase/zgroup.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
 #include "tools/samplescene/common/samplelevelmenus.h"
 #include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescreenfader.h"
 #include "tools/samplescene/common/samplesubzoneend.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/depot/sampledepot.h"
-#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
 
@@ -50,13 +50,14 @@ SampleDepotEnd::SampleDepotEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 
   // A sub-zone is entered through its sewer: the hero climbs out at the place the room's marker
   // names, his start, so that he finds the pen shut as he does started on his own (the manhole
   // lies open, as a used sewer does).
-  const int yard = scene.Find(SampleDepot::YardPath);
+  const int yard = scene.Find(SampleDepotNames::YardPath);
   m_heroPlace = scene.Find("HeroPlace", yard);
   m_sewerExit = scene.Add(SewerExitName, GEOMTYPE_ZGROUP, yard);
   scene[m_sewerExit].position = scene[m_heroPlace].position;
   // The manhole's opener sends the menu "Msg_OpenWindow" as the hero climbs in: the pen he reached
   // it through was shut until the flag was raised, and the zone is won.
-  SampleSubZoneEnd::SetsFlagAsItOpens(s, m_sewerMenu, Flag, std::string(SampleDepot::Name) + "/" + TakenKey);
+  SampleSubZoneEnd::SetsFlagAsItOpens(s, m_sewerMenu, Flag,
+                                      std::string(SampleDepotNames::Name) + "/" + TakenKey);
   m_completed = std::make_unique<SampleSubZoneEnd>(scene, prims, fontTexture, system, nullptr);
   m_next = m_completed->Window();
   // The completed screen's "Continue" saves the profile through this screen while auto-save is on.
@@ -95,5 +96,5 @@ void SampleDepotEnd::AddLocale(LocaleNode& root) {
   SampleLevelEndWindow::AddLocale(root.Node("Menu"));
   SampleSubZoneEnd::AddLocale(root);
   root.Node("Menu").Node("Sample").Leaf("Sewer", SewerTitleText).Leaf("LeaveDepot", LeaveText);
-  root.Node(SampleDepot::Name).Leaf(TakenKey, TakenText);
+  root.Node(SampleDepotNames::Name).Leaf(TakenKey, TakenText);
 }

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "engine/zstdlib/ztypes.h"
+#include "tools/samplescene/common/samplenames.h"
 
 class LocaleNode;
 class PrimBufferWriter;
@@ -35,9 +36,9 @@ class SampleDepotEnd {
  public:
   enum class Kind { OnItsOwn, SubZone };
   // The sub-zone the depot stands for, its flag and the scene the sub-zone's loader loads.
-  static constexpr const char* Code = "C02B";
+  static constexpr const char* Code = SampleHubNames::Depot.code;
   static constexpr const char* Flag = "C02B_Flag";
-  static constexpr const char* Scene = "Singleplayer\\C02B\\C02B-Depot";
+  static constexpr const char* Scene = SampleHubNames::Depot.scene;
   static constexpr const char* SystemName = "DepotZWindows";
   static constexpr const char* SewerMenuName = "SewerMenu";
   // The link menu the depot started on its own ends on.

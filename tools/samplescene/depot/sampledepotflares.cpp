@@ -1,6 +1,6 @@
 #include "tools/samplescene/depot/sampledepotflares.h"
 
-#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/scenewriter/lightoverlaywriter.h"
 #include "tools/scenewriter/particlewriter.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -28,8 +28,8 @@ LightOverlayWriter::Overlay LampOverlay() {
 void SampleDepotFlares::Add(SceneWriter& scene, PrimBufferWriter& prims, int parent) {
   const u32 sprites = ParticleWriter::SingleSprites(prims, FlareTexture, ParticleWriter::Blend::Additive);
   const LightOverlayWriter::Overlay overlay = LampOverlay();
-  for (const ZVec3& lamp : SampleDepot::LampsAt) {
-    const ZVec3 at = lamp + ZVec3{0, SampleDepot::LampHeight + AboveLight, 0};
+  for (const ZVec3& lamp : SampleDepotNames::LampsAt) {
+    const ZVec3 at = lamp + ZVec3{0, SampleDepotNames::LampHeight + AboveLight, 0};
     LightOverlayWriter::Add(scene, OverlayName, parent, at, overlay, sprites);
   }
 }

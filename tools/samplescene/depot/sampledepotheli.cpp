@@ -12,7 +12,7 @@
 #include "engine/shared/vehicles/zheli.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescriptbuilder.h"
-#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 
@@ -155,12 +155,12 @@ SampleDepotHeli::SampleDepotHeli(SceneWriter& scene, PrimBufferWriter& prims, in
   });
 
   // The zone: a box from the road's far side to the north wall.
-  const float depth = SampleDepot::HalfYard - ZoneNear;
+  const float depth = SampleDepotNames::HalfYard - ZoneNear;
   m_zone = scene.Add("HeliZone", ZBoxPrimitive::TypeId, parent);
   scene[m_zone].position = {0, ZoneTop / 2, ZoneNear + depth / 2};
   scene[m_zone].nodeFlags = ZBaseGeom::Hidden;
   scene[m_zone].properties = SceneWriter::Block([=](DBLKWriter& w) {
-    for (float half : {SampleDepot::HalfYard, ZoneTop / 2, depth / 2}) w.WriteFloat(half);
+    for (float half : {SampleDepotNames::HalfYard, ZoneTop / 2, depth / 2}) w.WriteFloat(half);
     w.WriteGroup();
   });
 

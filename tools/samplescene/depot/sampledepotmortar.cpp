@@ -6,7 +6,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescriptbuilder.h"
-#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/samplescene/depot/sampledepottank.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
@@ -107,12 +107,12 @@ SampleDepotMortar::SampleDepotMortar(SceneWriter& scene, PrimBufferWriter& prims
   for (int i = 0; i < Crew; ++i)
     m_crew[i] = ActorWriter::Enemy(scene, kit, parent, CrewNames[i], MortarAt + CrewAt[i]);
 
-  const float east = SampleDepot::HalfYard;
+  const float east = SampleDepotNames::HalfYard;
   m_zone = scene.Add("MortarZone", ZBoxPrimitive::TypeId, parent);
-  scene[m_zone].position = {(ZoneWest + east) / 2, SampleDepot::Wall / 2, (ZoneSouth + ZoneNorth) / 2};
+  scene[m_zone].position = {(ZoneWest + east) / 2, SampleDepotNames::Wall / 2, (ZoneSouth + ZoneNorth) / 2};
   scene[m_zone].nodeFlags = ZBaseGeom::Hidden;
   scene[m_zone].properties = SceneWriter::Block([=](DBLKWriter& w) {
-    for (float half : {(east - ZoneWest) / 2, SampleDepot::Wall / 2, (ZoneNorth - ZoneSouth) / 2})
+    for (float half : {(east - ZoneWest) / 2, SampleDepotNames::Wall / 2, (ZoneNorth - ZoneSouth) / 2})
       w.WriteFloat(half);
     w.WriteGroup();
   });

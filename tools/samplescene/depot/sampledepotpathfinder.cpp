@@ -1,14 +1,14 @@
 #include "tools/samplescene/depot/sampledepotpathfinder.h"
 
 #include "tools/samplescene/common/samplescenepathfinder.h"
-#include "tools/samplescene/depot/sampledepot.h"
 #include "tools/samplescene/depot/sampledepotcover.h"
+#include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/scenewriter/pathfinderwriter.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {
 
-constexpr float Half = SampleDepot::HalfYard, Cell = SampleDepotPathfinder::CellSize;
+constexpr float Half = SampleDepotNames::HalfYard, Cell = SampleDepotPathfinder::CellSize;
 constexpr int Cells = int(2 * Half / Cell);
 constexpr int CellOf(float at) { return int((at + Half) / Cell); }
 

@@ -6,7 +6,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
-#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/trainwriter.h"
 
@@ -45,7 +45,7 @@ u32 WriteWagon(PrimBufferWriter& prims) {
 
 // The rails and their bed from wall to wall, and a dark tunnel mouth on each wall where they meet it.
 u32 WriteTrack(PrimBufferWriter& prims) {
-  const float h = SampleDepot::HalfYard, z = Train::TrackZ;
+  const float h = SampleDepotNames::HalfYard, z = Train::TrackZ;
   SampleMesh track;
   track.Quad({-h, 1, z - 2 * Gauge}, {2 * h, 0, 0}, {0, 0, 4 * Gauge}, 0xFF4A4038, 40, 1);
   for (float side : {-Gauge, Gauge}) track.Box({0, 1, z + side}, {h, RailHeight / 2, 4}, 0xFF707478);

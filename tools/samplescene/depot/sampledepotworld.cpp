@@ -4,10 +4,10 @@
 
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlist.h"
-#include "tools/samplescene/depot/sampledepot.h"
 #include "tools/samplescene/depot/sampledepotfence.h"
 #include "tools/samplescene/depot/sampledepotflag.h"
 #include "tools/samplescene/depot/sampledepotlights.h"
+#include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/samplescene/depot/sampledepotsewer.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -27,7 +27,7 @@ int AddNotice(SceneWriter& scene, int parent, const char* name) {
 }
 
 std::vector<u8> NoticeProperties(SceneWriter& scene, const char* key, const char* message) {
-  const std::string path = std::string(SampleDepot::Name) + "/" + key;
+  const std::string path = std::string(SampleDepotNames::Name) + "/" + key;
   const u32 trigger = scene.AddMessage(message);
   return SceneWriter::Block([&](DBLKWriter& w) {
     w.WriteGroup();
@@ -71,5 +71,5 @@ void SampleDepotWorld::Finish(SceneWriter& scene) const {
 int SampleDepotWorld::SearchLight() const { return m_lights->Light(); }
 
 void SampleDepotWorld::AddLocale(LocaleNode& root) {
-  root.Node(SampleDepot::Name).Leaf(CurrentOffKey, CurrentOffText).Leaf(GateOpenKey, GateOpenText);
+  root.Node(SampleDepotNames::Name).Leaf(CurrentOffKey, CurrentOffText).Leaf(GateOpenKey, GateOpenText);
 }

@@ -7,8 +7,8 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/common/samplefilm.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {
@@ -37,7 +37,7 @@ bool SampleCredits::Write(const std::string& projectFolder) {
   int cuts = -1, companions = -1;
   cuts = SampleFilm::List(s, "Cuts", {});
   companions = SampleFilm::List(s, "Companions", {});
-  SampleFilm::Control(s, cuts, companions, SampleFrontEnd::LoaderScene);
+  SampleFilm::Control(s, cuts, companions, SampleFrontEndNames::LoaderScene);
 
   LocaleNode locale;
   locale.Node("All").Leaf("CreditList", Text);

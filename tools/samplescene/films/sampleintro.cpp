@@ -8,8 +8,8 @@
 
 #include "engine/enginedata/zbasegeom.h"
 #include "tools/samplescene/common/samplefilm.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/moviewriter.h"
 
@@ -113,6 +113,6 @@ bool SampleIntro::Write(const std::string& projectFolder) {
   }
   cutList = SampleFilm::List(s, "IntroCuts", {&cuts[0], &cuts[1], &cuts[2]});
   titleList = SampleFilm::List(s, "IntroTitles", {&titles[0], &titles[1], &titles[2]});
-  SampleFilm::Control(s, cutList, titleList, SampleFrontEnd::LoaderScene);
+  SampleFilm::Control(s, cutList, titleList, SampleFrontEndNames::LoaderScene);
   return s.Write(fs::path(projectFolder) / "SCENES", Scene, IntroLocale());
 }

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "engine/zstdlib/ztypes.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/films/samplecredits.h"
-#include "tools/samplescene/hub/samplehub.h"
 
 struct SampleTvStudio {
   // One broadcast: where it stands, the layer's section of its texts, its texts and what follows.
@@ -44,7 +44,7 @@ struct SampleTvStudio {
       "News",
       {"Fighting reached the valley", "Wardens hold the camp road", "More after the break"},
       "Border closed  -  convoys stopped at the depot  -  ",
-      SampleHub::HubLoader};
+      SampleHubNames::HubLoader};
   // After the last sub-zone of area 2 ("MC02").
   static constexpr Broadcast AreaTwoNews = {
       AreaTwoScene,

@@ -5,8 +5,8 @@
 
 #include "LWGui/zwindowlinkmenu.h"
 #include "LWGui/zwindowsceneerror.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "LWGui/zwindownewmenu.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
+#include "tools/samplescene/common/samplefilewindows.h"
 #include "tools/samplescene/common/samplelevelmenus.h"
 #include "tools/samplescene/common/samplelevelsound.h"
 #include "tools/samplescene/common/sampleoptionwindows.h"
@@ -20,10 +21,8 @@
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/samplescene/films/samplecredits.h"
 #include "tools/samplescene/frontend/samplearenasetup.h"
+#include "tools/samplescene/frontend/samplecampaignmenu.h"
 #include "tools/samplescene/frontend/sampledemo.h"
-#include "tools/samplescene/hub/samplehub.h"
-#include "tools/samplescene/level/sampletutorial.h"
-#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
@@ -86,7 +85,7 @@ std::vector<u8> MenuLocale() {
   SampleOptionWindows::AddLocale(menu);
   SampleCredits::AddLocale(menu);
   SampleDemo::AddLocale(menu);
-  SampleHub::AddFrontEndLocale(menu);
+  SampleCampaignMenu::AddLocale(menu);
   SampleArenaSetup::AddLocale(menu);
   LocaleNode& sample = menu.Node("Sample");
   sample.Leaf("Title", "LarkspurWarden")
@@ -114,40 +113,6 @@ bool WriteLoader(const fs::path& folder, const std::string& base, const char* ne
   return loader.Write(folder, base, MenuLocale());
 }
 
-// What a load menu window shows: its message with three buttons, the profile and its buttons.
-void FileWindowContent(SampleWindowScene& s, int window) {
-  const int overlay = s.scene().Find("Overlay", window);
-  {
-    const int fileButtons = s.Group("FileButtons", overlay, {200, 300, 0});
-    // The message's answers: each button sends the window the command of its place. The window
-    // lines the second and the third up after the one before.
-    s.Button("Button1", fileButtons, s32(CFileWindow::CommandButton1), "% ");
-    s.AlignedButton("Button2", fileButtons, s32(CFileWindow::CommandButton2), "% ");
-    s.AlignedButton("Button3", fileButtons, s32(CFileWindow::CommandButton3), "% ");
-    const int message = s.Group("FileMessage", overlay, {190, 150, 0});
-    s.Text("Message", message, "% ");
-    s.Marker("TopLine", message);
-    s.Marker("ButtonLine", message);
-    // The page of one profile: its number among them, its name between the arrows that turn the
-    // pages, its zone, difficulty and charisma (each value placed after its heading by the menu, the
-    // zone's row also holding "game complete"), and below them the button that continues its game.
-    const int content = s.Group("WindowContent", overlay, SampleFrontEnd::ProfilePageAt);
-    s.Marker("SaveDeviceInfo", content);
-    s.Marker("LoadBar", content, {64, 139, 0});
-    s.Text("SaveGameNumber", content, "% ");
-    const int profile = s.Group("Profile", content, {0, 80, 0});
-    const std::pair<const char*, float> rows[] = {
-        {"HelpZone", 0},        {"InfoZone", 0},      {"HelpGameComplete", 0}, {"HelpDifficulty", 20},
-        {"InfoDifficulty", 20}, {"HelpCharisma", 40}, {"InfoCharisma", 40}};
-    for (const auto& [name, y] : rows) s.Text(name, profile, "% ", {0, y, 0});
-    const int buttons = s.Group("Buttons", content);
-    s.Marker("Normal", s.Button("ArrowLeft", buttons, 0, "% ", {-24, 40, 0}));
-    s.Marker("Normal", s.Button("ArrowRight", buttons, 0, "% ", {0, 40, 0}));
-    s.Button("Profile", buttons, 0, "% ", {0, 40, 0});
-    s.Button("ActivateButton", buttons, 1, "% ", {0, 200, 0});
-  }
-}
-
 }  // namespace
 
 bool SampleFrontEnd::WriteSceneLoader(const std::string& scenesFolder, const char* loaderScene,
@@ -162,11 +127,17 @@ bool SampleFrontEnd::WriteSceneLoader(const std::string& scenesFolder, const cha
 bool SampleFrontEnd::Write(const std::string& projectFolder) {
   const fs::path scenes = fs::path(projectFolder) / "SCENES";
   if (!WriteLoader(scenes, LoaderScene, MenuScene)) return false;
-  const std::pair<const char*, const char*> levelLoaders[] = {{FirstLevelLoader, SampleTutorial::Scene},
-                                                              {ResumeLevelLoader, SampleTutorial::Scene},
+  const std::pair<const char*, const char*> levelLoaders[] = {{FirstLevelLoader, SampleTutorialNames::Scene},
+                                                              {ResumeLevelLoader, SampleTutorialNames::Scene},
                                                               {SampleDemo::LevelLoader, LevelScene}};
   for (const auto& [loader, level] : levelLoaders)
     if (!WriteSceneLoader(scenes.string(), loader, level)) return false;
+  // The hub's loader and its sub-zones', which the level controller asks for as it leaves for them.
+  if (!WriteSceneLoader(scenes.string(), SampleHubNames::HubLoader, SampleHubNames::HubScene)) return false;
+  for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones) {
+    const std::string loader = std::string("Singleplayer\\") + zone.code + "\\Loader";
+    if (!WriteSceneLoader(scenes.string(), loader.c_str(), zone.scene)) return false;
+  }
 
   SampleWindowScene s;
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
@@ -236,17 +207,17 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   }
 
   // The auto-save screen of a new profile: it saves the profile, then the level starts.
-  FileWindowContent(s, s.Window(AutoSaveMenu, system, "ZWINDOW_LoadMenu",
-                                [](DBLKWriter& w) { w.WriteLong(AutoSaveNewProfile); }));
+  SampleFileWindows::AddContent(s, s.Window(AutoSaveMenu, system, "ZWINDOW_LoadMenu",
+                                            [](DBLKWriter& w) { w.WriteLong(AutoSaveNewProfile); }));
   // The load menu: it loads every profile of the profiles folder and shows them one by one; a
   // damaged file is said, with the choice to try again or to remove it.
   loadMenu = s.Window(LoadMenu, system, "ZWINDOW_LoadMenu", [](DBLKWriter& w) { w.WriteLong(LoadProfiles); });
-  FileWindowContent(s, loadMenu);
+  SampleFileWindows::AddContent(s, loadMenu);
   // The load error window the menu opens when the game came back to it because a saved game could
   // not be loaded; its "Ok" leads on to the game menu.
-  FileWindowContent(s, s.Window("LoadError", system, "ZWINDOW_LoadError", [](DBLKWriter&) {}));
+  SampleFileWindows::AddContent(s, s.Window("LoadError", system, "ZWINDOW_LoadError", [](DBLKWriter&) {}));
   options = std::make_unique<SampleOptionWindows>(s, system);
-  campaign = SampleHub::AddFrontEndMenus(s, system, newMenu);
+  campaign = SampleCampaignMenu::Add(s, system, newMenu);
   arenaSetup = SampleArenaSetup::Add(s, system);
   const SampleCredits credits(s, system);
   const SampleDemo demo(s, system);
@@ -255,69 +226,4 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   // The menus' own sounds as they show, hide and take a choice.
   SampleLevelSound::DescribeMenu(s.scene());
   return s.Write(scenes, MenuScene, MenuLocale()) && SampleScreenFader::WriteScript(projectFolder);
-}
-
-SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture)
-    : m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
-  SampleWindowScene& s = *m_windows;
-  const int system = s.AddWindowSystem(SystemName, SampleWindowScene::Screen::OverLevel);
-  s.Pointer(system, SampleSceneHud::PointerTexture);
-  m_window = s.Window(Name, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_button) : 0);
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);
-    w.WriteGeomRef(0);
-    w.WriteString("");
-    w.WriteString("rLevelEnd");
-    for (s32 value : {0, 0, 0}) w.WriteLong(value);  // no back, no help group, a plain menu
-  });
-  const int overlay = s.scene().Find("Overlay", m_window);
-  s.Text("Title", overlay, CompleteKey, {256, 160, 0});
-  m_button = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 220, 0});
-  s.SetFocus(Name, m_button);
-  m_menus = std::make_unique<SampleLevelMenus>(s, system);
-  AddAutoSave(s, system);
-  // The dialog reads no properties; it finds its square and its text by name.
-  const int dialog =
-      s.Window(ControllerDialogName, system, "ZWINDOW_ZLWMissingControllerDialog", [](DBLKWriter&) {});
-  const int dialogOverlay = s.scene().Find("Overlay", dialog);
-  s.Marker("BlackSquare", dialogOverlay);
-  s.Text("Message", dialogOverlay, "% ", {120, 200, 0});
-  // The level opens on black, which clears as it starts.
-  SampleScreenFader::Add(s, system, SampleScreenFader::Start::Black, SampleSceneHud::BlackTexture);
-}
-
-SampleLevelEndWindow::~SampleLevelEndWindow() = default;
-
-int SampleLevelEndWindow::AddAutoSave(SampleWindowScene& s, int system) {
-  const int window = s.Window(AutoSaveName, system, "ZWINDOW_LoadMenu",
-                              [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeAutoSave); });
-  FileWindowContent(s, window);
-  return window;
-}
-
-int SampleLevelEndWindow::AddQuickLoad(SampleWindowScene& s, int system, const char* name) {
-  const int window = s.Window(name, system, "ZWINDOW_LoadMenu",
-                              [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeQuickLoad); });
-  FileWindowContent(s, window);
-  return window;
-}
-
-void SampleLevelEndWindow::Finish() { m_windows->Finish(); }
-
-void SampleLevelEndWindow::AddLocale(LocaleNode& menu) {
-  SampleLevelMenus::AddLocale(menu);
-  menu.Node("Sample").Leaf("BackToMenu", BackTextEn).Leaf("Complete", CompleteTextEn);
-  LocaleNode& buttons = menu.Node("Buttons");
-  for (const char* key : {"Ok", "No", "Yes"}) buttons.Leaf(key, key);
-  menu.Node("FileMessages")
-      .Node("PC")
-      .Leaf("Loading", "Loading...")
-      .Leaf("LoadError", "The quick save could not be loaded.")
-      .Leaf("UnknownError", "Something went wrong.")
-      .Leaf("Saving", "Saving the profile...")
-      .Leaf("SaveComplete", "Profile saved.");
-}
-
-void SampleLevelEndWindow::AddHelpLocale(LocaleNode& help) {
-  help.Leaf("ControllerMissing", ControllerMissingEn);
 }

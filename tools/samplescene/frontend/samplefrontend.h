@@ -15,28 +15,21 @@
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the tutorial (SampleTutorial).
 //   ResumeLevelLoader  the same for a profile continued from the load menu in that zone.
+//   The hub's loader and its sub-zones' (SampleHub): loading screens that swap themselves for the
+//                hub and for the scenes of its sub-zones.
 //
 // The level (SampleLevel) goes back to the game menu through its level
 // controller (next level "MENU", which requests the loader scene).
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
-#include "tools/scenewriter/fontwriter.h"
+#include "tools/samplescene/common/samplenames.h"
 
-class LocaleNode;
-class PrimBufferWriter;
-class SampleLevelMenus;
-class SampleWindowScene;
-class SceneWriter;
-
-struct SampleFrontEnd {
-  // Scene names, as the engine requests them below the project's SCENES folder.
-  static constexpr const char* LoaderScene = "StartLoader";
+struct SampleFrontEnd : SampleFrontEndNames {
+  // Scene names, as the engine requests them below the project's SCENES folder (and the loader
+  // scene, SampleFrontEndNames).
   // The menu scene: the level controller knows the front end by a name holding "LW-Startup".
   static constexpr const char* MenuScene = "LW-Startup";
   // A new profile starts in the first zone, whose opening movie cut the level controller requests
@@ -55,26 +48,9 @@ struct SampleFrontEnd {
   static constexpr const char* LoadMenu = "LoadMenu";
   // The menu scene's window system, shown from the scene's first frame.
   static constexpr const char* MenuSystemName = "StartupZWindows";
-  // The picture the loading screens show above their text: one square quad of its texture (the
-  // loader's second), its side in pixels.
-  static constexpr const char* LoaderPicture = "LoadPicture";
-  static constexpr u32 LoaderPictureTexture = 2;
-  static constexpr int LoaderPictureSide = 32;
-  // The picture's resource data, as the loaders' primitive parts hold it behind its record.
-  static std::vector<u8> LoaderPictureData() {
-    const float side = float(LoaderPictureSide);
-    return PictureResourceData({{0, 0, 0, 0, 1, 1, 0, side, side, 0xFFFFFFFF}},
-                               {{LoaderPictureTexture, 1, 0}});
-  }
   // The player name the new-profile menu offers.
   static constexpr const char* DefaultPlayerName = "Warden";
 
-  // The menus' texts are white; the focused button's text takes the focus colour.
-  struct Rgb {
-    int r, g, b;
-  };
-  static constexpr Rgb TextColour = {255, 255, 255};
-  static constexpr Rgb FocusColour = {255, 200, 40};
   // The game menu in the menus' layout of 640 x 448 pixels, which the windows centre on the screen:
   // the title above a row of five buttons and "Multiplayer" below it, the first one focused; Left and
   // Right move the focus along the row, and from "Quit" to "Multiplayer" and on to "Campaign".
@@ -92,8 +68,6 @@ struct SampleFrontEnd {
   static constexpr ZVec3 FirstKeyAt = {120, 160, 0};
   // OK stands last, under Space: the arrows lead down from the name through the keys to it.
   static constexpr ZVec3 OkAt = {120, 424, 0};
-  // The load menus' page of one profile, in the same layout.
-  static constexpr ZVec3 ProfilePageAt = {120, 100, 0};
 
   // Writes a loading screen scene, named as the engine requests it below the scenes folder (folders
   // made as needed), that swaps itself for the scene named next.
@@ -101,54 +75,4 @@ struct SampleFrontEnd {
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.
   static bool Write(const std::string& projectFolder);
-};
-
-// The window a level opens once its objective is met: a link menu whose one button ("Back to the
-// menu") has the level controller leave the level for the menu (next level "MENU"). The level holds
-// it in a window system of its own, with the toolkit's camera; its font is the small bitmap font of
-// a texture the level already holds, and its sprites go to the level's sprite holder (the display's).
-// The same window system holds the missing-controller dialog, which comes up and pauses the level
-// when the player's controller is pulled out; the menus every level opens over its play, the in-game
-// menu and the dead menu (SampleLevelMenus); and the auto-save screen a zone's end opens while
-// auto-save is on. Over them all lies the level's screen fader (SampleScreenFader): the level opens on
-// black, which clears, and the windows darken the screen with it before they leave the level.
-class SampleLevelEndWindow {
- public:
-  static constexpr const char* Name = "LevelEnd";
-  // The level's window system, which holds these windows.
-  static constexpr const char* SystemName = "LevelZWindows";
-  static constexpr const char* BackKey = "Menu/Sample/BackToMenu";
-  static constexpr const char* BackTextEn = "Back to the menu";
-  // The heading the window shows above its button once the level is won.
-  static constexpr const char* CompleteKey = "Menu/Sample/Complete";
-  static constexpr const char* CompleteTextEn = "Level complete";
-  static constexpr const char* ControllerDialogName = "MissingController";
-  static constexpr const char* ControllerMissingEn = "Controller %d is not connected";
-  // The auto-save screen of a zone's end.
-  static constexpr const char* AutoSaveName = "AutoSave";
-
-  SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture);
-  ~SampleLevelEndWindow();
-  // The window's index in the scene.
-  int Window() const { return m_window; }
-  // The toolkit objects the windows are made of, for a level's windows of its own.
-  SampleWindowScene& Windows() { return *m_windows; }
-  // Fills the window's objects' properties: call once the scene holds every object.
-  void Finish();
-  // Adds the buttons' and the quick-load screen's texts below the level locale's "Menu" node.
-  static void AddLocale(LocaleNode& menu);
-  // Adds the dialog's text below the level locale's "Menu/HelpText" node.
-  static void AddHelpLocale(LocaleNode& help);
-  // Adds the auto-save screen of a zone's end to the window system of the index: it saves the
-  // profile, then the next level starts. Answers the window.
-  static int AddAutoSave(SampleWindowScene& s, int system);
-  // Adds a quick-load screen of the name to the window system of the index: it asks before it loads
-  // the level's quick save. Answers the window.
-  static int AddQuickLoad(SampleWindowScene& s, int system, const char* name);
-
- private:
-  std::unique_ptr<SampleWindowScene> m_windows;
-  std::unique_ptr<SampleLevelMenus> m_menus;
-  int m_window = -1;
-  int m_button = -1;
 };

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/hub/samplehub.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {
@@ -28,7 +28,7 @@ int SampleLevelShortcuts::AddLevelMenu(SampleWindowScene& s, int system) {
   // The menu locks its buttons by their commands, which it finds in the group "Buttons".
   const int group = s.Group("Buttons", overlay);
   std::vector<int> buttons;
-  for (const SampleHub::SubZone& zone : SampleHub::SubZones) {
+  for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones) {
     buttons.push_back(
         s.Button(zone.code, group, ZoneNumber(zone.code), zone.titleKey, ButtonAt(int(buttons.size()))));
   }
@@ -51,5 +51,5 @@ void SampleLevelShortcuts::AddLocale(LocaleNode& menu) {
   menu.Node("Sample").Leaf("PlaySubZone", "Play a sub-zone").Leaf("NewGameInArea", "New game in an area");
   // The sub-zones' titles, under the keys the hub's maps show them by.
   LocaleNode& titles = menu.Node("GoToAnotherZone").Node("SubZoneTitle");
-  for (const SampleHub::SubZone& zone : SampleHub::SubZones) titles.Leaf(zone.code, zone.title);
+  for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones) titles.Leaf(zone.code, zone.title);
 }

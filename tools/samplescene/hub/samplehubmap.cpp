@@ -8,9 +8,9 @@
 #include "LWGui/zsubzonemap.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/hub/samplehub.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
 
@@ -19,7 +19,9 @@ namespace {
 constexpr u32 CameraType = 0x400003;
 
 // The text of a sub-zone's spoken briefing key: what its wave's name ends in.
-std::string BriefingLine(const SampleHub::SubZone& zone) { return std::string(zone.code) + "_MapBriefing"; }
+std::string BriefingLine(const SampleHubNames::SubZone& zone) {
+  return std::string(zone.code) + "_MapBriefing";
+}
 
 // A reference among the defines is turned into the live object only when marked as one.
 constexpr u32 DefineRefMark = 0x80000000;
@@ -142,10 +144,10 @@ void SampleHubMap::AddZoneModels(SampleWindowScene& s) {
   MapHelper(s, group);
   // The area: each sub-zone's half in its colour; the highlight over a sub-zone is named as its
   // button, the place of its done marker "IconCompleted_" and the code.
-  const int area = Group(s, SampleHub::Area, group);
+  const int area = Group(s, SampleHubNames::Area, group);
   for (size_t i = 0; i < std::size(Layouts); ++i) {
     const SubZoneLayout& layout = Layouts[i];
-    const char* code = SampleHub::SubZones[i].code;
+    const char* code = SampleHubNames::SubZones[i].code;
     MeshObject(s, "Land", area, BoxMesh(s, {AreaHalfX / 2, Ground / 2, AreaHalfZ}, layout.colour),
                {layout.centreX, 0, 0});
     MeshObject(s, code, area, BoxMesh(s, {AreaHalfX / 2 - 40, 4, AreaHalfZ - 40}, HighlightColour),
@@ -156,7 +158,7 @@ void SampleHubMap::AddZoneModels(SampleWindowScene& s) {
   // Each sub-zone closer: its land, buildings, the places of its markers and the hero's arrow.
   for (size_t i = 0; i < std::size(Layouts); ++i) {
     const SubZoneLayout& layout = Layouts[i];
-    const int model = Group(s, SampleHub::SubZones[i].code, group);
+    const int model = Group(s, SampleHubNames::SubZones[i].code, group);
     const ZVec3 place = {0, 0, ModelSpacing * float(i + 1)};
     MeshObject(s, "Land", model, BoxMesh(s, {SubZoneHalfX, Ground / 2, SubZoneHalfZ}, layout.colour), place);
     for (const auto& [at, half] : layout.buildings)
@@ -227,13 +229,13 @@ void SampleHubMap::AddWindows(SampleWindowScene& s, int system) {
   // The zone map: a button over each sub-zone (its place in fractions of the screen) and Back.
   m_zoneMap = s.Window("ZoneMap", system, "ZWINDOW_ZoneMap",
                        [this, &s](DBLKWriter& w) { w.WriteGeomRef(s.Ref(m_rows[0])); });
-  const int area = s.Group(SampleHub::Area, m_zoneMap);
+  const int area = s.Group(SampleHubNames::Area, m_zoneMap);
   // The zone map takes the buttons in the group's order, the reverse of the order they are added
   // in: the first sub-zone is added last. Left and Right lead from one to the other.
-  constexpr size_t Count = std::size(SampleHub::SubZones);
+  constexpr size_t Count = std::size(SampleHubNames::SubZones);
   std::vector<int> buttons(Count);
   for (size_t i = Count; i-- > 0;) {
-    const SampleHub::SubZone& zone = SampleHub::SubZones[i];
+    const SampleHubNames::SubZone& zone = SampleHubNames::SubZones[i];
     const float x = 0.5f + Layouts[i].centreX / AreaHalfX * 0.3f - 0.06f;
     buttons[i] = s.Button(zone.code, area, 0, zone.titleKey, {x, 0.5f, 0});
   }
@@ -281,17 +283,18 @@ void SampleHubMap::SetDefines(SampleWindowScene& s) const {
 
 std::vector<std::string> SampleHubMap::BriefingWaves() {
   std::vector<std::string> waves;
-  for (const SampleHub::SubZone& zone : SampleHub::SubZones) waves.push_back("Speech_" + BriefingLine(zone));
+  for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones)
+    waves.push_back("Speech_" + BriefingLine(zone));
   return waves;
 }
 
 void SampleHubMap::AddLocale(LocaleNode& root) {
   LocaleNode& menu = root.Node("Menu");
   LocaleNode& zones = menu.Node("GoToAnotherZone");
-  zones.Node("ZoneTitle").Leaf(SampleHub::Area, "Area 2: the valley");
-  zones.Node("ZoneSubTitle").Leaf(SampleHub::Area, "The store and the depot");
+  zones.Node("ZoneTitle").Leaf(SampleHubNames::Area, "Area 2: the valley");
+  zones.Node("ZoneSubTitle").Leaf(SampleHubNames::Area, "The store and the depot");
   LocaleNode& titles = zones.Node("SubZoneTitle");
-  for (const SampleHub::SubZone& zone : SampleHub::SubZones) titles.Leaf(zone.code, zone.title);
+  for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones) titles.Leaf(zone.code, zone.title);
   menu.Node("HelpText")
       .Leaf("Page", "Page")
       .Leaf("Hero", "You")
@@ -304,7 +307,7 @@ void SampleHubMap::AddLocale(LocaleNode& root) {
       .Leaf("NoMap", "No map");
   LocaleNode& briefings = root.Node("C02RB");
   LocaleNode& briefing = briefings.Node("Briefing");
-  for (const SampleHub::SubZone& zone : SampleHub::SubZones)
+  for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones)
     briefing.Leaf(std::string(zone.code) + "_Summary", zone.summary);
   briefings.Node("Targets")
       .Leaf("C02A_Flag", "Take the store: raise the flag in its hall")
@@ -312,7 +315,7 @@ void SampleHubMap::AddLocale(LocaleNode& root) {
       .Leaf("C02B_Flag", "Take the depot: leave through its sewer");
   // The sub-zone map speaks the wave whose name ends in the text of its sub-zone's key.
   LocaleNode& spoken = briefings.Node("MapBriefing");
-  for (const SampleHub::SubZone& zone : SampleHub::SubZones)
+  for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones)
     spoken.Leaf(std::string(zone.code) + "_MapBriefing_01", BriefingLine(zone));
   briefings.Node("MapLabels")
       .Leaf("C02A_Flag", "Flag")

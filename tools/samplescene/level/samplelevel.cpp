@@ -15,8 +15,10 @@
 #include "tools/samplescene/common/sampleguardscript.h"
 #include "tools/samplescene/common/sampleheroscript.h"
 #include "tools/samplescene/common/samplelevelcamera.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
 #include "tools/samplescene/common/samplelevelscript.h"
 #include "tools/samplescene/common/samplelevelsound.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescenepathfinder.h"
@@ -26,7 +28,6 @@
 #include "tools/samplescene/common/samplescreenfader.h"
 #include "tools/samplescene/common/samplesquadscript.h"
 #include "tools/samplescene/common/samplesubzoneend.h"
-#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/samplescene/level/samplelevelhazards.h"
 #include "tools/samplescene/level/sampletutorial.h"
 #include "tools/samplescene/level/sampleweaponstock.h"
@@ -281,7 +282,7 @@ struct Level {
         {"Action", 0.0f}, {"PathfinderControl", 0.0f}, {"MatPosAnim", 0.0f}, {"PlaySound", 0.0f}};
     doorLinks = scene.Add(SampleLevel::DoorLinksName, ZBoxPrimitive::TypeId, yard);
     scene[doorLinks].position = SampleLevel::DoorLinksAt - SampleLevel::YardAt;
-    scene[doorLinks].properties = SampleLevel::BoxProperties(SampleLevel::DoorLinksHalf);
+    scene[doorLinks].properties = SampleRooms::BoxProperties(SampleLevel::DoorLinksHalf);
     scene[doorLinks].nodeFlags = ZBaseGeom::Hidden;
 
     // The action interface binds the action the hero can use now to the use key of the game's
@@ -306,7 +307,7 @@ struct Level {
 
     exitBox = scene.Add(SampleLevel::ExitBoxName, ZBoxPrimitive::TypeId, store);
     scene[exitBox].position = SampleLevel::ExitBoxAt;
-    scene[exitBox].properties = SampleLevel::BoxProperties(SampleLevel::ExitBoxHalf);
+    scene[exitBox].properties = SampleRooms::BoxProperties(SampleLevel::ExitBoxHalf);
     scene[exitBox].nodeFlags = ZBaseGeom::Hidden;
 
     for (int room : {hall, yard, store}) {
@@ -408,7 +409,7 @@ struct Level {
   }
 
   void Finish() {
-    SetCameraDefines(scene, camera, SampleScene::CameraNear);
+    SetCameraDefines(scene, camera, SampleSceneNames::CameraNear);
     gameCamera->Finish(scene);
     LightCharacters();
     ActorWriter::Finish(scene, characters);
@@ -433,13 +434,6 @@ struct Level {
 };
 
 }  // namespace
-
-std::vector<u8> SampleLevel::BoxProperties(ZVec3 half) {
-  return SceneWriter::Block([half](DBLKWriter& w) {
-    for (float value : {half.x, half.y, half.z}) w.WriteFloat(value);
-    w.WriteGroup();
-  });
-}
 
 std::string SampleLevel::CrowdGuardName(int n) { return "CrowdGuard" + std::to_string(n); }
 
@@ -496,7 +490,7 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
   level.Describe();
   // The level is played in small windows too, where the display halves its texts' height: its letters
   // are drawn twice as tall to stay readable there.
-  SampleSceneHud hud(level.scene, level.p.prims, SampleScene::CameraStart::Hall,
+  SampleSceneHud hud(level.scene, level.p.prims, SampleSceneNames::CameraStart::Hall,
                      SampleLevel::TextHeightScale);
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},

@@ -11,13 +11,12 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenerooms.h"
 
-struct SampleLevel {
+struct SampleLevel : SampleLevelNames {
   // The scene's name; its parts are <project folder>/SCENES/SampleLevel.*.
   static constexpr const char* Name = "SampleLevel";
-  // The HUD's letters are drawn this many times as tall as its font's.
-  static constexpr int TextHeightScale = 2;
 
   // The rooms, one behind the other along +z, and where each lies.
   static constexpr const char* HallPath = "Hall";
@@ -61,16 +60,13 @@ struct SampleLevel {
   static constexpr ZVec3 ExitBoxAt = {200, 100, 250};
   static constexpr ZVec3 ExitBoxHalf = {100, 100, 100};
 
-  // The characters stand in one group at the origin that follows the walkable space in the tree (an
-  // actor takes the level's pathfinder as it starts): the squad member beside the hero in the hall,
+  // The characters stand in one group (CharactersName) at the origin that follows the walkable space in the
+  // tree (an actor takes the level's pathfinder as it starts): the squad member beside the hero in the hall,
   // guard A in the yard and guard B in the store, each between its two patrol points (empty groups
   // on the walkable floor beside it). Places are in the world.
-  static constexpr const char* CharactersName = "Characters";
   static constexpr ZVec3 SquaddieAt = {250, 0, -320};
   static constexpr ZVec3 GuardAAt = YardAt;
   static constexpr ZVec3 GuardBAt = StoreAt;
-  // The characters' textures, one per role, after the sample scene's.
-  static constexpr u16 RoleTextures[3] = {20, 21, 22};
   // Rounds of the rifle's ammunition on the hall's floor, beside the hero.
   static constexpr const char* AmmoName = "RifleAmmoBox";
   static constexpr ZVec3 AmmoAt = {150, 0, -120};
@@ -108,8 +104,6 @@ struct SampleLevel {
   // and hints in place of the level's script and objective.
   static bool WriteTutorial(const std::string& projectFolder);
   enum class Kind { Level, SubZone, Tutorial };
-  // A box primitive's properties: its half size.
-  static std::vector<u8> BoxProperties(ZVec3 half);
 
   // The crowd's guards: the name of the nth (from 0), and where it stands and patrols.
   static std::string CrowdGuardName(int n);

@@ -4,10 +4,9 @@
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/common/samplescenehud.h"
+#include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/samplescene/depot/samplec4.h"
-#include "tools/samplescene/films/sampletvstudio.h"
-#include "tools/samplescene/level/samplelevel.h"
 #include "tools/samplescene/level/sampletutorialscript.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -72,8 +71,8 @@ void SampleTutorial::Finish(const Cast& cast) {
   for (int i = 0; i < int(std::size(HintAreas)); ++i)
     scene[m_hintAreas[i]].properties =
         SampleSceneHud::HintAreaProperties(HintAreas[i].half, HintAreas[i].hint, hero);
-  scene[m_walkBox].properties = SampleLevel::BoxProperties(WalkBoxHalf);
-  scene[m_storeBox].properties = SampleLevel::BoxProperties(StoreBoxHalf);
+  scene[m_walkBox].properties = SampleRooms::BoxProperties(WalkBoxHalf);
+  scene[m_storeBox].properties = SampleRooms::BoxProperties(StoreBoxHalf);
   scene[m_bombBox].properties =
       SampleC4::BombBoxProperties({BombBoxHalf, BombBoxHitPoints, scene.GeomRef(m_script),
                                    scene.AddMessage(SampleTutorialScript::BrokenMessage)},
@@ -92,9 +91,4 @@ void SampleTutorial::AddLocale(LocaleNode& root) {
   hints.Leaf(StartHintKey, StartHintText).Leaf(MoveHintKey, MoveHintText);
   for (const HintArea& area : HintAreas) hints.Leaf(area.key, area.text);
   root.Node("Items").Node("ShortNames").Leaf(SampleC4::TemplateName, SampleC4::ShortName);
-}
-
-bool SampleTutorial::Write(const std::string& projectFolder) {
-  return SampleLevel::WriteTutorial(projectFolder) && SampleTutorialScript::Write(projectFolder) &&
-         SampleTvStudio::Write(projectFolder, SampleTvStudio::EveningNews);
 }

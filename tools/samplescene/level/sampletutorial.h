@@ -27,6 +27,7 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
+#include "tools/samplescene/common/samplenames.h"
 
 class LocaleNode;
 class PrimBufferWriter;
@@ -34,10 +35,9 @@ class SampleC4;
 class SampleWindowScene;
 class SceneWriter;
 
-class SampleTutorial {
+class SampleTutorial : public SampleTutorialNames {
  public:
   static constexpr const char* Code = "C01A";
-  static constexpr const char* Scene = "Singleplayer\\C01A\\C01A-Tutorial";
   static constexpr const char* CareTakerName = "CareTaker";
   static constexpr const char* SewerMenuName = "SewerMenu";
 
@@ -99,9 +99,8 @@ class SampleTutorial {
   void Finish(const Cast& cast);
   // The hints' texts and the C4's name, below the level locale's root.
   static void AddLocale(LocaleNode& root);
-  // Writes the tutorial's scene and its script below the project folder; false when a file could not
-  // be written.
-  static bool Write(const std::string& projectFolder);
+  // The tutorial's scene is the sample level's (SampleLevel::WriteTutorial), its script
+  // SampleTutorialScript's.
 
  private:
   SceneWriter& m_scene;

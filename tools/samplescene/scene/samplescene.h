@@ -9,23 +9,15 @@
 
 #include <string>
 
+#include "tools/samplescene/common/samplenames.h"
+
 class SceneWriter;
 
-struct SampleScene {
+struct SampleScene : SampleSceneNames {
   // The scene's name; its parts are <project folder>/SCENES/Sample.*.
   static constexpr const char* Name = "Sample";
-  // The object paths the tests look for.
-  static constexpr const char* HallPath = "Hall";
-  static constexpr const char* YardPath = "Yard";
+  // The object paths the tests look for (and the rooms' paths, SampleSceneNames).
   static constexpr const char* PathfinderPath = "PathFinder";
-  // The camera's near plane: nearer than the HUD's texts, which the window toolkit places 6 units in
-  // front of the camera drawing them.
-  static constexpr float CameraNear = 5;
-
-  // Where the camera starts: in the hall facing the door, or in the yard beside the buzzing sound
-  // source (to hear it near).
-  enum class CameraStart { Hall, BesideBuzz };
-
   // Writes the scene below the project folder (made if missing, with its SCENES folder) and the
   // stream file of its sounds; answers false when a file could not be written.
   static bool Write(const std::string& projectFolder, CameraStart camera = CameraStart::Hall);

@@ -6,10 +6,10 @@
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/samplescene/common/samplescenetextures.h"
-#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/matposkeys.h"
 #include "tools/scenewriter/scenewriter.h"
 
@@ -167,7 +167,7 @@ MatPosKeys FanKeys() {
 
 SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& prims, int camera)
     : m_camera(camera) {
-  m_hall = scene.Find(SampleScene::HallPath);
+  m_hall = scene.Find(SampleSceneNames::HallPath);
   // The camera's control flies it as the free camera (K), so that the door can be reached.
   scene[m_camera].routines.push_back({"MainCameraControl", 0.0f});
   m_startMessage = scene.AddMessage("MSG_StartAnimation");
@@ -200,7 +200,7 @@ SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& p
 }
 
 void SampleSceneRoutines::Finish(SceneWriter& scene) const {
-  SampleRooms::SetCameraDefines(scene, m_camera, SampleScene::CameraNear);
+  SampleRooms::SetCameraDefines(scene, m_camera, SampleSceneNames::CameraNear);
   GiveKeys(scene, m_fan, FanKeys());
   scene[m_zone].properties =
       ZoneProperties(scene.GeomRef(m_camera), scene.GeomRef(m_door), m_startMessage, m_stopMessage);
