@@ -5,9 +5,9 @@
 
 #include "tools/samplescene/arena/samplearena.h"
 #include "tools/samplescene/depot/sampledepot.h"
-#include "tools/samplescene/films/samplecredits.h"
 #include "tools/samplescene/films/sampleintro.h"
 #include "tools/samplescene/films/sampletvstudio.h"
+#include "tools/samplescene/frontend/samplecredits.h"
 #include "tools/samplescene/frontend/sampleerrorscene.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/samplescene/hub/samplehub.h"

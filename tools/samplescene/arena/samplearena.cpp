@@ -25,7 +25,6 @@
 #include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/samplescene/common/samplescenetextures.h"
 #include "tools/samplescene/common/samplescreenfader.h"
-#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
@@ -302,6 +301,5 @@ bool SampleArena::Write(const std::string& projectFolder, int players) {
   scene.SetPart("anm", animDirectory);
   arena.Finish();
   return scene.Write(scenes.string(), Name) && SampleArenaScript::Write(projectFolder, players) &&
-         SampleScreenFader::WriteScript(projectFolder) &&
-         SampleFrontEnd::WriteSceneLoader(scenes.string(), LoaderScene, Name);
+         SampleScreenFader::WriteScript(projectFolder);
 }

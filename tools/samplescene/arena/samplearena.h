@@ -16,19 +16,11 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
-#include "tools/samplescene/arena/samplearenanames.h"
+#include "tools/samplescene/common/samplenames.h"
 
-// The players' heroes and the bunkers, which the arena's script names too, are SampleArenaNames'.
+// Its scene, its loader (which the front end writes), the players' heroes and the bunkers, which
+// the arena's script names too, are SampleArenaNames'.
 struct SampleArena : SampleArenaNames {
-  // The scene's name: the level the king-of-the-hill set-up window starts for its first map. Its
-  // parts are <project folder>/SCENES/LW_MP_Arena.*. "LW_MP" in it makes the level controller run
-  // it as a multiplayer map of the level "KH04", the name the statistics screen's "Play again"
-  // loads again (through LoaderScene).
-  static constexpr const char* Name = "LW_MP_Arena";
-  // The loading screen the level controller starts for the first map, which swaps itself for the
-  // arena.
-  static constexpr const char* LoaderScene = "MultiPlayer\\Demo_01\\Loader";
-
   static constexpr const char* RoomPath = "Arena";
   // The match's players; a variant of the arena holds one to MaxPlayers heroes.
   static constexpr int Players = MaxPlayers;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/Skein_Engine/scriptopcodes.h"
-#include "tools/samplescene/arena/samplearenanames.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescriptbuilder.h"
 
 namespace {

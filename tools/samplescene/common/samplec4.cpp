@@ -1,4 +1,4 @@
-#include "tools/samplescene/depot/samplec4.h"
+#include "tools/samplescene/common/samplec4.h"
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
@@ -6,8 +6,8 @@
 #include "engine/geomsextend/zgeomitemstate.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "tools/samplescene/common/sampleblast.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
-#include "tools/samplescene/depot/sampledepottank.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 
@@ -80,8 +80,8 @@ void SampleC4::Finish(SceneWriter& scene) const {
     WriteItemStateSection(w, ArmedStates, false, false);
     for (int i = 0; i < 3; ++i) w.WriteGeomRef(0);
     w.WriteGroup();
-    SampleDepotTank::WriteBlastSections(
-        w, {blast.radius, blast.innerRadius, blast.maxDamage, blast.shakeAmplitude}, blow);
+    SampleBlast{blast.radius, blast.innerRadius, blast.maxDamage, blast.shakeAmplitude}.WriteSections(w,
+                                                                                                      blow);
   });
   scene[m_binding].properties = WeaponWriter::BindingBlock(Template(scene), Kind, C4Pickup, C4Most);
 }

@@ -65,6 +65,33 @@ struct SampleTutorialNames {
   static constexpr const char* Scene = "Singleplayer\\C01A\\C01A-Tutorial";
 };
 
+// The credits film, which the last news leads to (SampleCredits).
+struct SampleCreditsNames {
+  // The film stands where the chooser's first film (its command 11) leads.
+  static constexpr const char* FilmScene = "Cutscenes\\MovieCuts\\LW_MC10\\Loader";
+};
+
+// The multiplayer arena's scene and its loader, which the front end writes, and the names its script
+// shares: the players' heroes and the bunkers (SampleArena).
+struct SampleArenaNames {
+  // The scene's name: the level the king-of-the-hill set-up window starts for its first map. Its
+  // parts are <project folder>/SCENES/LW_MP_Arena.*. "LW_MP" in it makes the level controller run
+  // it as a multiplayer map of the level "KH04", the name the statistics screen's "Play again"
+  // loads again (through LoaderScene).
+  static constexpr const char* Name = "LW_MP_Arena";
+  // The loading screen the level controller starts for the first map, which swaps itself for the
+  // arena.
+  static constexpr const char* LoaderScene = "MultiPlayer\\Demo_01\\Loader";
+  // A variant of the arena holds one to MaxPlayers heroes.
+  static constexpr int MaxPlayers = 4;
+  // Per player, from player 1: the hero, at the scene's root, under the name the game controller
+  // looks for.
+  static constexpr const char* HeroNames[MaxPlayers] = {"Hero0", "Hero1", "Hero2", "Hero3"};
+  // The bunkers, west and east.
+  static constexpr int Bunkers = 2;
+  static constexpr const char* BunkerNames[Bunkers] = {"BunkerWest", "BunkerEast"};
+};
+
 // The hub's area and its sub-zones, which the hub, the front end's shortcuts, the news that leads to
 // the hub and each sub-zone's end name (SampleHub).
 struct SampleHubNames {

@@ -4,10 +4,10 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
+#include "tools/samplescene/common/sampleblast.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescriptbuilder.h"
 #include "tools/samplescene/depot/sampledepotnames.h"
-#include "tools/samplescene/depot/sampledepottank.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 
@@ -150,7 +150,7 @@ void SampleDepotMortar::Finish(SceneWriter& scene) const {
     w.WriteGroup();
     w.WriteGeomRef(hero);
     w.WriteGroup();
-    SampleDepotTank::WriteBlastSections(w, {Radius, InnerRadius, MaxDamage, ShakeAmplitude}, lands);
+    SampleBlast{Radius, InnerRadius, MaxDamage, ShakeAmplitude}.WriteSections(w, lands);
   });
   std::vector<std::pair<const char*, u32>> refs = {{"Zone", scene.GeomRef(m_zone)}};
   for (int i = 0; i < Crew; ++i) refs.emplace_back(CrewNames[i], crew[i]);

@@ -11,7 +11,7 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
-#include "tools/samplescene/depot/samplec4.h"
+#include "tools/samplescene/common/samplec4.h"
 
 class PrimBufferWriter;
 class SceneWriter;

@@ -7,6 +7,7 @@
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/shared/vehicles/ztank.h"
+#include "tools/samplescene/common/sampleblast.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescriptbuilder.h"
 #include "tools/samplescene/depot/sampledepotvehicles.h"
@@ -36,8 +37,8 @@ constexpr u16 SetCannonFireMethod = 4;
 std::vector<u8> ShellBlock(u32 impact) {
   return SceneWriter::Block([impact](DBLKWriter& w) {
     WeaponWriter::WriteRoundSections(w);
-    Tank::WriteBlastSections(w, {Tank::Radius, Tank::InnerRadius, Tank::MaxDamage, Tank::ShakeAmplitude},
-                             impact);
+    SampleBlast{Tank::Radius, Tank::InnerRadius, Tank::MaxDamage, Tank::ShakeAmplitude}.WriteSections(w,
+                                                                                                      impact);
   });
 }
 
@@ -155,24 +156,6 @@ SampleDepotTank::SampleDepotTank(SceneWriter& scene, PrimBufferWriter& prims, in
   m_shells = scene.Add("TankShells", ZItemTemplateAmmo::TypeId, armoury);
   for (int index : {m_round, m_shells}) scene[index].nodeFlags = ZBaseGeom::Inactive;
   m_cannon = WeaponWriter::AddMountedGun(scene, armoury, "TankCannon", {0, 0, 20});
-}
-
-void SampleDepotTank::WriteBlastSections(DBLKWriter& w, const Blast& blast, u32 trigger) {
-  w.WriteFloat(blast.radius);
-  w.WriteFloat(blast.inner);
-  w.WriteFloat(blast.damage);
-  w.WriteLong(0);
-  w.WriteBool(false);  // only when triggered
-  w.WriteMsg(trigger);
-  w.WriteSndRef(0);  // no sound set for the blast yet
-  w.WriteLong(0);
-  w.WriteBool(true);
-  w.WriteGroup();
-  w.WriteFloat(blast.shake);
-  w.WriteMsg(trigger);
-  w.WriteBool(false);
-  w.WriteFloat(0);  // the cameras' own reach
-  w.WriteGroup();
 }
 
 void SampleDepotTank::Finish(SceneWriter& scene) const {

@@ -15,7 +15,6 @@
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 
-class DBLKWriter;
 class PrimBufferWriter;
 class SceneWriter;
 
@@ -32,15 +31,6 @@ class SampleDepotTank {
   // a character takes MaxDamage, less the farther out. The camera shakes with Amplitude close by.
   static constexpr float ShellsPerMinute = 20, Radius = 350, InnerRadius = 100, MaxDamage = 40;
   static constexpr float ShakeAmplitude = 1.0f;
-
-  // A blast: nothing is hurt beyond radius; within inner a character takes damage, less the farther
-  // out; the game camera shakes with shake close by.
-  struct Blast {
-    float radius, inner, damage, shake;
-  };
-  // The sections of the explosion and of the camera's shake that follow an object's own, both set
-  // off by the trigger message.
-  static void WriteBlastSections(DBLKWriter& w, const Blast& blast, u32 trigger);
 
   // Writes the meshes into prims and adds the tank, its lane and its weapons' templates below the
   // parent (the depot's room).

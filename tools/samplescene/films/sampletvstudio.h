@@ -16,7 +16,6 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "tools/samplescene/common/samplenames.h"
-#include "tools/samplescene/films/samplecredits.h"
 
 struct SampleTvStudio {
   // One broadcast: where it stands, the layer's section of its texts, its texts and what follows.
@@ -54,7 +53,7 @@ struct SampleTvStudio {
       "Late news",
       {"The depot has fallen", "The valley road is open", "The wardens go home"},
       "Depot taken  -  convoys roll again  -  ",
-      SampleCredits::FilmScene};
+      SampleCreditsNames::FilmScene};
   // The cut's length in film frames (25 a second).
   static constexpr float Frames = 300;
   // The objects the tests look for.

@@ -1,4 +1,4 @@
-#include "tools/samplescene/films/samplecredits.h"
+#include "tools/samplescene/frontend/samplecredits.h"
 
 #include <filesystem>
 

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "engine/zstdlib/zvec3.h"
+#include "tools/samplescene/common/samplenames.h"
 
 class LocaleNode;
 class SampleWindowScene;
 
-class SampleCredits {
+// The film's scene is SampleCreditsNames'.
+class SampleCredits : public SampleCreditsNames {
  public:
-  // The film stands where the chooser's first film (its command 11) leads.
-  static constexpr const char* FilmScene = "Cutscenes\\MovieCuts\\LW_MC10\\Loader";
   static constexpr const char* MenuName = "CreditsMenu";
   static constexpr const char* RollName = "CreditsRoll";
   static constexpr const char* ChooserName = "FilmMenu";

@@ -19,9 +19,9 @@
 #include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescreenfader.h"
 #include "tools/samplescene/common/samplewindowscene.h"
-#include "tools/samplescene/films/samplecredits.h"
 #include "tools/samplescene/frontend/samplearenasetup.h"
 #include "tools/samplescene/frontend/samplecampaignmenu.h"
+#include "tools/samplescene/frontend/samplecredits.h"
 #include "tools/samplescene/frontend/sampledemo.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
@@ -132,6 +132,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
                                                               {SampleDemo::LevelLoader, LevelScene}};
   for (const auto& [loader, level] : levelLoaders)
     if (!WriteSceneLoader(scenes.string(), loader, level)) return false;
+  if (!WriteSceneLoader(scenes.string(), SampleArenaNames::LoaderScene, SampleArenaNames::Name)) return false;
   // The hub's loader and its sub-zones', which the level controller asks for as it leaves for them.
   if (!WriteSceneLoader(scenes.string(), SampleHubNames::HubLoader, SampleHubNames::HubScene)) return false;
   for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones) {

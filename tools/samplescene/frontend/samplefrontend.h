@@ -15,7 +15,8 @@
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the tutorial (SampleTutorial).
 //   ResumeLevelLoader  the same for a profile continued from the load menu in that zone.
-//   The hub's loader and its sub-zones' (SampleHub): loading screens that swap themselves for the
+//   The arena's loader (SampleArena), and the hub's and its sub-zones' (SampleHub): loading screens that swap
+//   themselves for the
 //                hub and for the scenes of its sub-zones.
 //
 // The level (SampleLevel) goes back to the game menu through its level
