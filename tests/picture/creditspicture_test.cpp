@@ -9,7 +9,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/films/samplecredits.h"
+#include "tools/samplescene/frontend/samplecredits.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
