@@ -19,7 +19,7 @@
 #include "bench/benchsides.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/zstdlib/ccom.h"
-#include "tools/samplescene/samplearena.h"
+#include "tools/samplescene/arena/samplearena.h"
 
 namespace {
 

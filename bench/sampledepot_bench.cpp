@@ -21,9 +21,9 @@
 #include "bench/benchsides.h"
 #include "bench/samplelevelfight.h"
 #include "engine/enginedata/vanguardground.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotcut.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotcut.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "bench/benchengine.h"
 #include "bench/benchsides.h"
 #include "bench/samplelevelfight.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/level/samplelevel.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitemweapon.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace SampleLevelFight {
 

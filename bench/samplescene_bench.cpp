@@ -12,7 +12,7 @@
 #include "bench/benchengine.h"
 #include "bench/benchratio.h"
 #include "bench/glframecapture.h"
-#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "engine/zstdlib/zlittleendian.h"
 #include "platform/d3d8/recordingobject.h"
-#include "tools/samplescene/samplesmallscene.h"
+#include "tools/samplescene/scene/samplesmallscene.h"
 #include "tools/scenerun/sceneplayer.h"
 
 namespace SmallSceneFuzz {

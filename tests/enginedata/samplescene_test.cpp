@@ -1,7 +1,7 @@
 // The sample scene the program starts on, loaded headless: its rooms joined by their gate, the
 // lights, the camera drawn in the render window, collision, locale and animation parts, all without
 // an error.
-#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@
 #include "engine/pathfinder/zpfpath.h"
 #include "engine/zstdlib/ccom.h"
 #include "tests/enginedata/scenefixture.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
 
 // A routine that keeps the vertices of the paths its geom is answered.
 class PathCatcher : public ZRoutineBase {

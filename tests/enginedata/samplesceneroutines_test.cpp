@@ -1,7 +1,7 @@
 // The sample scene's moving parts, run headless frame by frame over game time: the fan turns, the
 // beacon goes out, the ticker scrolls its stripes, and the revolving door turns only once the camera
 // stands in the volume in front of it.
-#include "tools/samplescene/samplesceneroutines.h"
+#include "tools/samplescene/scene/samplesceneroutines.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include "engine/zstdlib/zmat3.h"
 #include "platform/win/pwinkeys.h"
 #include "tests/enginedata/scenefixture.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenerooms.h"
-#include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenetextures.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 namespace {
 

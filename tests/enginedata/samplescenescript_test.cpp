@@ -1,7 +1,7 @@
 // The sample scene's crate script, run headless with the real script engine and script interfaces:
 // it logs the crate's position every second of game time, and answers the event the console's
 // "ScriptEvent" command sends it.
-#include "tools/samplescene/samplescenescript.h"
+#include "tools/samplescene/scene/samplescenescript.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/zstdlib/zconsole.h"
 #include "tests/enginedata/scenefixture.h"
-#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 namespace {
 

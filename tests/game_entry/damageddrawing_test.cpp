@@ -18,7 +18,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmalloc.h"
-#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenerun/sceneplayer.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "engine/system/zsysinterface.h"
 #include "game_entry/gameentry.h"
 #include "tests/common/lwtest.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/common/samplescenemeshes.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "game_entry/gameentry.h"
 #include "platform/win/pwinwindow.h"
 #include "tests/enginedata/fakecollision.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/level/samplelevel.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/pathfinderwriter.h"

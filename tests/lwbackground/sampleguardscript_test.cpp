@@ -2,7 +2,7 @@
 // engine's and the game's script interfaces: it patrols between its markers while a wall hides the
 // hero, turns on him and fires once its sight reports him, walks on when it loses him, takes damage
 // and dies, and a game saved in the fight comes back whole.
-#include "tools/samplescene/sampleguardscript.h"
+#include "tools/samplescene/common/sampleguardscript.h"
 
 #include <gtest/gtest.h>
 

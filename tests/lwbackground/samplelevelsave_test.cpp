@@ -29,8 +29,8 @@
 #include "tests/common/lwtest.h"
 #include "tests/common/savedrecord.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

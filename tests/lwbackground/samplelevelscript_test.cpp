@@ -4,7 +4,7 @@
 // published as the player, the exit box, the level's locale and the script's object as the level
 // writer adds it. Player 1's HUD notes the notices; a stand-in for the level's end window notes the
 // messages it receives.
-#include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/common/samplelevelscript.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // notes what starts (no synth): every character, the rifle and the HUD hold their sound sets, the
 // bank's waves lie where their headers say, and what the guards, the hero, the door, the HUD and the
 // menus do starts the sound meant for it.
-#include "tools/samplescene/samplelevelsound.h"
+#include "tools/samplescene/common/samplelevelsound.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,10 @@
 #include "engine/zwindows/zwinsounds.h"
 #include "tests/audio/soundscenetest.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelscript.h"
-#include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/common/samplescenehud.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/samplelevel.h"
 #include "tools/scenewriter/weaponwriter.h"
 
 namespace {

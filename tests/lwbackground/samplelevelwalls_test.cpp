@@ -10,8 +10,8 @@
 #include "engine/zstdlib/zcoliline.h"
 #include "tests/common/lwtest.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
 #include "tests/lwbackground/samplesquadtestsupport.h"
-#include "tools/samplescene/samplesquadscript.h"
+#include "tools/samplescene/common/samplesquadscript.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "tests/picture/picturesupport.h"
 #include "tests/picture/rackwalk.h"
 #include "tests/program/playscript.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/samplecredits.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/samplecredits.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/sampledemo.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/sampledemo.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/sampleintro.h"
+#include "tools/samplescene/films/sampleintro.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tests/common/optionwindowkeys.h"
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

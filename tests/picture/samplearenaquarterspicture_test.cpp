@@ -11,7 +11,7 @@
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tests/program/playscript.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tests/program/playscript.h"
-#include "tools/samplescene/samplearena.h"
-#include "tools/samplescene/samplearenascript.h"
-#include "tools/samplescene/samplearenasetup.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/arena/samplearena.h"
+#include "tools/samplescene/arena/samplearenascript.h"
+#include "tools/samplescene/frontend/samplearenasetup.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/samplearena.h"
+#include "tools/samplescene/arena/samplearena.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotcut.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotcut.h"
 
 namespace depotcutpicture {
 

@@ -12,7 +12,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/depot/sampledepot.h"
 
 namespace depotlamppicture {
 

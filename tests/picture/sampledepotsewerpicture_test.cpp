@@ -16,10 +16,10 @@
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotend.h"
-#include "tools/samplescene/sampledepotfence.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotend.h"
+#include "tools/samplescene/depot/sampledepotfence.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace depotsewerpicture {
 

@@ -10,7 +10,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

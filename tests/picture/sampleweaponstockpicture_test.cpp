@@ -12,8 +12,8 @@
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tests/picture/rackwalk.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/sampleweaponstock.h"
+#include "tools/samplescene/level/samplelevel.h"
+#include "tools/samplescene/level/sampleweaponstock.h"
 
 namespace {
 

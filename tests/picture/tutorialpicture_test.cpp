@@ -6,7 +6,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
-#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/level/sampletutorial.h"
 
 namespace {
 

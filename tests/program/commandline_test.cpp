@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplearena.h"
+#include "tools/samplescene/arena/samplearena.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/zwindows/zfont.h"
 #include "tests/common/programrun.h"
 #include "tests/common/savepartfile.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/fontwriter.h"
 
 namespace {

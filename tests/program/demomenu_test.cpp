@@ -7,8 +7,8 @@
 
 #include "tests/common/campaignkeys.h"
 #include "tests/common/programrun.h"
-#include "tools/samplescene/sampledemo.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/sampledemo.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

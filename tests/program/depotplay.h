@@ -5,9 +5,9 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotflag.h"
-#include "tools/samplescene/sampledepotworld.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotflag.h"
+#include "tools/samplescene/depot/sampledepotworld.h"
 
 namespace DepotPlay {
 

@@ -12,9 +12,9 @@
 
 #include "engine/enginedata/zenginedatabase.h"
 #include "tests/common/programrun.h"
-#include "tools/samplescene/sampleerrorscene.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/frontend/sampleerrorscene.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/sampletutorial.h"
 
 namespace {
 

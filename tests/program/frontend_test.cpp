@@ -11,8 +11,8 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/sampletutorial.h"
 
 namespace {
 

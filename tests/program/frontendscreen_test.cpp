@@ -10,8 +10,8 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/samplelevel.h"
 #include "tools/scenewriter/fontwriter.h"
 
 namespace {

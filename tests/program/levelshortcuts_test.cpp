@@ -8,9 +8,9 @@
 
 #include "tests/common/campaignkeys.h"
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplehub.h"
-#include "tools/samplescene/samplelevelshortcuts.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/frontend/samplelevelshortcuts.h"
+#include "tools/samplescene/hub/samplehub.h"
 
 namespace {
 

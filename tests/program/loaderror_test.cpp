@@ -9,8 +9,8 @@
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/common/programrun.h"
 #include "tests/common/savepartfile.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/common/optionwindowkeys.h"
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/sampletutorial.h"
 
 namespace {
 

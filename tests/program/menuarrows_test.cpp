@@ -11,7 +11,7 @@
 #include "LWGui/zwindownewmenu.h"
 #include "tests/common/focusmark.h"
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

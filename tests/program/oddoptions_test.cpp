@@ -16,8 +16,8 @@
 
 #include "engine/system/zoptionnumber.h"
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "LWGui/zwindowbuttonmenu.h"
 #include "tests/common/optionwindowkeys.h"
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/sampleoptionwindows.h"
+#include "tools/samplescene/common/sampleoptionwindows.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

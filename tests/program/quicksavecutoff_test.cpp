@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 namespace {
 

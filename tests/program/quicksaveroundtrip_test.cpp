@@ -10,13 +10,13 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/fightsave.h"
-#include "tools/samplescene/samplearena.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotend.h"
-#include "tools/samplescene/samplehub.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/arena/samplearena.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotend.h"
+#include "tools/samplescene/hub/samplehub.h"
+#include "tools/samplescene/level/samplelevel.h"
+#include "tools/samplescene/level/sampletutorial.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 namespace quicksaveroundtrip {
 

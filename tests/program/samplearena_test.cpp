@@ -2,7 +2,7 @@
 // its two players, top and bottom, and runs headless without a fault; a game controller (SDL's
 // virtual one, plugged and pulled by the input script) that goes missing pauses the match. Where a
 // hero stands is read from the places the console's "Dir" prints.
-#include "tools/samplescene/samplearena.h"
+#include "tools/samplescene/arena/samplearena.h"
 
 #include <gtest/gtest.h>
 

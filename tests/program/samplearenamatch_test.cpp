@@ -11,10 +11,11 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/arenaoutput.h"
-#include "tools/samplescene/samplearena.h"
-#include "tools/samplescene/samplearenascript.h"
-#include "tools/samplescene/samplearenastats.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/arena/samplearena.h"
+#include "tools/samplescene/arena/samplearenascript.h"
+#include "tools/samplescene/arena/samplearenastats.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

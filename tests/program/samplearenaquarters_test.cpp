@@ -10,9 +10,9 @@
 #include "tests/common/programrun.h"
 #include "tests/program/arenaoutput.h"
 #include "tests/program/playscript.h"
-#include "tools/samplescene/samplearenascript.h"
-#include "tools/samplescene/samplearenastats.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/arena/samplearenascript.h"
+#include "tools/samplescene/arena/samplearenastats.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

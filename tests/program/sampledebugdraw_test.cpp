@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

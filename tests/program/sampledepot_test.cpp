@@ -10,7 +10,7 @@
 //
 // Where things are, is read from what the console's "Dir" prints (places in the yard, whose origin is
 // the world's); each vehicle's script logs its line once it stands at the gate and as it drives on.
-#include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/depot/sampledepot.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepotfire.h"
-#include "tools/samplescene/sampledepotgate.h"
-#include "tools/samplescene/sampledepotvehicles.h"
+#include "tools/samplescene/depot/sampledepotfire.h"
+#include "tools/samplescene/depot/sampledepotgate.h"
+#include "tools/samplescene/depot/sampledepotvehicles.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotprogram {

@@ -15,10 +15,10 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepotflak.h"
-#include "tools/samplescene/sampledepotheli.h"
-#include "tools/samplescene/sampledepotmortar.h"
-#include "tools/samplescene/sampledepottank.h"
+#include "tools/samplescene/depot/sampledepotflak.h"
+#include "tools/samplescene/depot/sampledepotheli.h"
+#include "tools/samplescene/depot/sampledepotmortar.h"
+#include "tools/samplescene/depot/sampledepottank.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotair {

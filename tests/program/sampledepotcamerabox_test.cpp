@@ -3,7 +3,7 @@
 // has walked onto the pad, into the box, it eases in to the box's distance behind him.
 //
 // Where things are, is read from what the console's "Dir" prints.
-#include "tools/samplescene/sampledepotcamerabox.h"
+#include "tools/samplescene/depot/sampledepotcamerabox.h"
 
 #include <gtest/gtest.h>
 

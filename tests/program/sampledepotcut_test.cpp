@@ -9,7 +9,7 @@
 //
 // Times are read from the log: a wait of the input script logs the frame before which it held. The
 // sequence counts 25 frames a second from the level's start; a program frame is 1/50 s.
-#include "tools/samplescene/sampledepotcut.h"
+#include "tools/samplescene/depot/sampledepotcut.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotsquad.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotsquad.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotcutprogram {

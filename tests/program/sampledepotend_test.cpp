@@ -11,7 +11,7 @@
 // use key; the search light over the way to the gate, which sweeps while he is away, holds on him
 // there; he steps into the pen and opens the manhole there with the use key. The run is long: one
 // serves the chain's checks and the end's.
-#include "tools/samplescene/sampledepotend.h"
+#include "tools/samplescene/depot/sampledepotend.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,15 @@
 #include "tests/common/campaignkeys.h"
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotfence.h"
-#include "tools/samplescene/sampledepotflag.h"
-#include "tools/samplescene/sampledepotlights.h"
-#include "tools/samplescene/sampledepotsewer.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplehub.h"
-#include "tools/samplescene/samplescreenfader.h"
-#include "tools/samplescene/samplesubzoneend.h"
+#include "tools/samplescene/common/samplescreenfader.h"
+#include "tools/samplescene/common/samplesubzoneend.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotfence.h"
+#include "tools/samplescene/depot/sampledepotflag.h"
+#include "tools/samplescene/depot/sampledepotlights.h"
+#include "tools/samplescene/depot/sampledepotsewer.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/hub/samplehub.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotend {

@@ -16,8 +16,8 @@
 #include "LWBackground/zlwheromovementmachinegun.h"
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotmgposts.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotmgposts.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotguns {

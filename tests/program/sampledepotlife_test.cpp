@@ -15,10 +15,10 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepotcivilians.h"
-#include "tools/samplescene/sampledepotcover.h"
-#include "tools/samplescene/sampledepotcoverguard.h"
-#include "tools/samplescene/sampledepotsquad.h"
+#include "tools/samplescene/depot/sampledepotcivilians.h"
+#include "tools/samplescene/depot/sampledepotcover.h"
+#include "tools/samplescene/depot/sampledepotcoverguard.h"
+#include "tools/samplescene/depot/sampledepotsquad.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotlife {

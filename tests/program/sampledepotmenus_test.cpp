@@ -12,9 +12,9 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotend.h"
-#include "tools/samplescene/samplelevelmenus.h"
+#include "tools/samplescene/common/samplelevelmenus.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotend.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotmenus {

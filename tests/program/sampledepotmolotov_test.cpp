@@ -5,7 +5,7 @@
 //
 // Where things are, is read from what the console's "Dir" prints; the guard's script logs each throw
 // (the scripts' debug print), the fire controller each fire slot it takes in.
-#include "tools/samplescene/sampledepotmolotov.h"
+#include "tools/samplescene/depot/sampledepotmolotov.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepotfire.h"
+#include "tools/samplescene/depot/sampledepotfire.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotmolotov {

@@ -4,7 +4,7 @@
 // into the store, and the hero is hurt when he stayed by it, not when he walked away first.
 //
 // Where things are, is read from what the console's "Dir" prints.
-#include "tools/samplescene/sampledepotstore.h"
+#include "tools/samplescene/depot/sampledepotstore.h"
 
 #include <gtest/gtest.h>
 

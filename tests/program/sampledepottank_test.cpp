@@ -3,7 +3,7 @@
 // shakes the view.
 //
 // Where the hero and the game camera are is read from what the console's "Dir" prints.
-#include "tools/samplescene/sampledepottank.h"
+#include "tools/samplescene/depot/sampledepottank.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepot.h"
+#include "tools/samplescene/depot/sampledepot.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depottank {

@@ -4,7 +4,7 @@
 // drive it and after they have passed. Where the cars and the scraps are is read from what the
 // console's "Dir" prints (places in the yard, whose origin is the world's; the scraps are made at
 // run time below the scene's root, so their places are the world's too).
-#include "tools/samplescene/sampledepottrain.h"
+#include "tools/samplescene/depot/sampledepottrain.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotdebris.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotdebris.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depottrain {

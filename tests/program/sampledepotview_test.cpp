@@ -17,8 +17,8 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotsquad.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotsquad.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotviewprogram {

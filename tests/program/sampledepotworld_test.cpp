@@ -11,7 +11,7 @@
 // in sampledepotend_test.cpp): the run is long, and one serves both.
 //
 // Where things are, is read from what the console's "Dir" prints.
-#include "tools/samplescene/sampledepotworld.h"
+#include "tools/samplescene/depot/sampledepotworld.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@
 #include "tests/common/programrun.h"
 #include "tests/program/depotplay.h"
 #include "tests/program/hudnotices.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/sampledepotend.h"
-#include "tools/samplescene/sampledepotfence.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/depot/sampledepotend.h"
+#include "tools/samplescene/depot/sampledepotfence.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotworld {

@@ -6,7 +6,7 @@
 // places: the group stays below the hall). It walks along the view of its aiming helper, which looks
 // the way the hero faces at the start, +z, towards the rooms behind the hall: a step to the left is
 // -x.
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/hudnotices.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevelscript.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/common/samplescenehud.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

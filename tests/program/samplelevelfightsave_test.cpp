@@ -14,8 +14,8 @@
 #include "tests/common/programrun.h"
 #include "tests/program/fightsave.h"
 #include "tests/program/playscript.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace levelfightsave {
 

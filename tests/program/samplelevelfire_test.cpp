@@ -8,9 +8,10 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelsound.h"
+#include "tools/samplescene/common/samplelevelsound.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace samplelevelhazardsprogram {
 

@@ -9,7 +9,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/hudnotices.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

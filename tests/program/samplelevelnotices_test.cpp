@@ -7,8 +7,8 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/hudnotices.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelscript.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/playscript.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelmenus.h"
-#include "tools/samplescene/samplelevelscript.h"
-#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/common/samplelevelmenus.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/samplelevel.h"
+#include "tools/samplescene/level/sampletutorial.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/quicksavebytes.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/sampletutorial.h"
-#include "tools/samplescene/sampletvstudio.h"
+#include "tools/samplescene/films/sampletvstudio.h"
+#include "tools/samplescene/level/sampletutorial.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The sample scene's restless pieces in the built program, seen through the console's "Dir": the
 // lantern sways about its place facing the camera and the sign jitters about its own; the drone flies
 // forward on the Up key once the debug keys are switched on, and stays put while they are off.
-#include "tools/samplescene/samplescenemotion.h"
+#include "tools/samplescene/scene/samplescenemotion.h"
 
 #include <gtest/gtest.h>
 

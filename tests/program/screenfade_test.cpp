@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplelevelmenus.h"
-#include "tools/samplescene/samplescreenfader.h"
-#include "tools/samplescene/sampletutorial.h"
+#include "tools/samplescene/common/samplelevelmenus.h"
+#include "tools/samplescene/common/samplescreenfader.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/samplelevel.h"
+#include "tools/samplescene/level/sampletutorial.h"
 
 namespace screenfadeprogram {
 

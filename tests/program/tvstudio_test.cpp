@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplehub.h"
-#include "tools/samplescene/sampletvstudio.h"
+#include "tools/samplescene/films/sampletvstudio.h"
+#include "tools/samplescene/hub/samplehub.h"
 
 namespace {
 

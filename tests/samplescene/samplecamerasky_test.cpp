@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/zstdlib/dblk.h"
-#include "tools/samplescene/sampledepot.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/common/samplescenerooms.h"
+#include "tools/samplescene/depot/sampledepot.h"
+#include "tools/samplescene/scene/samplescene.h"
 #include "tools/scenewriter/scenewriter.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/pathfinder/zpfoctreepacked.h"
 #include "engine/pathfinder/zpfpath.h"
 #include "tests/common/lwtest.h"
-#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/level/samplelevel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // file, decoded by the engine's Vorbis stream; and the program heard headless through SDL's disk
 // audio driver, which writes the mixed output to a file, once with the camera in the hall (the hum
 // only, the buzz far off) and once beside the buzzing source in the yard.
-#include "tools/samplescene/samplescenesound.h"
+#include "tools/samplescene/common/samplescenesound.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,7 +28,7 @@
 #include "engine/audio/synth/zvorbisstream.h"
 #include "tests/audio/memorystreamer.h"
 #include "tests/common/lwtest.h"
-#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/scene/samplescene.h"
 
 extern char** environ;
 
