@@ -414,6 +414,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
 
   // The view of a camera drawing on a screen of the size.
   static HudView HudViewOf(ZCAMERA* camera, float width, float height);
+  // The crosshair's view: the size of the view it is drawn in, or the screen's for a view without one.
+  HudView CrossHairView(ZViewBase* view, ZCAMERA* camera) const;
   // The crosshair kind the play view draws: the kind when the mode shows crosshairs (bit 0x1), the
   // wheel is closed, crosshairs are not disabled and the kind is 1-19; else 0 (none).
   static s32 CrossHairToDraw(u32 mode, bool wheelOpen, bool disabled, s32 kind);

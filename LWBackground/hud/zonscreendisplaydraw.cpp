@@ -99,12 +99,22 @@ void ZOnScreenDisplay::AddCrossHairAndWheel(ZViewDrawContext* context, ZCAMERA* 
   if (ZGEOM* crossHair = GetCrossHairGeom(kind); crossHair && crossHair->GetNode()) {
     const ZVec3 half = crossHair->GetNode()->GetBoundSize();
     AddInFront(context, camera, crossHair,
-               CrossHairPosition(kind, hud, m_crossHairOffset[0], m_crossHairOffset[1], half));
+               CrossHairPosition(kind, CrossHairView(context->GetView(), camera), m_crossHairOffset[0],
+                                 m_crossHairOffset[1], half));
   }
   if (!m_wheelOpen && !m_wheelClosing) return;
   const ZVec3 at = WheelPiecePosition(hud, m_multiplayer && m_playerCount == 2);
   for (s32 segment = 0; segment < WheelSegments; ++segment)
     AddInFront(context, camera, WheelPieceGeom(segment, segment == m_wheelSegment), at);
+}
+
+// A player's screen is his view: in a split screen's half or quarter the crosshair keeps the pixels
+// it has on the whole screen, where the window's width would shrink it with the view.
+ZOnScreenDisplay::HudView ZOnScreenDisplay::CrossHairView(ZViewBase* view, ZCAMERA* camera) const {
+  const ZViewport port = view ? view->GetViewport() : ZViewport{};
+  const float width = float(port.right - port.left), height = float(port.bottom - port.top);
+  if (width > 0.0f && height > 0.0f) return HudViewOf(camera, width, height);
+  return HudViewOf(camera, m_screen[0], m_screen[1]);
 }
 
 // The camera's own frame, not the display's: the display is attached to its camera for drawing but

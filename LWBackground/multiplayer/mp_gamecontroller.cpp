@@ -271,9 +271,9 @@ void MP_GameController::SetUpPlayer(ZRenderDraw* window, int n, s32 playerCount)
   // The player's own level content goes with an absent player.
   if (ZGEOM* content = Named(ContentNames[n]); content && !active) content->Deactivate();
   if (ZGEOM* hero = Named(HeroNames[n])) {
-    ZLWGameData* data = ZLWGameData::Get();
-    ZGameOSD* hud = data ? data->GetGameOSD(n) : nullptr;
-    ZOnScreenDisplay* display = hud && Named(DisplayNames[n]) ? hud->GetDisplay() : nullptr;
+    // The display itself, as it published itself: the player's HUD binds to it only once its hero
+    // has started, after the match's start, and would leave the spare quarter drawing its HUD.
+    auto* display = dynamic_cast<ZOnScreenDisplay*>(Named(DisplayNames[n]));
     if (spare && display) display->SetMode(DisplayCountersOff);
     if (!active) hero->Deactivate();
   }

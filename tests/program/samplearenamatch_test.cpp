@@ -211,4 +211,29 @@ TEST(SampleArenaMatchProgram, AFightsKillsAndDeathsAreCountedAndTheDeadPlayerCom
   EXPECT_TRUE(run.OutputContains("'window " + std::string(SampleFrontEnd::GameMenu) + "' held before frame"));
 }
 
+// The played fight's lines up to player 2's first hit on player 1.
+std::string FightToTheFirstHit() {
+  std::istringstream in(ArenaPlay("arenafight.txt"));
+  std::string lines;
+  for (std::string line; std::getline(in, line);) {
+    lines += line + "\n";
+    if (line.find("wait health Hero0 < 600") != std::string::npos) return lines;
+  }
+  return "";
+}
+
+// The arena is heard: the match's start and a bunker taken are called out on the HUD, the rifle's
+// shots sound, and a hero hit cries out. The played fight waits for each sound while it plays; a wait
+// that never holds ends the run with an error.
+TEST(SampleArenaMatchProgram, TheFightIsHeardFromTheStartCallToTheFirstHit) {
+  const std::string fight = FightToTheFirstHit();
+  ASSERT_FALSE(fight.empty());
+  ProgramRun run;
+  run.Scene(SampleArena::Name).Script(fight + "+2 end\n").Option("UseGameController").HangGuard(1200);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  for (const char* sound : {"Hud_Startup", "Hud_BunkerTakeover", "Rifle_Shot", "Voice_Pain"})
+    EXPECT_TRUE(run.OutputContains("'sound " + std::string(sound) + "' held before frame")) << sound;
+}
+
 }  // namespace

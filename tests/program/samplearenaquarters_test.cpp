@@ -3,13 +3,16 @@
 // each with a game controller of his own (SDL's virtual ones, plugged in by the input script).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/common/programrun.h"
 #include "tests/program/arenaoutput.h"
 #include "tests/program/playscript.h"
+#include "tools/samplescene/arena/samplearena.h"
 #include "tools/samplescene/arena/samplearenascript.h"
 #include "tools/samplescene/arena/samplearenastats.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
@@ -41,7 +44,19 @@ struct QuartersCase {
   const char* east[2];
 };
 
-class SampleArenaQuartersProgram : public ::testing::TestWithParam<QuartersCase> {};
+class SampleArenaQuartersProgram : public ::testing::TestWithParam<QuartersCase> {
+ protected:
+  // The case's match played on the front end with the script, the match script's lines logged.
+  static void SetUpMatch(ProgramRun& run, const QuartersCase& c, const std::string& script) {
+    run.Scene(SampleFrontEnd::LoaderScene)
+        .Script(script)
+        .Option("UseGameController")
+        .Option("ScriptDebugPrint")
+        .Option(std::string("Resolution ") + c.resolution)
+        .Option("AutoExit 60")
+        .HangGuard(1800);
+  }
+};
 
 // Every joined player gets his quarter of the window; each walks into a bunker with his own device
 // and scores; Westland reaches the limit first and the statistics screen shows, player by player,
@@ -49,13 +64,7 @@ class SampleArenaQuartersProgram : public ::testing::TestWithParam<QuartersCase>
 TEST_P(SampleArenaQuartersProgram, EveryPlayerHasHisQuarterScoresAndIsCountedOnTheStatisticsScreen) {
   const QuartersCase& c = GetParam();
   ProgramRun run;
-  run.Scene(SampleFrontEnd::LoaderScene)
-      .Script(QuartersScript(c.players))
-      .Option("UseGameController")
-      .Option("ScriptDebugPrint")
-      .Option(std::string("Resolution ") + c.resolution)
-      .Option("AutoExit 60")
-      .HangGuard(1800);
+  SetUpMatch(run, c, QuartersScript(c.players));
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   for (int slot = 0; slot < 4; ++slot)
@@ -84,6 +93,94 @@ TEST_P(SampleArenaQuartersProgram, EveryPlayerHasHisQuarterScoresAndIsCountedOnT
     }
   }
   EXPECT_TRUE(run.OutputContains("'window " + std::string(SampleFrontEnd::GameMenu) + "' held before frame"));
+}
+
+// The played match with the console's "Dir" once the felled player 2 is back: the line after the
+// wait for his fall waits for his return.
+std::string QuartersScriptWithDirAfterTheReturn(int players) {
+  std::istringstream in(QuartersScript(players));
+  std::string lines;
+  bool fallen = false, listed = false;
+  for (std::string line; std::getline(in, line);) {
+    lines += line + "\n";
+    if (fallen && !listed) {
+      lines += "+1 console Dir 2\n";
+      listed = true;
+    }
+    fallen = fallen || line.find("wait health Hero1 <= 0") != std::string::npos;
+  }
+  return listed ? lines : "";
+}
+
+// Player 1 shoots player 2 dead: player 2 comes back at a corner of his team's side of the room, and
+// the statistics screen counts the death for him and his team and the kill for player 1 and his.
+TEST_P(SampleArenaQuartersProgram, AFelledPlayerComesBackAtHisTeamsCornerAndTheStatisticsCountIt) {
+  const QuartersCase& c = GetParam();
+  const std::string script = QuartersScriptWithDirAfterTheReturn(c.players);
+  ASSERT_FALSE(script.empty());
+  ProgramRun run;
+  SetUpMatch(run, c, script);
+  run.Option("EnableConsole");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  const auto logged = [&run](const char* text, int player) {
+    return Occurrences(run.Output(), SampleArenaScript::Line(text, player));
+  };
+  EXPECT_EQ(logged(SampleArenaScript::DeathText, 2), 1);
+  EXPECT_EQ(logged(SampleArenaScript::KillText, 1), 1);
+  EXPECT_EQ(logged(SampleArenaScript::BackText, 2), 1);
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Hero1Place");
+  ASSERT_EQ(places.size(), 1u) << run.Output();
+  bool atEasternCorner = false;
+  for (int corner = 0; corner < SampleArena::MaxPlayers; ++corner) {
+    const ZVec3& at = SampleArena::HeroAt[corner];
+    const bool here = std::fabs(places[0].x - at.x) < 1.0f && std::fabs(places[0].z - at.z) < 1.0f;
+    atEasternCorner = atEasternCorner || (here && SampleArena::CornerTeam(corner) == 1);
+  }
+  EXPECT_TRUE(atEasternCorner) << places[0].x << ", " << places[0].z;
+  // Per team its name, three players, then points, kills and deaths, each the team's total and its
+  // players' values: Westland's player 1 killed, Eastland's player 2 died.
+  const std::vector<std::string> cells = StatisticsCells(run.Output());
+  ASSERT_EQ(cells.size(), 33u) << run.Output();
+  EXPECT_EQ(cells[1 + 8], "1") << "Westland's kills";
+  EXPECT_EQ(cells[1 + 9], "1") << "player 1's kills";
+  EXPECT_EQ(cells[17 + 12], "1") << "Eastland's deaths";
+  EXPECT_EQ(cells[17 + 13], "1") << "player 2's deaths";
+}
+
+// The green of the rifle's crosshair as the scene's lighting leaves it, and of a full health bar.
+bool LooksGreen(TgaPicture::Rgb c) { return c.g > 120 && c.g > c.r + 60 && c.g > c.b + 60; }
+
+// The green pixels of a quarter's top-left corner, where its player's health bar stands.
+int HealthBarPixels(const TgaPicture& picture, int left, int top) {
+  int green = 0;
+  for (int y = top; y < top + picture.height / 8; ++y)
+    for (int x = left; x < left + picture.width / 8; ++x) green += LooksGreen(picture.At(x, y)) ? 1 : 0;
+  return green;
+}
+
+// Player 1 aims with the mouse: his crosshair stands in the middle of his quarter as large as on a
+// screen of his own (bars from 3 to 11 pixels out). The fourth quarter draws player 4's health bar
+// in a match of four; in a match of three it is the overview's, which draws no HUD.
+TEST_P(SampleArenaQuartersProgram, PlayerOnesCrossHairFillsHisQuarterAndTheOverviewDrawsNoHud) {
+  const QuartersCase& c = GetParam();
+  ProgramRun run;
+  SetUpMatch(run, c, QuartersScript(c.players));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  // The second picture: the quarters while the players hold the bunkers.
+  const TgaPicture quarters = run.Screenshot("pic0002.tga");
+  ASSERT_FALSE(quarters.empty()) << run.Output();
+  const int x = quarters.width / 4, y = quarters.height / 4;
+  const std::pair<int, int> bars[] = {{x + 7, y}, {x - 8, y}, {x, y + 7}, {x - 1, y - 8}};
+  for (const auto& [bx, by] : bars)
+    EXPECT_TRUE(LooksGreen(quarters.At(bx, by))) << "a bar at " << bx << ", " << by;
+  EXPECT_FALSE(LooksGreen(quarters.At(x + 14, y))) << "past its end";
+  for (int slot = 0; slot < 4; ++slot) {
+    const int bar =
+        HealthBarPixels(quarters, (slot / 2) * quarters.width / 2, (slot % 2) * quarters.height / 2);
+    const bool overview = c.players == 3 && slot == 3;
+    EXPECT_EQ(bar > 20, !overview) << "slot " << slot << ": " << bar << " green pixels";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,6 +16,7 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmat3.h"
 #include "tools/samplescene/arena/samplearenascript.h"
+#include "tools/samplescene/arena/samplearenasound.h"
 #include "tools/samplescene/arena/samplearenastats.h"
 #include "tools/samplescene/common/samplelevelcamera.h"
 #include "tools/samplescene/common/samplelevelendwindow.h"
@@ -104,6 +105,7 @@ struct Arena {
   std::unique_ptr<SampleLevelEndWindow> windows;
   std::vector<int> lit;
   ActorWriter::Kit characters;
+  SampleLevelSound::Given sounds;
 
   // The match's objects come first: the game controller declares the match (multiplayer on) before
   // the heroes read their teams from it. A lone hero has no match to share the screen with.
@@ -204,6 +206,8 @@ struct Arena {
   void AddHeroes(const std::vector<u8>& animDirectory) {
     const int group = scene.Add(SampleLevelNames::CharactersName, GEOMTYPE_ZGROUP);
     characters = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevelNames::RoleTextures, group);
+    characters.soundSet = s32(sounds.characters);
+    characters.armoury.rifleSoundSet = sounds.rifle;
     // A split-screen hero takes his team's primary weapon into his hands as he starts and after each
     // respawn: the rifle is the east team's kind, and this binding makes it the west team's too.
     westRifleBinding = scene.Add("WestRifleBinding", GEOMTYPE_ZGROUP, characters.armoury.bindings);
@@ -219,6 +223,9 @@ struct Arena {
       lit.push_back(heroes[n]);
       huds.push_back(std::make_unique<SampleSceneHud>(scene, prims, heroes[n], s32(n + 1),
                                                       SampleLevelNames::TextHeightScale));
+      const std::string suffix = n == 0 ? "" : std::to_string(n + 1);
+      scene[scene.Find(SampleSceneHud::ControllerPath + suffix)].properties =
+          SampleSceneHud::ControllerProperties(sounds.hud, s32(n));
     }
     // The level controller leads back to the menu when the match ends.
     const int level = scene.Add("Level", GEOMTYPE_ZGROUP);
@@ -254,8 +261,8 @@ struct Arena {
         WeaponWriter::BindingBlock(scene.GeomRef(characters.armoury.rifle), SampleArena::WestPrimaryKind,
                                    WeaponWriter::RiflePickup, WeaponWriter::RifleMost);
     for (int n = 0; n < players; ++n)
-      scene[heroes[n]].properties =
-          HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, 0, s32(n + 1));
+      scene[heroes[n]].properties = HeroWriter::ArmedBlock(
+          scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero, s32(n + 1));
     std::vector<u32> refs;
     for (int hero : heroes) refs.push_back(scene.GeomRef(hero));
     WriteList(characterList, refs);
@@ -284,6 +291,7 @@ bool SampleArena::Write(const std::string& projectFolder, int players) {
   arena.AddRoom();
   arena.AddSpawnPoints();
   arena.AddOverview();
+  arena.sounds = SampleArenaSound::Describe(arena.scene);
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});

@@ -197,14 +197,15 @@ SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard,
   for (const Extra& sound : extra)
     rows.push_back({sound.name.c_str(), sound.wave, sound.metres, sound.volume});
   WaveFileWriter files;
-  const SampleSceneSound::Waves humAndBuzz = SampleSceneSound::AddWaves(files);
+  const SampleSceneSound::Waves humAndBuzz =
+      yard >= 0 ? SampleSceneSound::AddWaves(files) : SampleSceneSound::Waves{};
   const std::vector<int> waves = AddWaves(files, rows);
   std::vector<u32> ids;
   scene.SetPart("whd", files.Headers(&ids));
   scene.SetPart("wav", files.Bank());
 
   SoundBankWriter bank;
-  SampleSceneSound::AddSources(scene, bank, yard, ids, humAndBuzz);
+  if (yard >= 0) SampleSceneSound::AddSources(scene, bank, yard, ids, humAndBuzz);
   const std::map<std::string, u32> sounds = AddSounds(bank, rows, waves, ids);
   auto entries = [&sounds](std::initializer_list<const char*> names) {
     std::vector<u32> out;
@@ -224,8 +225,10 @@ SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard,
   given.rifle = bank.AddSet(RifleSet, SOUNDSET_RANDOM, entries({ShotSound, "Rifle_Empty", "Rifle_Reload"}));
   // Bank objects are small records (the waves' data lies in the wave bank): the set lies well within
   // the HUD's 16 bits.
-  given.hud = u16(bank.AddSet(HudSet, SOUNDSET_RANDOM,
-                              entries({"Hud_Attention", "Hud_Charisma", "Hud_TargetCompleted"})));
+  std::vector<u32> hud = entries({"Hud_Attention", "Hud_Charisma", "Hud_TargetCompleted"});
+  for (const Extra& sound : extra)
+    if (sound.announcer) hud.push_back(sounds.at(sound.name));
+  given.hud = u16(bank.AddSet(HudSet, SOUNDSET_RANDOM, hud));
   given.door = sounds.at(DoorSound);
   for (const Extra& sound : extra) given.extra[sound.name] = sounds.at(sound.name);
   scene.SetPart("snd", bank.Bytes());

@@ -49,14 +49,16 @@ struct SampleLevelSound {
     std::map<std::string, u32> extra;
   };
   // A sound a level adds of its own: its name in the bank, its wave's samples at the bank's rate, how
-  // far (metres) it is heard at full volume and its volume (percent).
+  // far (metres) it is heard at full volume and its volume (percent); an announcer's line joins the
+  // HUD's set.
   struct Extra {
     std::string name;
     std::vector<s16> wave;
     float metres, volume;
+    bool announcer = false;
   };
-  // Adds the hum and buzz sources (the buzz below the yard) and the scene's three sound parts, whose
-  // bank holds the level's own sounds too.
+  // Adds the hum and buzz sources (the buzz below the yard; neither for a yard of -1) and the scene's
+  // three sound parts, whose bank holds the level's own sounds too.
   static Given Describe(SceneWriter& scene, int yard, const std::vector<Extra>& extra = {});
   // The sound parts of a menu scene: the window toolkit's four sounds, and the waves of the spoken
   // lines named (found by their names, as the maps find their spoken briefings).

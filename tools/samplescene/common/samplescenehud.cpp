@@ -165,9 +165,11 @@ u32 WriteCrossHair(PrimBufferWriter& prims) {
 }
 
 // The display's properties: its textures (the ids of those this scene gives, 0 for the others), the
-// crosshair geoms (the rifle's alone), player 1, the map font, the wheel pieces (none), the HUD font and the
-// text objects' group, the order-marker models (none), then the texture table.
-std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair, s32 player) {
+// crosshair geoms (the rifle's, which stands for the shotgun's too where one is given), player 1, the map
+// font, the wheel pieces (none), the HUD font and the text objects' group, the order-marker models (none),
+// then the texture table.
+std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair, u32 shotgunCrossHair,
+                                  s32 player) {
   std::array<s32, ZOnScreenDisplay::TextureCount> ids = {};
   std::array<s32, ZOnScreenDisplay::TableInts> table = {};
   for (const HudTexture& texture : HudTextures) {
@@ -179,8 +181,9 @@ std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair, s
   return SceneWriter::Block([&](DBLKWriter& w) {
     for (s32 id : ids) w.WriteLong(id);
     // In the order "chGun", "chGunS", "chRifle", ... of the display's table.
-    constexpr int RifleCrossHair = 2;
-    for (int i = 0; i < 18; ++i) w.WriteGeomRef(i == RifleCrossHair ? rifleCrossHair : 0);
+    constexpr int RifleCrossHair = 2, ShotgunCrossHair = 15;
+    for (int i = 0; i < 18; ++i)
+      w.WriteGeomRef(i == RifleCrossHair ? rifleCrossHair : i == ShotgunCrossHair ? shotgunCrossHair : 0);
     w.WriteLong(player);
     w.WriteGeomRef(font);
     w.WriteGeomRef(0);  // chMoveFriend
@@ -275,7 +278,7 @@ SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims,
 
 SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, int hero, s32 player,
                                int textHeightScale)
-    : m_hero(hero), m_player(player) {
+    : m_hero(hero), m_player(player), m_splitScreen(true) {
   if (player == 1) scene.Add("HUDSprites", WINTYPE_ZWINOBJSPRITEHOLDER);
   AddDisplay(scene, prims, textHeightScale, player == 1 ? "" : std::to_string(player));
 }
@@ -307,7 +310,9 @@ void SampleSceneHud::AddDisplay(SceneWriter& scene, PrimBufferWriter& prims, int
 
 void SampleSceneHud::Finish(SceneWriter& scene) const {
   scene[m_font].properties = FontProperties(m_fontResource);
+  // A split screen's hero may hold the west team's primary weapon, aimed as the shotgun is.
+  const u32 crossHair = scene.GeomRef(m_crossHair);
   scene[m_display].properties = DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup),
-                                                  scene.GeomRef(m_crossHair), m_player);
+                                                  crossHair, m_splitScreen ? crossHair : 0, m_player);
   if (m_area >= 0) scene[m_area].properties = HintAreaProperties(AreaHalf, Hint, scene.GeomRef(m_hero));
 }

@@ -64,8 +64,9 @@ class SampleSceneHud {
   SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleSceneNames::CameraStart start,
                  int textHeightScale = 1, const char* roomPath = SampleSceneNames::HallPath);
   // A split screen's HUD: the display, its texts, crosshair and controller of player 1-4 for a hero
-  // the scene placed itself. The objects of players after the first carry the player's number after
-  // their names ("HUD2", "HUDControl2"); there is no hint area.
+  // the scene placed itself. Its crosshair is drawn for the rifle and for weapons aimed as the
+  // shotgun is (the west team's primary weapon). The objects of players after the first carry the player's
+  // number after their names ("HUD2", "HUDControl2"); there is no hint area.
   SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, int hero, s32 player, int textHeightScale);
   // Writes what names other objects of the scene (the display's font and text group, the area's
   // hero): call it once the scene holds every object.
@@ -78,5 +79,6 @@ class SampleSceneHud {
 
   int m_hero, m_display = -1, m_font = -1, m_textGroup = -1, m_area = -1, m_crossHair = -1;
   s32 m_player = 1;
+  bool m_splitScreen = false;
   u32 m_fontResource = 0;
 };
