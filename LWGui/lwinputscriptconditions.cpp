@@ -164,7 +164,8 @@ class RoundsCondition : public ZInputScriptCondition {
   bool Reads(const std::string& argument) const override { return Comparison().Read("rounds " + argument); }
   bool Holds(const std::string& argument) const override {
     const ZOnScreenDisplay::Widgets* widgets = FirstDisplayWidgets();
-    return widgets && ShownNumberHolds(widgets->itemText.get(), argument);
+    // A hidden text keeps what it showed last: an empty hand shows no rounds.
+    return widgets && widgets->itemText->IsVisible() && ShownNumberHolds(widgets->itemText.get(), argument);
   }
 };
 

@@ -176,7 +176,9 @@ void CPlayerInventory::GiveTo(ZLWInventoryBridge* bridge, bool takeInHand) const
   bridge->GiveItems(INVKIND_ITEM_14, m_counts.count14);
   bridge->GiveItems(INVKIND_ITEM_16, m_counts.count16);
   bridge->GiveItems(INVKIND_ITEM_15, m_counts.has15);
-  bridge->GiveWeapon(m_primaryKind, m_primaryRounds, takeInHand, false);
-  bridge->GiveWeapon(m_secondaryKind, m_secondaryRounds, takeInHand, false);
-  bridge->GiveWeapon(INVKIND_BARE_HANDS, 0, takeInHand, false);
+  // A level may arm its hero itself, for a start without a profile: a stored weapon of a kind he
+  // already carries goes into that weapon rather than making him a second one.
+  bridge->GiveWeaponOnce(m_primaryKind, m_primaryRounds, takeInHand);
+  bridge->GiveWeaponOnce(m_secondaryKind, m_secondaryRounds, takeInHand);
+  bridge->GiveWeaponOnce(INVKIND_BARE_HANDS, 0, takeInHand);
 }

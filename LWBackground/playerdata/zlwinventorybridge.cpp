@@ -192,6 +192,22 @@ void ZLWInventoryBridge::GiveWeapon(s32 kind, s32 rounds, bool takeInHand, bool 
   if (takeInHand) TakeInHandWhenFree(weapon);
 }
 
+void ZLWInventoryBridge::GiveWeaponOnce(s32 kind, s32 rounds, bool takeInHand) {
+  if (!Ready("GiveWeapon") || rounds < 0) return;
+  ZItemWeapon* weapon = AsWeapon(CarriedItemOf(TemplateOfKind(kind)));
+  if (!weapon) {
+    GiveWeapon(kind, rounds, takeInHand, false);
+    return;
+  }
+  const u32 weaponRef = ZGEOM::RefOf(weapon);
+  const s32 loaded = std::min(rounds, ClipSizeOf(weapon));
+  weapon->SetAmmoLeft(loaded);
+  ZItemAmmo* ammo = rounds > loaded ? AmmoOrNew(weapon) : AmmoOf(weapon);
+  if (!ZGEOM::RefAlive(weaponRef)) return;
+  if (ammo) ammo->SetCount(rounds - loaded);
+  if (takeInHand) TakeInHandWhenFree(weapon);
+}
+
 void ZLWInventoryBridge::TakeInHandWhenFree(ZItemWeapon* weapon) {
   ZLNKWHANDS* hands = Hands();
   if (!hands || hands->GetFirstHandItem()) return;

@@ -48,6 +48,10 @@ class ZLWInventoryBridge {
   // binding's maximum less the clip) in the ammunition item. With take in hand it goes into an
   // empty first hand. Nothing for a kind without binding or template.
   void GiveWeapon(s32 kind, s32 rounds, bool takeInHand, bool fill);
+  // As GiveWeapon without fill, unless the character already carries a weapon of the kind's
+  // template (one the level gave him): that one takes the rounds instead, the clip first and the
+  // rest in the ammunition item, so that he never carries the kind twice.
+  void GiveWeaponOnce(s32 kind, s32 rounds, bool takeInHand);
   // The carried weapon of the kind gets the rounds (SetAmmoOfWeapon), an ammunition item being made
   // for it when it has none.
   void SetWeaponAmmo(s32 kind, s32 rounds, bool reserveOnly);

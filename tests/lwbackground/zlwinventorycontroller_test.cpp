@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,31 @@ TEST_F(InventoryBridgeTest, GetWeaponReportsTheFirstInInventoryOrderWhateverTheH
   EXPECT_EQ(kind, PistolKind);
   EXPECT_EQ(rounds, 7);
 }
+
+// Giving a weapon once: rounds already carried (a weapon the level gave, -1 for none), the rounds
+// given, and the clip and reserve of the one weapon of the kind afterwards.
+struct GiveOnceCase {
+  s32 carried, given, loaded, reserve;
+};
+
+class GiveWeaponOnceTest : public InventoryBridgeTest, public ::testing::WithParamInterface<GiveOnceCase> {};
+
+TEST_P(GiveWeaponOnceTest, TheHeroCarriesOneWeaponOfTheKindWithTheRoundsGiven) {
+  const GiveOnceCase c = GetParam();
+  if (c.carried >= 0) bridge.GiveWeapon(RifleKind, c.carried, false, false);
+  bridge.GiveWeaponOnce(RifleKind, c.given, true);
+  const std::vector<std::string> names = CarriedNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Rifle"), 1) << "one rifle";
+  ZItemWeapon* weapon = CarriedWeapon(0);
+  ASSERT_NE(weapon, nullptr);
+  EXPECT_EQ(weapon->GetAmmoLeft(), c.loaded);
+  EXPECT_EQ(CarriedAmmo() ? CarriedAmmo()->GetCount() : 0, c.reserve);
+  EXPECT_EQ(hero->GetFirstHandItem(), weapon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, GiveWeaponOnceTest,
+                         ::testing::Values(GiveOnceCase{-1, 56, 30, 26}, GiveOnceCase{60, 56, 30, 26},
+                                           GiveOnceCase{60, 10, 10, 0}, GiveOnceCase{10, 45, 30, 15}));
 
 TEST_F(InventoryBridgeTest, CountsByKindReadItemsAndGrenadeRounds) {
   bridge.GiveItems(MedkitKind, 3);

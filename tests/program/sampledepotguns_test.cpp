@@ -18,6 +18,7 @@
 #include "tests/program/depotplay.h"
 #include "tools/samplescene/depot/sampledepot.h"
 #include "tools/samplescene/depot/sampledepotmgposts.h"
+#include "tools/scenewriter/weaponwriter.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
 namespace depotguns {
@@ -68,5 +69,49 @@ TEST(SampleDepotGunsProgram, TheHeroTakesHisGunWithTheUseKeyAndShootsTheGunnerDo
   EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), ZLWHeroMovementMachinegun::SeatDistance, 1.0f) << run.Output();
   EXPECT_LT(hero[0].z, Posts::HeroGunAt.z) << "behind it";
 }
+
+// The window sizes a person picks: the smallest of the four by three and a wide one.
+const char* const Sizes[] = {"640x480", "1280x720"};
+
+// The crosshair's colour, as the scene's lighting and the lamps' flares leave it: green well above
+// red and blue.
+bool LooksLikeCrossHair(TgaPicture::Rgb c) { return c.g > 120 && c.g > c.r + 60 && c.g > c.b + 60; }
+
+// The mounted gun's crosshair in the middle of the picture, where the gun aims: a dot at the middle
+// and four bars from 6 to 16 pixels out; these pixels lie on them, half way out.
+int CrossHairPixels(const TgaPicture& picture) {
+  const int x = picture.width / 2, y = picture.height / 2;
+  const int pixels[][2] = {{x, y}, {x + 11, y}, {x - 11, y}, {x, y + 11}, {x, y - 11}};
+  int shown = 0;
+  for (const auto& [px, py] : pixels) shown += LooksLikeCrossHair(picture.At(px, py)) ? 1 : 0;
+  return shown;
+}
+
+class SampleDepotGunView : public testing::TestWithParam<const char*> {};
+
+// Taken with the use key, the gun shows its crosshair where it aims; the view turns onto the gunner,
+// clicks of the fire button fire it until he is down, and the use key leaves it: the rifle is in the
+// hand again, its rounds on the hand's panel.
+TEST_P(SampleDepotGunView, TheGunShowsWhereItAimsFiresOnClicksAndIsLeftWithTheUseKey) {
+  constexpr int Shot = Use + 60, Clicks = 12, ClickEvery = 10;
+  std::string script = WalkBehindThePost(ToTheWestHalf) + Step(Use, "tap E") + Step(Shot, "tap Ctrl+F12");
+  for (int i = 0; i < Turns; ++i) script += Step(TurnFrom + i, "move 40 0");
+  for (int i = 0; i < Clicks; ++i)
+    script += Step(FireFrom + i * ClickEvery, "down MouseLeft") +
+              Step(FireFrom + i * ClickEvery + 1, "up MouseLeft");
+  script += Step(FireFrom + Clicks * ClickEvery,
+                 std::string("wait health ") + Posts::GunnerName + " < 1 within 100") +
+            "+5 tap E\n+6 wait rounds = " + std::to_string(WeaponWriter::Magazine) + " within 100\n+7 end\n";
+  ProgramRun run;
+  DepotPlay::Depot(run, script, ProgramRun::FrameStep * (FireFrom + Clicks * ClickEvery + 250))
+      .Option(std::string("Resolution ") + GetParam());
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const TgaPicture atTheGun = run.Screenshot("pic0001.tga");
+  ASSERT_FALSE(atTheGun.empty()) << run.Output();
+  EXPECT_EQ(CrossHairPixels(atTheGun), 5) << "the gun's crosshair in the middle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SampleDepotGunView, testing::ValuesIn(Sizes));
 
 }  // namespace depotguns

@@ -146,16 +146,32 @@ void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const Pixels&
   pack.Add(texture);
 }
 
-// The rifle's crosshair: four bars around a gap, drawn by the display in front of the camera, where
-// a unit is a pixel.
-u32 WriteCrossHair(PrimBufferWriter& prims) {
-  constexpr float Gap = 3, Length = 8, Half = 1;
+// The crosshairs the display draws at the aim point by what the hero aims with, in front of the
+// camera, where a unit is a pixel: four bars about a gap, and a dot in it for the mounted gun, whose
+// rounds go where it points. Each stands at its place in the display's list of crosshairs.
+struct CrossHairShape {
+  const char* name;
+  int property;
+  float gap, length;
+  bool dot;
+};
+constexpr CrossHairShape CrossHairShapes[SampleSceneHud::CrossHairs] = {
+    {SampleSceneHud::CrossHairName, 2, 3, 8, false},
+    {SampleSceneHud::MountedGunCrossHairName, 4, 6, 10, true},
+    {SampleSceneHud::ShotgunCrossHairName, 15, 9, 6, false},
+};
+constexpr int CrossHairProperties = 18;
+
+u32 WriteCrossHair(PrimBufferWriter& prims, const CrossHairShape& shape) {
+  constexpr float Half = 1;
   constexpr u32 Colour = SampleSceneHud::CrossHairColour;
+  const float reach = shape.gap + shape.length / 2;
   SampleMesh cross;
   for (float side : {-1.0f, 1.0f}) {
-    cross.Box({side * (Gap + Length / 2), -Half, 0}, {Length / 2, Half, Half}, Colour);
-    cross.Box({0, side * (Gap + Length / 2) - Length / 2, 0}, {Half, Length / 2, Half}, Colour);
+    cross.Box({side * reach, -Half, 0}, {shape.length / 2, Half, Half}, Colour);
+    cross.Box({0, side * reach - shape.length / 2, 0}, {Half, shape.length / 2, Half}, Colour);
   }
+  if (shape.dot) cross.Box({0, -Half, 0}, {Half, Half, Half}, Colour);
   const u32 mesh = cross.Write(prims, 0);
   // Over the scene, the hero included: it stands as far ahead as a pixel is a unit, often behind him.
   prims.Set<u32>(
@@ -165,11 +181,11 @@ u32 WriteCrossHair(PrimBufferWriter& prims) {
 }
 
 // The display's properties: its textures (the ids of those this scene gives, 0 for the others), the
-// crosshair geoms (the rifle's, which stands for the shotgun's too where one is given), player 1, the map
-// font, the wheel pieces (none), the HUD font and the text objects' group, the order-marker models (none),
-// then the texture table.
-std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair, u32 shotgunCrossHair,
-                                  s32 player) {
+// crosshair geoms (those of CrossHairShapes, in their places), player 1, the map font, the wheel
+// pieces (none), the HUD font and the text objects' group, the order-marker models (none), then the
+// texture table.
+std::vector<u8> DisplayProperties(u32 font, u32 textGroup,
+                                  const std::array<u32, SampleSceneHud::CrossHairs>& crossHairs, s32 player) {
   std::array<s32, ZOnScreenDisplay::TextureCount> ids = {};
   std::array<s32, ZOnScreenDisplay::TableInts> table = {};
   for (const HudTexture& texture : HudTextures) {
@@ -178,12 +194,13 @@ std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair, u
     table[size_t(3 * index + 1)] = texture.width;
     table[size_t(3 * index + 2)] = texture.height;
   }
+  std::array<u32, CrossHairProperties> crossHairRefs = {};
+  for (size_t i = 0; i < crossHairs.size(); ++i)
+    crossHairRefs[size_t(CrossHairShapes[i].property)] = crossHairs[i];
   return SceneWriter::Block([&](DBLKWriter& w) {
     for (s32 id : ids) w.WriteLong(id);
     // In the order "chGun", "chGunS", "chRifle", ... of the display's table.
-    constexpr int RifleCrossHair = 2, ShotgunCrossHair = 15;
-    for (int i = 0; i < 18; ++i)
-      w.WriteGeomRef(i == RifleCrossHair ? rifleCrossHair : i == ShotgunCrossHair ? shotgunCrossHair : 0);
+    for (u32 ref : crossHairRefs) w.WriteGeomRef(ref);
     w.WriteLong(player);
     w.WriteGeomRef(font);
     w.WriteGeomRef(0);  // chMoveFriend
@@ -298,10 +315,12 @@ void SampleSceneHud::AddDisplay(SceneWriter& scene, PrimBufferWriter& prims, int
   m_fontResource = WriteSpriteResource(
       prims, FontResourceData(lineHeight, height, SmallBitmapFont::Glyphs(TextureFont, textHeightScale), {}));
   m_display = scene.Add(DisplayPath + suffix, ZOnScreenDisplay::TypeId);
-  // The display draws it where the hero aims while he holds the rifle; the scene never does.
-  m_crossHair = scene.Add(CrossHairName + suffix, GEOMTYPE_ZSTDOBJ);
-  scene[m_crossHair].primitive = WriteCrossHair(prims);
-  scene[m_crossHair].nodeFlags = ZBaseGeom::Hidden;
+  // The display draws them where the hero aims with their weapon; the scene never does.
+  for (size_t i = 0; i < m_crossHairs.size(); ++i) {
+    m_crossHairs[i] = scene.Add(CrossHairShapes[i].name + suffix, GEOMTYPE_ZSTDOBJ);
+    scene[m_crossHairs[i]].primitive = WriteCrossHair(prims, CrossHairShapes[i]);
+    scene[m_crossHairs[i]].nodeFlags = ZBaseGeom::Hidden;
+  }
 
   const int controller = scene.Add(ControllerPath + suffix, GEOMTYPE_ZGROUP);
   scene[controller].routines = {{"GameOSD", 0.0f}};
@@ -310,9 +329,12 @@ void SampleSceneHud::AddDisplay(SceneWriter& scene, PrimBufferWriter& prims, int
 
 void SampleSceneHud::Finish(SceneWriter& scene) const {
   scene[m_font].properties = FontProperties(m_fontResource);
-  // A split screen's hero may hold the west team's primary weapon, aimed as the shotgun is.
-  const u32 crossHair = scene.GeomRef(m_crossHair);
-  scene[m_display].properties = DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup),
-                                                  crossHair, m_splitScreen ? crossHair : 0, m_player);
+  std::array<u32, CrossHairs> crossHairs = {};
+  for (size_t i = 0; i < crossHairs.size(); ++i) crossHairs[i] = scene.GeomRef(m_crossHairs[i]);
+  // A split screen's hero may hold the west team's primary weapon, aimed as the shotgun is: the
+  // rifle's crosshair stands for it there (the first shape is the rifle's, the last the shotgun's).
+  if (m_splitScreen) crossHairs[CrossHairs - 1] = crossHairs[0];
+  scene[m_display].properties =
+      DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup), crossHairs, m_player);
   if (m_area >= 0) scene[m_area].properties = HintAreaProperties(AreaHalf, Hint, scene.GeomRef(m_hero));
 }

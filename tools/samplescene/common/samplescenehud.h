@@ -8,6 +8,7 @@
 // the other textures of its table stay empty and draw nothing.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,12 @@ class SampleSceneHud {
   static constexpr const char* DisplayPath = "HUD";
   static constexpr const char* ControllerPath = "HUDControl";
   // The rifle's crosshair, which the display draws at the aim point (in pixels about its centre:
-  // four green bars from 3 to 11 pixels out).
+  // four green bars from 3 to 11 pixels out); the mounted gun's (bars from 6 to 16 pixels out about
+  // a dot) and the shotgun's (from 9 to 15) in the same colour.
   static constexpr const char* CrossHairName = "chRifle";
+  static constexpr const char* MountedGunCrossHairName = "chMountedGun";
+  static constexpr const char* ShotgunCrossHairName = "chShotgun";
+  static constexpr int CrossHairs = 3;
   static constexpr u32 CrossHairColour = 0xFF40FF60;
   // Where the hero stands: on the hall's floor, to the right of the camera's first view.
   static constexpr ZVec3 HeroAt = {150, 0, -250};
@@ -58,7 +63,7 @@ class SampleSceneHud {
 
   // Writes the font into prims and adds the objects: the hero below the hall (or, where the camera
   // starts beside the buzzing source, below the yard beside it: the player is who hears), the
-  // display, its text group and font, the rifle's crosshair, the controller, the hint area. The font's
+  // display, its text group and font, the crosshairs, the controller, the hint area. The font's
   // letters are drawn textHeightScale times as tall (the display's texts, its notices among them).
   // The hero and the hint area stand in the room of the path given, the hall unless another is named.
   SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleSceneNames::CameraStart start,
@@ -77,7 +82,8 @@ class SampleSceneHud {
   void AddDisplay(SceneWriter& scene, PrimBufferWriter& prims, int textHeightScale,
                   const std::string& suffix);
 
-  int m_hero, m_display = -1, m_font = -1, m_textGroup = -1, m_area = -1, m_crossHair = -1;
+  int m_hero, m_display = -1, m_font = -1, m_textGroup = -1, m_area = -1;
+  std::array<int, CrossHairs> m_crossHairs = {};
   s32 m_player = 1;
   bool m_splitScreen = false;
   u32 m_fontResource = 0;
