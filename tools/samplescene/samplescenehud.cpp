@@ -17,6 +17,7 @@
 #include "tools/samplescene/samplescene.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenesound.h"
+#include "tools/samplescene/samplewindowbackdrop.h"
 #include "tools/samplescene/samplewindowscene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/herowriter.h"
@@ -243,6 +244,7 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   SmallBitmapFont::AddTexture(pack, TextureFont);
   SampleWindowScene::AddPointerTexture(pack, PointerTexture);
   SampleWindowScene::AddBlackTexture(pack, BlackTexture);
+  SampleWindowBackdrop::AddTexture(pack, ShadeTexture);
 }
 
 void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }
