@@ -107,10 +107,17 @@ int SampleHub::AddFrontEndMenus(SampleWindowScene& s, int system, int newMenu) {
 
 void SampleHub::AddFrontEndLocale(LocaleNode& menu) {
   SampleLevelShortcuts::AddLocale(menu);
+  AddAreaNames(menu);
   menu.Node("Sample")
       .Leaf("Campaign", "Campaign")
       .Leaf("ChooseZone", "Choose a zone")
-      .Leaf("AreaTwo", "Area 2: the valley");
+      .Leaf("AreaTwo", AreaTitle);
+}
+
+void SampleHub::AddAreaNames(LocaleNode& menu) {
+  LocaleNode& zones = menu.Node("GoToAnotherZone");
+  zones.Node("ZoneTitle").Leaf(FirstArea, "Area 1: the training ground").Leaf(Area, AreaTitle);
+  zones.Node("ZoneSeason").Leaf(FirstArea, "Spring").Leaf(Area, "Late summer");
 }
 
 bool SampleHub::Write(const std::string& projectFolder) {

@@ -28,6 +28,9 @@ class SampleWindowScene;
 struct SampleHub {
   // The area, its hub zone and the scenes the level controller asks for.
   static constexpr const char* Area = "C02";
+  static constexpr const char* AreaTitle = "Area 2: the valley";
+  // The area of the tutorial, the zone a new profile starts in.
+  static constexpr const char* FirstArea = "C01";
   static constexpr const char* Zone = "C02R";
   static constexpr const char* HubLoader = "Singleplayer\\C02RB\\Loader";
   static constexpr const char* HubScene = "Singleplayer\\C02RB\\Camp";
@@ -47,6 +50,9 @@ struct SampleHub {
   static int AddFrontEndMenus(SampleWindowScene& s, int system, int newMenu);
   // Their texts, below the menu scene's "Menu" node.
   static void AddFrontEndLocale(LocaleNode& menu);
+  // The areas' titles and seasons, below a "Menu" node: the zone map shows the title, the load
+  // menu a profile's area by both.
+  static void AddAreaNames(LocaleNode& menu);
 
   // Writes the hub and the loaders of the hub and its sub-zones below the project folder; false when
   // a file could not be written.

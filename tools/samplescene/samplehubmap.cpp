@@ -287,8 +287,8 @@ std::vector<std::string> SampleHubMap::BriefingWaves() {
 
 void SampleHubMap::AddLocale(LocaleNode& root) {
   LocaleNode& menu = root.Node("Menu");
+  SampleHub::AddAreaNames(menu);
   LocaleNode& zones = menu.Node("GoToAnotherZone");
-  zones.Node("ZoneTitle").Leaf(SampleHub::Area, "Area 2: the valley");
   zones.Node("ZoneSubTitle").Leaf(SampleHub::Area, "The store and the depot");
   LocaleNode& titles = zones.Node("SubZoneTitle");
   for (const SampleHub::SubZone& zone : SampleHub::SubZones) titles.Leaf(zone.code, zone.title);
