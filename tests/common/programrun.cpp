@@ -208,6 +208,8 @@ std::vector<ZVec3> PrintedPlaces(const std::string& output, const std::string& o
 
 const char* ProgramRun::ProgramFile() { return ProgramPath; }
 
+const char* ProgramRun::SampleProjectFolder() { return SampleProject; }
+
 ProgramRun::ProgramRun() {
   std::filesystem::copy(SampleProject, ProjectPath(), std::filesystem::copy_options::recursive);
   // Games saved by a person's run on the build's sample project are no part of a run's start.

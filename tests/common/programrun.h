@@ -70,6 +70,8 @@ class ProgramRun {
 
   // The built program's file.
   static const char* ProgramFile();
+  // The sample project each run copies (the build's sample content).
+  static const char* SampleProjectFolder();
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 

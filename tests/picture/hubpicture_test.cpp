@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 
@@ -43,15 +42,6 @@ TEST(HubPicture, TheMapsAndTheBriefingMatchTheirReferences) {
 // (a contrast of at least 4.5 to 1).
 class ZoneMapName : public ::testing::TestWithParam<std::pair<int, int>> {};
 
-// The relative luminance of a colour (sRGB), 0 to 1.
-double Luminance(TgaPicture::Rgb c) {
-  const auto linear = [](int channel) {
-    const double v = channel / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
-}
-
 TEST_P(ZoneMapName, TheChosenNameStandsOutOfItsHighlight) {
   const auto [width, height] = GetParam();
   CampaignKeys keys;
@@ -75,10 +65,9 @@ TEST_P(ZoneMapName, TheChosenNameStandsOutOfItsHighlight) {
     for (int x = name.left - 4; x <= name.right + 4; ++x) {
       const bool inside =
           x >= name.left - 2 && x <= name.right + 2 && y >= name.top - 2 && y <= name.bottom + 2;
-      if (!inside) brightest = std::max(brightest, Luminance(shot.At(x, y)));
+      if (!inside) brightest = std::max(brightest, RelativeLuminance(shot.At(x, y)));
     }
-  const double text = Luminance({255, 200, 40});
-  EXPECT_GE((text + 0.05) / (brightest + 0.05), 4.5);
+  EXPECT_GE(ContrastRatio(RelativeLuminance({255, 200, 40}), brightest), 4.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ZoneMapName, testing::Values(std::pair{640, 480}, std::pair{1280, 720}),

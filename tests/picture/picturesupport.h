@@ -18,3 +18,8 @@
 // the test program as "<reference stem>-failed.tga".
 void ExpectMatchesReference(const ProgramRun& run, const std::string& shot, const std::string& reference,
                             int width = ProgramRun::Width, int height = ProgramRun::Height);
+
+// The relative luminance of a colour (sRGB), 0 to 1.
+double RelativeLuminance(TgaPicture::Rgb c);
+// How far the lighter of two luminances stands out of the darker (1 to 21; 4.5 reads as text).
+double ContrastRatio(double a, double b);

@@ -2,7 +2,8 @@
 // reference picture tests/data/depot-sewer-menu-640x480.tga: the hero has played the objectives'
 // chain and climbed into the opened manhole in the pen; the game camera looks out over the pen's
 // fence, whose top edge runs across the middle of the view (the red beyond it is the yard's, not the
-// menu's), the lamp's flares over it, and the menu's title and its one button stand over all of it.
+// menu's), the lamp's flares over it, the menu's shade over both, and the menu's title and its one
+// button stand over all of it.
 // The window system draws over the level's picture without clearing it: its texts come after the
 // level and nothing of the level hides them, neither the fence nor the flares.
 //
@@ -16,6 +17,7 @@
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tests/program/depotplay.h"
+#include "tools/samplescene/common/samplewindowbackdrop.h"
 #include "tools/samplescene/depot/sampledepot.h"
 #include "tools/samplescene/depot/sampledepotend.h"
 #include "tools/samplescene/depot/sampledepotfence.h"
@@ -28,10 +30,16 @@ constexpr int Width = 640, Height = 480;
 // menu has opened within the next 300.
 constexpr int SewerMenuWithin = DepotPlay::ManholeOpened + 300;
 
+// The fence's colour, or that colour under the shade the menu lies on (SampleWindowBackdrop), which
+// covers the menus' layout while the menu is open.
 bool IsFence(TgaPicture::Rgb c) {
   constexpr u32 fence = SampleDepotFence::FenceColour;
-  return std::abs(c.r - int((fence >> 16) & 0xFF)) <= 6 && std::abs(c.g - int((fence >> 8) & 0xFF)) <= 6 &&
-         std::abs(c.b - int(fence & 0xFF)) <= 6;
+  const auto near = [c](int kept) {
+    const auto channel = [kept](int shift) { return int((fence >> shift) & 0xFF) * kept / 255; };
+    return std::abs(c.r - channel(16)) <= 6 && std::abs(c.g - channel(8)) <= 6 &&
+           std::abs(c.b - channel(0)) <= 6;
+  };
+  return near(255) || near(255 - int(SampleWindowBackdrop::ShadeAlpha));
 }
 
 // A letter of the focused button: its text is drawn in the focus colour (255, 200, 40), which the
@@ -75,7 +83,7 @@ TEST(SampleDepotSewerPicture, TheSewerMenuStandsWholeOverTheFenceAndTheFlares) {
 
   const TgaPicture picture = run.Screenshot("pic0001.tga");
   ASSERT_EQ(picture.width, Width);
-  // The fence fills the view below its top edge (the column at the right is clear of the menu).
+  // The fence fills the view below its top edge (the column at the right is clear of the menu's texts).
   const int fenceTop = FenceTop(picture, Width - 20);
   ASSERT_GT(fenceTop, Height / 4) << "the fence's top edge";
   ASSERT_LT(fenceTop, Height * 3 / 4) << "the fence's top edge";

@@ -57,7 +57,7 @@ int TextLines(const TgaPicture& picture) {
 }
 
 // The profile's page: its number, its name, its zone, difficulty and charisma each on a line of its
-// own, not written over each other in the layout's corner.
+// own, not written over each other in the layout's corner, every text found in the locale.
 TEST(LoadMenuProgram, TheProfilesPageShowsEachOfItsTextsOnALineOfItsOwn) {
   ProgramRun run;
   MakeProfile(run);
@@ -70,6 +70,8 @@ TEST(LoadMenuProgram, TheProfilesPageShowsEachOfItsTextsOnALineOfItsOwn) {
   const TgaPicture page = run.Screenshot("pic0001.tga");
   ASSERT_FALSE(page.empty()) << run.Output();
   EXPECT_GE(TextLines(page), 5);
+  // The zone's line names the profile's area by its title and season.
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << run.Output();
 }
 
 TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsItsZoneThroughItsLoadingScreen) {

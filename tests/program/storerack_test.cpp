@@ -11,8 +11,8 @@
 #include "tests/common/programrun.h"
 #include "tests/picture/rackwalk.h"
 #include "tests/program/playscript.h"
-#include "tools/samplescene/samplefrontend.h"
-#include "tools/samplescene/sampleweaponstock.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/level/sampleweaponstock.h"
 #include "tools/scenewriter/weaponwriter.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.

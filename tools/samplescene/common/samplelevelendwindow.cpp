@@ -8,6 +8,7 @@
 #include "tools/samplescene/common/samplelevelmenus.h"
 #include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescreenfader.h"
+#include "tools/samplescene/common/samplewindowbackdrop.h"
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -17,11 +18,12 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   SampleWindowScene& s = *m_windows;
   const int system = s.AddWindowSystem(SystemName, SampleWindowScene::Screen::OverLevel);
   s.Pointer(system, SampleSceneHud::PointerTexture);
+  SampleWindowBackdrop::AddPictures(s, system, SampleSceneHud::ShadeTexture);
   m_window = s.Window(Name, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_button) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);
     w.WriteGeomRef(0);
-    w.WriteString("");
+    w.WriteString(SampleWindowBackdrop::Name);
     w.WriteString("rLevelEnd");
     for (s32 value : {0, 0, 0}) w.WriteLong(value);  // no back, no help group, a plain menu
   });
@@ -35,7 +37,7 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   const int dialog =
       s.Window(ControllerDialogName, system, "ZWINDOW_ZLWMissingControllerDialog", [](DBLKWriter&) {});
   const int dialogOverlay = s.scene().Find("Overlay", dialog);
-  s.Marker("BlackSquare", dialogOverlay);
+  SampleWindowBackdrop::AddCover(s, dialogOverlay, SampleSceneHud::ShadeTexture);
   s.Text("Message", dialogOverlay, "% ", {120, 200, 0});
   // The level opens on black, which clears as it starts.
   SampleScreenFader::Add(s, system, SampleScreenFader::Start::Black, SampleSceneHud::BlackTexture);

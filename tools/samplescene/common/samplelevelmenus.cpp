@@ -5,6 +5,7 @@
 #include "tools/samplescene/common/samplefilewindows.h"
 #include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/sampleoptionwindows.h"
+#include "tools/samplescene/common/samplewindowbackdrop.h"
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
@@ -31,7 +32,7 @@ void SampleLevelMenus::AddDeadMenu(int system) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? m_s.Ref(m_deadButtons[i]) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_s.Ref(m_quickLoad) : 0);
     w.WriteGeomRef(0);
-    w.WriteString("");
+    w.WriteString(SampleWindowBackdrop::Name);
     w.WriteString(DeadMenuName);
     for (s32 value : {0, 0, 0}) w.WriteLong(value);  // no back, no help group, a plain menu
   });
@@ -52,7 +53,7 @@ void SampleLevelMenus::AddInGameMenu(int system) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 3 ? m_s.Ref(m_inGameButtons[i]) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_s.Ref(m_options->Menu()) : 0);
     w.WriteGeomRef(0);
-    w.WriteString("");
+    w.WriteString(SampleWindowBackdrop::Name);
     w.WriteString("");
     for (s32 value : {1, 0, s32(ZWINDOW_LinkMenu::ModeInGameMenu)}) w.WriteLong(value);  // back allowed
   });

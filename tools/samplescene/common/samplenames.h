@@ -97,6 +97,9 @@ struct SampleArenaNames {
 struct SampleHubNames {
   // The area, its hub zone and the scenes the level controller asks for.
   static constexpr const char* Area = "C02";
+  static constexpr const char* AreaTitle = "Area 2: the valley";
+  // The area of the tutorial, the zone a new profile starts in.
+  static constexpr const char* FirstArea = "C01";
   static constexpr const char* Zone = "C02R";
   static constexpr const char* HubLoader = "Singleplayer\\C02RB\\Loader";
   static constexpr const char* HubScene = "Singleplayer\\C02RB\\Camp";

@@ -16,6 +16,7 @@
 #include "engine/zwindows/zwinevent.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescenesound.h"
+#include "tools/samplescene/common/samplewindowbackdrop.h"
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/herowriter.h"
@@ -262,6 +263,7 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   SmallBitmapFont::AddTexture(pack, TextureFont);
   SampleWindowScene::AddPointerTexture(pack, PointerTexture);
   SampleWindowScene::AddBlackTexture(pack, BlackTexture);
+  SampleWindowBackdrop::AddTexture(pack, ShadeTexture);
 }
 
 void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }

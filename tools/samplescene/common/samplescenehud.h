@@ -49,6 +49,8 @@ class SampleSceneHud {
   static constexpr u32 PointerTexture = 11;
   // Black throughout: the level's screen fader (SampleScreenFader) is drawn with it.
   static constexpr u32 BlackTexture = 13;
+  // The shade the windows over the level lie on (SampleWindowBackdrop).
+  static constexpr u32 ShadeTexture = 14;
 
   // A hint area's properties: a box primitive of the half size whose hint-box routine shows the hint
   // once the hero (a scene reference) stands inside.

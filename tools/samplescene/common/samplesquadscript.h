@@ -33,6 +33,8 @@ struct SampleSquadScript {
   // The message the script sends its own object to earn the charisma level, and its points.
   static constexpr const char* CharismaMessage = "SampleSquad_Recruit";
   static constexpr s32 CharismaPoints = 100;
+  // The notice of charisma earned (the level's "Menu/HelpText/CharismaPoint").
+  static constexpr const char* CharismaNotice = "+%d charisma";
   // In formation: the events of the level's opening sequence (messages the game hands its scripts),
   // and the name of the member's place in its script block.
   static constexpr const char* WalkInEvent = "CutSequence_Start";

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "tools/samplescene/common/samplelevelscript.h"
+#include "tools/samplescene/common/samplescenehud.h"
+#include "tools/samplescene/common/samplewindowbackdrop.h"
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -30,6 +32,7 @@ SampleSubZoneEnd::SampleSubZoneEnd(SceneWriter& scene, PrimBufferWriter& prims, 
     w.WriteLong(0);
   });
   const int overlay = s.scene().Find("Overlay", m_window);
+  SampleWindowBackdrop::AddPanel(s, overlay, SampleSceneHud::ShadeTexture);
   const int header = s.Group("HeaderText", overlay, {240, 90, 0});
   s.Text("Text", header, "% ");
   const int content = s.Group("WindowContent", overlay, {60, 140, 0});

@@ -85,8 +85,17 @@ std::vector<u8> LocalePart() {
   items.Leaf(WeaponWriter::RifleName, "Rifle");
   items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
   items.Leaf(SampleC4::TemplateName, SampleC4::ShortName);
-  // The profiles folder's name, which the level's controller asks for as it keeps the profile.
-  root.Node("Menu").Node("HelpText").Leaf("Profiles", "Profiles");
+  // The guns the depot's crews man and the guard's bottles: their holders ask for their names.
+  items.Leaf(SampleDepotHeli::GunName, "Helicopter gun");
+  items.Leaf(SampleDepotMgPosts::GunTemplateName, "Machine gun");
+  items.Leaf(SampleDepotTank::CannonName, "Tank cannon");
+  items.Leaf(SampleDepotMolotov::WeaponName, "Molotov");
+  // The profiles folder's name, which the level's controller asks for as it keeps the profile; the
+  // notice of charisma earned as a squad member joins.
+  root.Node("Menu")
+      .Node("HelpText")
+      .Leaf("Profiles", "Profiles")
+      .Leaf("CharismaPoint", SampleSquadScript::CharismaNotice);
   root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
   root.Node(SampleDepot::Name).Leaf(SampleDepot::YardPath, "The depot");
   SampleDepotCut::AddLocale(root.Node(SampleDepot::Name));

@@ -10,6 +10,7 @@
 #include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescreenfader.h"
 #include "tools/samplescene/common/samplesubzoneend.h"
+#include "tools/samplescene/common/samplewindowbackdrop.h"
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/samplescene/depot/sampledepotnames.h"
 #include "tools/scenewriter/localewriter.h"
@@ -30,6 +31,7 @@ SampleDepotEnd::SampleDepotEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 
   // The screen darkens with it as a window leaves the depot. It starts clear: the depot opens on
   // the black of its cut, which a skipped cut clears at once.
   SampleScreenFader::Add(s, system, SampleScreenFader::Start::Clear, SampleSceneHud::BlackTexture);
+  SampleWindowBackdrop::AddPictures(s, system, SampleSceneHud::ShadeTexture);
   m_menus = std::make_unique<SampleLevelMenus>(s, system);
   // The element it keeps, then the buttons A (leave), B and C (none), the window command 2 hands
   // over to, and the sewer's save-point form.
@@ -39,6 +41,7 @@ SampleDepotEnd::SampleDepotEnd(SceneWriter& scene, PrimBufferWriter& prims, u32 
     w.WriteLong(1);
   });
   const int overlay = s.scene().Find("Overlay", m_sewerMenu);
+  SampleWindowBackdrop::AddPanel(s, overlay, SampleSceneHud::ShadeTexture);
   s.Text("Title", overlay, SewerTitleKey, {270, 160, 0});
   const int buttons = s.Group("Buttons", overlay, {250, 220, 0});
   m_leave = s.Button("Leave", buttons, s32(ZSewerMenu::CommandOther), LeaveKey);
@@ -72,7 +75,7 @@ int SampleDepotEnd::AddEndMenu(int system) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_back) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);
     w.WriteGeomRef(0);
-    w.WriteString("");
+    w.WriteString(SampleWindowBackdrop::Name);
     w.WriteString("");
     for (s32 value : {0, 0, s32(ZWINDOW_LinkMenu::ModePlain)}) w.WriteLong(value);  // no back, no help group
   });

@@ -191,7 +191,7 @@ SampleDepotHeli::SampleDepotHeli(SceneWriter& scene, PrimBufferWriter& prims, in
   scene[m_round].routines = {{"Projectile", 0.0f}};
   m_ammo = scene.Add("HeliRounds", ZItemTemplateAmmo::TypeId, armoury);
   for (int index : {m_round, m_ammo}) scene[index].nodeFlags = ZBaseGeom::Inactive;
-  m_gun = WeaponWriter::AddMountedGun(scene, armoury, "HeliGun", {0, 0, 20});
+  m_gun = WeaponWriter::AddMountedGun(scene, armoury, GunName, {0, 0, 20});
 }
 
 void SampleDepotHeli::Finish(SceneWriter& scene, int flak) const {

@@ -22,6 +22,8 @@ class SceneWriter;
 class SampleDepotHeli {
  public:
   static constexpr const char* HeliName = "Heli";
+  // The helicopter's gun, named as an item (its short name is in the depot's locale).
+  static constexpr const char* GunName = "HeliGun";
   static constexpr const char* HeliScript = "SCRIPTS\\SampleDepotHeli.ppo";
   static constexpr const char* AttackText = "The helicopter attacks the hero";
   static constexpr const char* PatrolText = "The helicopter patrols";

@@ -127,7 +127,7 @@ class GunnerCode : public SampleActorScript {
 SampleDepotMgPosts::SampleDepotMgPosts(SceneWriter& scene, PrimBufferWriter& prims, int parent,
                                        ActorWriter::Kit& kit)
     : m_ammo(kit.armoury.ammo) {
-  m_gunTemplate = WeaponWriter::AddMountedGun(scene, parent, "MountedGun", MuzzleAt);
+  m_gunTemplate = WeaponWriter::AddMountedGun(scene, parent, GunTemplateName, MuzzleAt);
   m_sandbags = WriteSandbags(prims);
   m_barrel = WriteBarrel(prims);
   m_heroGun = AddPost(scene, parent, HeroGunName, HeroGunAt, HeroGunFacing, HeroGunHalfArc);

@@ -21,6 +21,8 @@ class SceneWriter;
 class SampleDepotMgPosts {
  public:
   static constexpr const char* HeroGunName = "HeroGun";
+  // The posts' gun, named as an item (its short name is in the depot's locale).
+  static constexpr const char* GunTemplateName = "MountedGun";
   static constexpr const char* GunnerGunName = "GunnerGun";
   static constexpr const char* GunnerName = "Gunner";
   static constexpr const char* GunnerScript = "SCRIPTS\\SampleDepotGunner.ppo";

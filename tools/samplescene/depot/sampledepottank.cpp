@@ -155,7 +155,7 @@ SampleDepotTank::SampleDepotTank(SceneWriter& scene, PrimBufferWriter& prims, in
   scene[m_round].routines = {{"Projectile", 0.0f}, {"Explode", 0.0f}, {"ShakeCamera", 0.0f}};
   m_shells = scene.Add("TankShells", ZItemTemplateAmmo::TypeId, armoury);
   for (int index : {m_round, m_shells}) scene[index].nodeFlags = ZBaseGeom::Inactive;
-  m_cannon = WeaponWriter::AddMountedGun(scene, armoury, "TankCannon", {0, 0, 20});
+  m_cannon = WeaponWriter::AddMountedGun(scene, armoury, CannonName, {0, 0, 20});
 }
 
 void SampleDepotTank::Finish(SceneWriter& scene) const {

@@ -21,6 +21,8 @@ class SceneWriter;
 class SampleDepotTank {
  public:
   static constexpr const char* TankName = "Tank";
+  // The tank's cannon, named as an item (its short name is in the depot's locale).
+  static constexpr const char* CannonName = "TankCannon";
   static constexpr const char* TankScript = "SCRIPTS\\SampleDepotTank.ppo";
   // Its lane runs east from where it stands.
   static constexpr ZVec3 TankAt = {-600, 0, 1300};

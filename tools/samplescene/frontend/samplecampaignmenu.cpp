@@ -4,6 +4,8 @@
 
 #include "LWGui/zwindowlinkmenu.h"
 #include "LWGui/zwindowzonemenu.h"
+#include "tools/samplescene/common/sampleareanames.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/samplescene/frontend/samplelevelshortcuts.h"
 #include "tools/scenewriter/localewriter.h"
@@ -50,8 +52,9 @@ int SampleCampaignMenu::Add(SampleWindowScene& s, int system, int newMenu) {
 
 void SampleCampaignMenu::AddLocale(LocaleNode& menu) {
   SampleLevelShortcuts::AddLocale(menu);
+  SampleAreaNames::Add(menu);
   menu.Node("Sample")
       .Leaf("Campaign", "Campaign")
       .Leaf("ChooseZone", "Choose a zone")
-      .Leaf("AreaTwo", "Area 2: the valley");
+      .Leaf("AreaTwo", SampleHubNames::AreaTitle);
 }

@@ -8,6 +8,7 @@
 #include "LWGui/zsubzonemap.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
+#include "tools/samplescene/common/sampleareanames.h"
 #include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplewindowscene.h"
@@ -290,8 +291,8 @@ std::vector<std::string> SampleHubMap::BriefingWaves() {
 
 void SampleHubMap::AddLocale(LocaleNode& root) {
   LocaleNode& menu = root.Node("Menu");
+  SampleAreaNames::Add(menu);
   LocaleNode& zones = menu.Node("GoToAnotherZone");
-  zones.Node("ZoneTitle").Leaf(SampleHubNames::Area, "Area 2: the valley");
   zones.Node("ZoneSubTitle").Leaf(SampleHubNames::Area, "The store and the depot");
   LocaleNode& titles = zones.Node("SubZoneTitle");
   for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones) titles.Leaf(zone.code, zone.title);

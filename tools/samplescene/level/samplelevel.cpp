@@ -203,7 +203,7 @@ std::vector<u8> LocalePart(SampleLevel::Kind kind) {
   LocaleNode& help = menu.Node("HelpText");
   help.Leaf("Profiles", "Profiles");
   // The notice of charisma earned, as when the squad member joins.
-  help.Leaf("CharismaPoint", "+%d charisma");
+  help.Leaf("CharismaPoint", SampleSquadScript::CharismaNotice);
   // The pick-up notices: rounds taken from a second rifle (a beaten guard's) and a full inventory.
   help.Leaf("YouPickedUpAmmo1", "One round for the %s");
   help.Leaf("YouPickedUpAmmo2", "%d rounds for the %s");
