@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LWBackground/cprofilestore.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
@@ -345,12 +346,7 @@ void CBaseWindow::LockButtons(bool (*locked)(s32 id, s32 limit), s32 limit) {
   }
 }
 
-bool CBaseWindow::IsAutoSaveEnabled() {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 disabled = 0;
-  if (database) database->GetGlobalCom()->GetInteger("AutoSaveDisabled", &disabled);
-  return disabled == 0;
-}
+bool CBaseWindow::IsAutoSaveEnabled() { return !EngineDataBase() || !CProfileStore::IsAutoSaveDisabled(); }
 
 u32 CBaseWindow::AutoSaveWarning() {
   return IsAutoSaveEnabled() ? 0 : FindNamedRef("AutoSaveDisabledWarning");

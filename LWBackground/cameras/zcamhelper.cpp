@@ -22,6 +22,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -33,6 +34,9 @@ ZROUT_CLASSINFO(ZGEOM_ZCamHelper, "ZCamHelper", "ZGEOM", 0,
                 EVENT_INIT | EVENT_START | EVENT_DEINIT | EVENT_MESSAGE);
 
 namespace {
+
+// A debug switch: the waypoints get markers one can see.
+const ZOptionNumber ShowWayPointsOption("ShowWayPoints", AnyNumberRange);
 
 constexpr float AxisScale = 1.0f / 127.0f;
 constexpr float ZeroBand = 1.0f / 8192.0f;
@@ -115,7 +119,8 @@ void ZCamHelper::CollectWaypoints() {
   ZEngineDataBase* database = EngineDataBase();
   GeomBuffer* store = database ? database->GetGeomStore() : nullptr;
   if (!store) return;
-  const bool showMarkers = SysInterface && SysInterface->GetOption("ShowWayPoints", nullptr);
+  bool showMarkers = false;
+  ShowWayPointsOption.ReadPresenceSwitch(&showMarkers);
   for (u32 index = 1; index <= store->GetNodeCount(); index++) {
     ZBaseGeom* node = store->NodeFromIndex(index);
     ZGEOM* geom = node ? node->GetOwner() : nullptr;

@@ -85,11 +85,6 @@ u16 MessageId(const char* name) {
 
 float Random() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
-bool OptionSet(const char* name) {
-  zstring value;
-  return SysInterface && SysInterface->GetOption(name, &value);
-}
-
 float SquaredDistance(const ZVec3& a, const ZVec3& b) {
   const ZVec3 d = a - b;
   return d.x * d.x + d.y * d.y + d.z * d.z;
@@ -371,7 +366,7 @@ bool ZGameOSD::FindOrderTarget(s32 type, ZGEOM* hero, OrderTarget* order) {
   // Only a player aiming precisely points at a place: the pointer mode follows the weapon in hand, so
   // with it every armed hero would send his squad to wherever the view happens to end.
   const bool pointer = helper && helper->IsPrecisionAim();
-  const bool markers = pointer || OptionSet("EnableDebugOptions");
+  const bool markers = pointer || (SysInterface && SysInterface->HasDebugOptions());
   switch (type) {
     case OrderStay:
       *order = {pointer ? "Friendly_Defend" : "Friendly_Stay", HoldStatus, Random() > 0.5f ? 34 : 35,

@@ -5,6 +5,12 @@
 #include "engine/system/zoptionnumber.h"
 #include "engine/zstdlib/ccom.h"
 
+namespace {
+
+const ZOptionNumber AutoSaveDisabledOption("AutoSaveDisabled", SwitchRange);
+
+}  // namespace
+
 CProfileStore::Key::Key(const char* name, u32 keyLength) {
   u32 length = u32(strnlen(name, MaxKeyLength));
   if (keyLength && keyLength < length) length = keyLength;
@@ -48,6 +54,8 @@ s32 CProfileStore::TakeGivenLong(const ZOptionNumber& option, s32 fallback) {
   PutLong(option.Name(), value);
   return value;
 }
+
+bool CProfileStore::IsAutoSaveDisabled() { return TakeGivenLong(AutoSaveDisabledOption, 0) != 0; }
 
 void CProfileStore::PutFlag(const char* name, bool value) {
   GlobalCom.SetBoolTyped(name, value ? 1 : 0, COMTYPE_BOOL);

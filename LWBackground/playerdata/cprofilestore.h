@@ -35,6 +35,9 @@ class CProfileStore {
   // read through the option's range (a refused text is said and reads as the fallback) and stored
   // as that number, so it is said once.
   static s32 TakeGivenLong(const ZOptionNumber& option, s32 fallback);
+  // The menus' auto-save switch "AutoSaveDisabled", a flag the menus and the level store. Given as
+  // an option it is a text read through 0..1: a refused text is said once and reads as 0.
+  static bool IsAutoSaveDisabled();
   static void PutFlag(const char* name, bool value);
   // The stored flag; false when absent.
   static bool GetFlag(const char* name);

@@ -209,6 +209,8 @@ void ZLWLevelController::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
 }
 
 void ZLWLevelController::OnInit() {
+  // A switch given among the options is read, and a wrong one said, as the level starts.
+  CProfileStore::IsAutoSaveDisabled();
   PrepareSaveDevice();
   PublishSelf();
   SetViewValue();

@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/ziklnkobj.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -37,12 +38,15 @@ ScriptInterfaceMethods& ZLinkIf::Methods() {
 
 namespace {
 
+// A debug switch: animations a character lacks are said.
+const ZOptionNumber PrintMissingAnimsOption("PrintMissingAnims", AnyNumberRange);
+
 // Asked once per run, by the first link interface made.
 void ReadPrintMissingAnims(bool* read, bool* print) {
   if (*read) return;
   *read = true;
-  zstring value;
-  *print = SysInterface && SysInterface->GetOption("PrintMissingAnims", &value);
+  *print = false;
+  PrintMissingAnimsOption.ReadPresenceSwitch(print);
 }
 
 const char* NameOr(const char* name, const char* fallback) { return name ? name : fallback; }

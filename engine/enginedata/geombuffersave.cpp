@@ -50,6 +50,23 @@ constexpr size_t MaxSavedName = 0xFFFF;
 constexpr int FirstGeomBuffer = SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS;
 constexpr int LastGeomBuffer = SAVEBUFFER_EVENTSDATA;
 
+// A node's inactive bit lifted for the scope's life and set again on every way out, without
+// activating or deactivating anything below it.
+class InactiveLifted {
+ public:
+  explicit InactiveLifted(ZBaseGeom* node) : m_node(node->Has(ZBaseGeom::Inactive) ? node : nullptr) {
+    if (m_node) m_node->ModifyFlags(0, ZBaseGeom::Inactive);
+  }
+  ~InactiveLifted() {
+    if (m_node) m_node->ModifyFlags(ZBaseGeom::Inactive, 0);
+  }
+  InactiveLifted(const InactiveLifted&) = delete;
+  InactiveLifted& operator=(const InactiveLifted&) = delete;
+
+ private:
+  ZBaseGeom* m_node;
+};
+
 const char* ClassNameOf(ZEventBase* routine) {
   return routine->GetClassInfo() ? routine->GetClassInfo()->GetName() : "ZEventBase";
 }
@@ -768,8 +785,8 @@ bool GeomBuffer::ReadAttachTable(ZLoadGame* reader, const WalkRanks& ranks) {
 // The table names a group's children by runs of slots, which keep no order; the save walked each
 // group's children in their order, so their ranks in that walk give it back (a child the walk did
 // not name goes last, in slot order). AddChild puts a group at the head of the chain and any other
-// child at its tail: the groups are added last first. A hidden group hides what joins it; each child
-// keeps the hidden bit it was saved with.
+// child at its tail: the groups are added last first. A hidden group hides what joins it and an
+// inactive one deactivates it; each child keeps the hidden and inactive bits it was saved with.
 void GeomBuffer::AttachInWalkOrder(ZGROUP* group, std::vector<ZBaseGeom*>* children,
                                    const WalkRanks& ranks) const {
   std::stable_sort(children->begin(), children->end(),
@@ -780,6 +797,9 @@ void GeomBuffer::AttachInWalkOrder(ZGROUP* group, std::vector<ZBaseGeom*>* child
     group->AddChild(child);
     child->SetHidden(hidden);
   };
+  // The group counts as active while its children join: a child may have been active below it when
+  // saved, as the scene's data may place it, and its routines ran on.
+  const InactiveLifted lifted(group->GetNode());
   for (auto child = children->rbegin(); child != children->rend(); ++child)
     if (isGroup(*child)) attach(*child);
   for (ZBaseGeom* child : *children)

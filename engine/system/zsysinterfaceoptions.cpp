@@ -377,6 +377,15 @@ const ZOptionNumber AutoExitOption("AutoExit", {0.0, ZSysInterface::MaxAutoExitS
 const ZOptionNumber FixedFrameStepOption("FixedFrameStep", {0.001, 1.0});
 const ZOptionNumber HeroControlModeOption("HeroControlMode", AnyNumberRange);
 const ZOptionNumber EnableCheatsOption("EnableCheats", AnyNumberRange);
+// Debug switches: on when given alone or with any number but 0; another text is said and leaves the
+// switch as it was.
+const ZOptionNumber EnableConsoleOption("EnableConsole", AnyNumberRange);
+const ZOptionNumber EnableDebugOptionsOption("EnableDebugOptions", AnyNumberRange);
+const ZOptionNumber DisableLightOption("DisableLight", AnyNumberRange);
+const ZOptionNumber DisplayMemoryOption("DisplayMemory", AnyNumberRange);
+const ZOptionNumber ShowGeomMemOption("ShowGeomMem", AnyNumberRange);
+const ZOptionNumber ScriptDebugPrintOption("ScriptDebugPrint", AnyNumberRange);
+const ZOptionNumber ScriptSanityCheckOption("ScriptEnableSanityCheck", AnyNumberRange);
 
 }  // namespace
 
@@ -411,14 +420,17 @@ void ZSysInterface::ReadOptions() {
     m_defaultScene = scene.c_str();
   }
   // One console for the life of the system interface, whatever the number of engine starts.
-  if (has("EnableConsole") && !m_console) {
+  bool console = false;
+  if (EnableConsoleOption.ReadPresenceSwitch(&console) && console && !m_console) {
     m_ownConsole = new ZConsole();
     SetConsole(m_ownConsole);
   }
-  if (has("EnableDebugOptions")) m_debugOptions = 1.0f;
-  if (has("DisableLight")) s.disableLight = true;
+  bool debugOptions = m_debugOptions != 0.0f;
+  if (EnableDebugOptionsOption.ReadPresenceSwitch(&debugOptions)) m_debugOptions = debugOptions ? 1.0f : 0.0f;
+  DisableLightOption.ReadPresenceSwitch(&s.disableLight);
   if (has("DisableConfig")) s.disableConfig = true;
-  if (has("DisplayMemory")) s.displayMemory = 1;
+  bool displayMemory = s.displayMemory != 0;
+  if (DisplayMemoryOption.ReadPresenceSwitch(&displayMemory)) s.displayMemory = displayMemory ? 1 : 0;
   HeroControlModeOption.Read(&s.heroControlMode);
   if (has("GamepadMode") && SysInput) SysInput->SetModeWord(SysInput->GetModeWord() | INPUTMODE_GAMEPAD);
   if (has("StreamFile")) s.streamFile = value;
@@ -441,9 +453,9 @@ void ZSysInterface::ReadOptions() {
   if (has("ScenesPath")) m_scenesPath = value;
   LevelOfDetailOption.Read(&s.levelOfDetail);
   ShadowDetailOption.Read(&s.shadowDetail);
-  if (has("ShowGeomMem")) s.showGeomMem = true;
-  if (has("ScriptDebugPrint")) s.scriptDebugPrint = true;
-  if (has("ScriptEnableSanityCheck")) s.scriptSanityCheck = true;
+  ShowGeomMemOption.ReadPresenceSwitch(&s.showGeomMem);
+  ScriptDebugPrintOption.ReadPresenceSwitch(&s.scriptDebugPrint);
+  ScriptSanityCheckOption.ReadPresenceSwitch(&s.scriptSanityCheck);
   if (has("TexturePath")) m_texturePath = NormalisedPath(value.c_str());
 }
 

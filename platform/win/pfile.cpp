@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "engine/zstdlib/zstring.h"
+#include "platform/win/pkeptfolders.h"
 
 struct PFile {
   int fd;
@@ -36,11 +37,12 @@ bool PathExistsExactly(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// Separators unified, drive or network host dropped.
+// Separators unified (beyond a kept folder name the path begins with), drive or network host
+// dropped.
 std::string NormalisePath(const char* path) {
   std::string p(path);
-  for (char& c : p) {
-    if (c == '\\') c = '/';
+  for (size_t i = PlatformKeptFolderLength(p); i < p.size(); ++i) {
+    if (p[i] == '\\') p[i] = '/';
   }
   if (p.size() >= 2 && isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
     p.erase(0, 2);

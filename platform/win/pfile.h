@@ -29,9 +29,10 @@ struct PSystemTime {
   u16 milliseconds;
 };
 
-// The file on this machine for a path of the engine: '\' and '/' both separate; a drive ("C:") or a
-// network host ("\\host\share") is dropped, leaving an absolute path; each part that exists is
-// matched without regard to case, parts that do not exist keep their spelling.
+// The file on this machine for a path of the engine: '\' and '/' both separate (but within a folder
+// name the system gave, pkeptfolders.h); a drive ("C:") or a network host ("\\host\share") is
+// dropped, leaving an absolute path; each part that exists is matched without regard to case, parts
+// that do not exist keep their spelling.
 std::string PlatformResolvePath(const char* path);
 
 // fopen over a resolved path.

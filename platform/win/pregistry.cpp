@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/zstdlib/zstring.h"
+#include "platform/win/pkeptfolders.h"
 
 namespace {
 
@@ -164,6 +165,8 @@ std::string PlatformGetUserDocumentsFolder() {
   if (folder.empty()) folder = DocumentsFromUserDirs(home);
   if (folder.empty() && !home.empty()) folder = home + "/Documents";
   if (folder.empty() || folder.back() != '/') folder += '/';
+  // The engine joins its own parts to this name with '\': the name's own '\' stays a character.
+  PlatformKeepFolderName(folder);
   return folder;
 }
 

@@ -9,7 +9,8 @@
 // The user's documents folder ("Personal" of the user shell folders), with a closing separator:
 // $XDG_DOCUMENTS_DIR, else XDG_DOCUMENTS_DIR of the user's user-dirs.dirs read as xdg-user-dir reads
 // it (shell quoting and escapes, $HOME), else $HOME/Documents; "/" when none is known. Relative
-// paths count as none.
+// paths count as none. The name is kept (pkeptfolders.h), so a path the engine builds below it
+// leads into it whatever its name holds.
 std::string PlatformGetUserDocumentsFolder();
 
 // The program's folder of the user's settings, with a closing "/": $XDG_CONFIG_HOME/LarkspurWarden/,

@@ -37,8 +37,10 @@ std::string ReadWhole(const std::string& path) {
 // The test's environment with the run's own: no display, no sound card, and the home, settings,
 // state and documents (where the profiles go) folders inside the run's folder, so nothing of the
 // user's is read or written.
-std::vector<std::string> RunEnvironment(const TempDir& dir) {
-  const std::vector<std::pair<std::string, std::string>> own = {
+// A test's own values (given) take the place of these.
+std::vector<std::string> RunEnvironment(const TempDir& dir,
+                                        const std::vector<std::pair<std::string, std::string>>& given) {
+  std::vector<std::pair<std::string, std::string>> own = {
       {"SDL_VIDEODRIVER", "offscreen"},
       {"SDL_AUDIODRIVER", "dummy"},
       {"HOME", dir.path()},
@@ -46,6 +48,10 @@ std::vector<std::string> RunEnvironment(const TempDir& dir) {
       {"XDG_STATE_HOME", dir.File("state")},
       {"XDG_DOCUMENTS_DIR", dir.File("documents")},
   };
+  for (const auto& value : given) {
+    std::erase_if(own, [&value](const auto& pair) { return pair.first == value.first; });
+    own.push_back(value);
+  }
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     std::string text = *entry;
@@ -270,6 +276,11 @@ std::vector<std::string> ProgramRun::Arguments() const {
   return arguments;
 }
 
+ProgramRun& ProgramRun::Environment(const std::string& name, const std::string& value) {
+  m_environment.emplace_back(name, value);
+  return *this;
+}
+
 int ProgramRun::Run() { return Start(Arguments()); }
 
 int ProgramRun::RunProgram(const std::string& file, const std::vector<std::string>& arguments) {
@@ -279,7 +290,7 @@ int ProgramRun::RunProgram(const std::string& file, const std::vector<std::strin
 }
 
 int ProgramRun::Start(std::vector<std::string> arguments) {
-  std::vector<std::string> environment = RunEnvironment(m_dir);
+  std::vector<std::string> environment = RunEnvironment(m_dir, m_environment);
   std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
   std::string folder = m_dir.path(), output = File(OutputName);
   pid_t parent = getpid();

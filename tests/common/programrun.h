@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
@@ -90,6 +91,9 @@ class ProgramRun {
   ProgramRun& Scene(const std::string& name);
   // Leaves out the sample scene's options (project, scene), for runs on data of their own.
   ProgramRun& WithoutSampleScene();
+  // Gives the run's program the environment variable's value in place of the run's own or the test's
+  // (the run's own: the home, settings, state and documents folders inside the run's folder).
+  ProgramRun& Environment(const std::string& name, const std::string& value);
   // Ends the program with SIGALRM when it has not ended by itself after the seconds, its threads'
   // stacks added to the output and printed first: a guard for runs that a fault could keep from
   // ending, never a measure of time. Every run has one (DefaultHangGuardSeconds unless given).
@@ -134,6 +138,7 @@ class ProgramRun {
 
   TempDir m_dir;
   std::vector<std::string> m_arguments;
+  std::vector<std::pair<std::string, std::string>> m_environment;
   bool m_sampleScene = true;
   std::string m_scene = "Sample";
   unsigned m_hangGuardSeconds = DefaultHangGuardSeconds;

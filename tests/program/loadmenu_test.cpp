@@ -29,15 +29,29 @@ constexpr int OkAt = 170, ContinueAt = 310;
 
 std::string Pushed(const std::string& scene) { return "Execute Push Scene " + scene; }
 
-// Makes the offered profile with the new-profile menu, as a person does.
-void MakeProfile(ProgramRun& run) {
+// Makes the offered profile with the new-profile menu, as a person does, in the run's documents
+// folder (a folder of the run's folder).
+void MakeProfile(ProgramRun& run, const std::string& documents = "documents") {
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Keys::Press(Keys::MenuAt, "Return") + Keys::Press(OkAt, "Return"))
       .Option("AutoExit 5")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
-  const std::string profiles = run.File("documents/Larkspur Wardens/Profiles/");
+  const std::string profiles = run.File(documents + "/Larkspur Wardens/Profiles/");
   ASSERT_TRUE(std::filesystem::exists(profiles + SampleFrontEnd::DefaultPlayerName + ".dat")) << run.Output();
+}
+
+// Continues the one profile from the load menu in a new start of the run: its zone's loading screen
+// swaps itself for the zone, the tutorial.
+void ContinueTheProfile(ProgramRun& run) {
+  // Right from "New profile" to "Load profile"; with one profile "Continue" has the focus.
+  run.Script(Keys::Press(Keys::MenuAt, "Right") + Keys::Press(Keys::MenuAt + 20, "Return") +
+             Keys::Press(ContinueAt, "Return"))
+      .Option("AutoExit 10");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const size_t loader = run.Output().find(Pushed(SampleFrontEnd::ResumeLevelLoader));
+  ASSERT_NE(loader, std::string::npos) << run.Output();
+  EXPECT_NE(run.Output().find(Pushed(SampleTutorial::Scene), loader), std::string::npos) << run.Output();
 }
 
 // The bands of rows holding a lit pixel, from the top: the lines of text the picture shows.
@@ -79,15 +93,20 @@ TEST(LoadMenuProgram, AProfileContinuedFromTheLoadMenuLoadsItsZoneThroughItsLoad
   MakeProfile(run);
   if (HasFatalFailure()) return;
 
-  // Right from "New profile" to "Load profile"; with one profile "Continue" has the focus.
-  run.Script(Keys::Press(Keys::MenuAt, "Right") + Keys::Press(Keys::MenuAt + 20, "Return") +
-             Keys::Press(ContinueAt, "Return"))
-      .Option("AutoExit 10");
-  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ContinueTheProfile(run);
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-  const size_t loader = run.Output().find(Pushed(SampleFrontEnd::ResumeLevelLoader));
-  ASSERT_NE(loader, std::string::npos) << run.Output();
-  EXPECT_NE(run.Output().find(Pushed(SampleTutorial::Scene), loader), std::string::npos) << run.Output();
+}
+
+// A documents folder whose name holds a backslash, as the desktop's settings may name it: the
+// profile goes to that folder, not to folders the backslash would split it into, and the next start
+// finds it there and continues it.
+TEST(LoadMenuProgram, AProfileInADocumentsFolderWhoseNameHoldsABackslashIsContinuedAtTheNextStart) {
+  ProgramRun run;
+  run.Environment("XDG_DOCUMENTS_DIR", run.File("back\\slash"));
+  MakeProfile(run, "back\\slash");
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(std::filesystem::exists(run.File("back"))) << run.Output();
+  ContinueTheProfile(run);
 }
 
 // The profile's resume zone ("C01A" after the new-profile menu) made the code of no zone, and the

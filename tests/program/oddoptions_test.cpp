@@ -110,7 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                  SampleFrontEnd::LoaderScene},
         OddValue{"RumbleSwitchNegative", "Rumble0 -1", nullptr,
                  "ERROR: Rumble0 needs a finite number from 0 to 1: '-1'; it stays 1",
-                 SampleFrontEnd::LoaderScene}),
+                 SampleFrontEnd::LoaderScene},
+        // Switches that any text turned on.
+        OddValue{"AutoSaveSwitchNoNumber", "AutoSaveDisabled abc", nullptr,
+                 "ERROR: AutoSaveDisabled needs a finite number from 0 to 1: 'abc'; it stays 0",
+                 SampleLevel::Name},
+        OddValue{"DebugSwitchNoNumber", "EnableDebugOptions nan", nullptr,
+                 "ERROR: EnableDebugOptions needs a finite number"}),
     [](const ::testing::TestParamInfo<OddValue>& info) { return std::string(info.param.name); });
 
 // An option given again with a value that is refused keeps the value of its line before: the run

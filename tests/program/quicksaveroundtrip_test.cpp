@@ -69,14 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"Arena", SampleArena::Name, 300}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.what); });
 
-constexpr int DepotSaveAt = 600;
-
-TEST(QuickSaveRoundTripDepotProgram, ASaveAfterTheOpeningLineLoadsIntoTheSameScene) {
+// The scene saved at the frame loads into the same tree, picture and save bytes.
+void ExpectTheSameScene(const char* scene, int saveAt) {
   const FightSave::Fight still = StillScene(true);
   ProgramRun run;
-  run.Scene(SampleDepot::Name).Option("EnableConsole").HangGuard(1200);
-  FightSave::ExpectTheSameFight(run, still, Saving(still, DepotSaveAt),
-                                [](const ProgramRun&) { return DepotSaveAt; });
+  run.Scene(scene).Option("EnableConsole").HangGuard(1200);
+  FightSave::ExpectTheSameFight(run, still, Saving(still, saveAt),
+                                [saveAt](const ProgramRun&) { return saveAt; });
+}
+
+TEST(QuickSaveRoundTripDepotProgram, ASaveAfterTheOpeningLineLoadsIntoTheSameScene) {
+  ExpectTheSameScene(SampleDepot::Name, 600);
+}
+
+// The hub's text and overlay groups are inactive while their objects are not: each object stays as
+// active as it was saved, rather than taking its group's state as it joins it again.
+TEST(QuickSaveRoundTripHubProgram, ASaveLoadsIntoTheSameScene) {
+  ExpectTheSameScene(SampleHub::HubScene, 150);
 }
 
 }  // namespace quicksaveroundtrip

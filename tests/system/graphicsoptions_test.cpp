@@ -78,6 +78,47 @@ TEST_F(WintelOptionsTest, CheatsFollowTheirNumberAndATextThatIsNoneChangesNothin
   EXPECT_TRUE(log.Contains("ERROR: EnableCheats needs a finite number"));
 }
 
+// A debug switch given among the options, and how the system shows it.
+struct DebugSwitch {
+  const char* name;
+  bool (*on)(TestSystem& system);
+};
+
+class DebugSwitchOptionTest : public WintelOptionsTest, public ::testing::WithParamInterface<DebugSwitch> {};
+
+// Like the cheats: on given alone or with a number but 0; 0 leaves it off, and a text that is no
+// number is said and leaves it off.
+TEST_P(DebugSwitchOptionTest, FollowsItsNumberAndATextThatIsNoneIsSaid) {
+  const DebugSwitch& s = GetParam();
+  for (const auto& [value, on] : {std::pair<const char*, bool>{"abc", false}, {"0", false}, {"nan", false}}) {
+    SCOPED_TRACE(value);
+    Read({{s.name, value}});
+    EXPECT_EQ(s.on(*system), on);
+  }
+  EXPECT_TRUE(log.Contains(std::string("ERROR: ") + s.name + " needs a finite number"));
+  EXPECT_TRUE(log.Contains("'nan'; it stays 0"));
+  Read({{s.name, ""}});
+  EXPECT_TRUE(s.on(*system));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    System, DebugSwitchOptionTest,
+    ::testing::Values(
+        DebugSwitch{"EnableConsole", [](TestSystem& t) { return t.GetConsole() != nullptr; }},
+        DebugSwitch{"EnableDebugOptions", [](TestSystem& t) { return t.HasDebugOptions(); }},
+        DebugSwitch{"DisableLight", [](TestSystem& t) { return t.GetSettings().disableLight; }},
+        DebugSwitch{"DisplayMemory", [](TestSystem& t) { return t.IsMemoryDisplayOn(); }},
+        DebugSwitch{"ShowGeomMem", [](TestSystem& t) { return t.GetSettings().showGeomMem; }},
+        DebugSwitch{"ScriptDebugPrint", [](TestSystem& t) { return t.GetSettings().scriptDebugPrint; }},
+        DebugSwitch{"ScriptEnableSanityCheck",
+                    [](TestSystem& t) { return t.GetSettings().scriptSanityCheck; }},
+        DebugSwitch{"DisableTextures", [](TestSystem& t) { return !t.GetWintelSettings().textures; }},
+        DebugSwitch{"EnableScriptRTC", [](TestSystem& t) { return t.GetWintelSettings().scriptRTC; }},
+        DebugSwitch{"EnableTimers", [](TestSystem& t) { return t.GetTimersValue() != 0.0f; }},
+        DebugSwitch{"PathfinderInfo", [](TestSystem& t) { return t.GetWintelSettings().pathfinderInfo; }},
+        DebugSwitch{"ScriptDebug", [](TestSystem& t) { return t.GetWintelSettings().scriptDebug; }}),
+    [](const ::testing::TestParamInfo<DebugSwitch>& info) { return std::string(info.param.name); });
+
 TEST_F(WintelOptionsTest, DefaultsWithoutKeys) {
   system->ReadOptions();
   const ZWintelOptionSettings& w = system->GetWintelSettings();

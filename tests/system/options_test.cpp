@@ -13,6 +13,7 @@
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/zconsole.h"
 #include "game_entry/gameentry.h"
+#include "platform/win/pfile.h"
 #include "tests/common/lwtest.h"
 
 namespace {
@@ -378,6 +379,19 @@ TEST_F(OptionsTest, DefinesStayForTheNextStartAndOptionsAreOverwritten) {
   system.ProcessIniFile(("@" + dir.File("a.ini")).c_str());
   EXPECT_EQ(Value(system, "Level"), "3");
   EXPECT_EQ(Value(system, "OnlyFirst"), "1");
+}
+
+// A controls file named below the documents folder ("%USERPROFILE%\\...") whose name holds a
+// backslash leads into that folder, as the system names it.
+TEST_F(OptionsTest, AFileBelowADocumentsFolderWhoseNameHoldsABackslashLeadsIntoIt) {
+  PortableSystem system;
+  system.m_appName = "Larkspur Wardens";
+  const std::string documents = dir.File("back\\slash");
+  ScopedEnvironmentVariable variable("XDG_DOCUMENTS_DIR", documents.c_str());
+  system.SetOption("ConfigFile", "%USERPROFILE%\\cfg\\user.cfg");
+  system.ReadOptions();
+  EXPECT_EQ(PlatformResolvePath(system.GetSettings().configFile.c_str()),
+            documents + "/Larkspur Wardens/cfg/user.cfg");
 }
 
 TEST_F(OptionsTest, PortableAndPackKeys) {

@@ -19,6 +19,7 @@
 #include "engine/zstdlib/fszip.h"
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/reftab.h"
+#include "platform/win/pregistry.h"
 #include "platform/win/pwin.h"
 #include "tests/common/fulldisk.h"
 #include "tests/common/lwtest.h"
@@ -445,6 +446,20 @@ TEST_F(SysFileTest, DocumentFolderIsListed) {
   EXPECT_TRUE(IsFolder(dir.File("Docs/Warden/Profiles")));
   EXPECT_EQ(list.GetCount(), 0);
   dir.Write("Docs/Warden/Profiles/player.pro", "p");
+  files.ListDocumentFolder(&list, "Profiles");
+  EXPECT_EQ(Texts(list), std::vector<std::string>{"player.pro"});
+}
+
+// The system's documents folder may hold a backslash in its name: the folder listed, and made when
+// missing, is the one so named, never one the backslash would split it into.
+TEST_F(SysFileTest, DocumentFolderWhoseNameHoldsABackslashIsTheOneListed) {
+  ScopedEnvironmentVariable documents("XDG_DOCUMENTS_DIR", dir.File("back\\slash").c_str());
+  system.documents = PlatformGetUserDocumentsFolder();
+  STRINGREFTAB list(8);
+  files.ListDocumentFolder(&list, "Profiles");
+  EXPECT_TRUE(IsFolder(dir.File("back\\slash/Warden/Profiles")));
+  EXPECT_FALSE(files.Exists(dir.File("back").c_str()));
+  dir.Write("back\\slash/Warden/Profiles/player.pro", "p");
   files.ListDocumentFolder(&list, "Profiles");
   EXPECT_EQ(Texts(list), std::vector<std::string>{"player.pro"});
 }

@@ -238,9 +238,12 @@ void ZSysFileWintel::CD(const char* path) {
   if (!path || !PlatformChangeDirectory(path)) ZLOG("ZSysFileWintel::CD failed");
 }
 
+// The missing folders above it are made first. The path is resolved as the file system reads it, so
+// a folder name the system gave (a '\\' in the documents folder's name) is no separator here either.
 void ZSysFileWintel::MakeDir(const char* path) {
   if (!path || strlen(path) > MaxPathLength) return;
-  std::string folder(WithSlashes(path).c_str());
+  std::string folder = PlatformResolvePath(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder.empty() || PlatformPathExists(folder.c_str())) return;
   size_t slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeDir(folder.substr(0, slash).c_str());
@@ -295,7 +298,7 @@ void ZSysFileWintel::ListDocumentFolder(STRINGREFTAB* list, const char* folder) 
   if (!SysInterface) return;
   zstring path = SysInterface->GetUserDocumentsFolder() + SysInterface->GetApplicationName() + "\\" +
                  (folder ? folder : "") + "\\";
-  if (!PlatformPathExists(path.c_str())) MakeDirs(path.c_str());
+  if (!PlatformPathExists(path.c_str())) MakeDir(path.c_str());
   ListFolderInto(path.c_str(), list);
 }
 

@@ -29,6 +29,12 @@ const ZOptionNumber TextureResolutionOption("TextureResolution", {0.0, 3.0, ZSet
 // Given alone, or with any number but 0, these switch stitching off and the window on.
 const ZOptionNumber DisableStitchOption("DisableStitch", AnyNumberRange);
 const ZOptionNumber WindowOption("Window", AnyNumberRange);
+// Debug switches, read the same way.
+const ZOptionNumber DisableTexturesOption("DisableTextures", AnyNumberRange);
+const ZOptionNumber ScriptRtcOption("EnableScriptRTC", AnyNumberRange);
+const ZOptionNumber EnableTimersOption("EnableTimers", AnyNumberRange);
+const ZOptionNumber PathfinderInfoOption("PathfinderInfo", AnyNumberRange);
+const ZOptionNumber ScriptDebugOption("ScriptDebug", AnyNumberRange);
 const ZOptionNumber ShowEveryNthFrameOption("ShowEveryNthFrame", {1.0, double(0x7FFFFFFF)});
 
 // One whole number of a position at text, blanks before it; false when there is none or it lies
@@ -128,15 +134,17 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("DisableOptions")) w.disableOptions = true;
   bool noStitch = !w.stitch;
   if (DisableStitchOption.ReadPresenceSwitch(&noStitch)) w.stitch = !noStitch;
-  if (has("DisableTextures")) w.textures = false;
+  bool noTextures = !w.textures;
+  if (DisableTexturesOption.ReadPresenceSwitch(&noTextures)) w.textures = !noTextures;
   if (has("DrawDll")) m_drawDll = value;
-  if (has("EnableScriptRTC")) w.scriptRTC = true;
-  if (has("EnableTimers")) m_timersValue = 1.0f;
+  ScriptRtcOption.ReadPresenceSwitch(&w.scriptRTC);
+  bool timers = m_timersValue != 0.0f;
+  if (EnableTimersOption.ReadPresenceSwitch(&timers)) m_timersValue = timers ? 1.0f : 0.0f;
   if (has("ErrorLog")) ReadErrorLog(value.c_str());
   if (has("LocaleDll")) w.localeDll = value;
-  if (has("PathfinderInfo")) w.pathfinderInfo = true;
+  PathfinderInfoOption.ReadPresenceSwitch(&w.pathfinderInfo);
   if (has("Resolution")) ReadResolution(value.c_str());
-  if (has("ScriptDebug")) w.scriptDebug = true;
+  ScriptDebugOption.ReadPresenceSwitch(&w.scriptDebug);
   if (has("ScriptDll")) w.scriptDll = value;
   if (has("ScriptIfDll")) w.scriptIfDll = value;
   if (has("SoundDll")) w.soundDll = value;
