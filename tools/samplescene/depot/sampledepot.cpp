@@ -17,6 +17,7 @@
 #include "tools/samplescene/common/samplescenerooms.h"
 #include "tools/samplescene/common/samplescenesound.h"
 #include "tools/samplescene/common/samplescenetextures.h"
+#include "tools/samplescene/common/samplesquadscript.h"
 #include "tools/samplescene/depot/sampledepotbanner.h"
 #include "tools/samplescene/depot/sampledepotcamerabox.h"
 #include "tools/samplescene/depot/sampledepotcivilians.h"
