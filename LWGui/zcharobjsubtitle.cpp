@@ -13,6 +13,7 @@
 #include "engine/eventsbase/zsndobjsoundsegment.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -27,8 +28,6 @@
 ZROUT_CLASSINFO(ZCHAROBJ_Subtitle, "Subtitle", "ZCHAROBJ", 1, EVENT_INIT | EVENT_TIMER | EVENT_MESSAGE);
 
 namespace {
-
-float Now() { return SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f; }
 
 // The layouts of the picture: drawn for a wide screen (the render window's flag or the global
 // value "WideScreen"), and three screens wide.
@@ -279,7 +278,7 @@ void ZCHAROBJ_Subtitle::Write(const char* text, float duration) {
   }
   WrapLines(width - 2.0f * float(m_margin));
   SplitPages();
-  const float now = Now();
+  const float now = EngineSeconds();
   TimePages(duration, now);
   m_readPos = 0;
   ShowPage(m_text);
@@ -294,7 +293,7 @@ void ZCHAROBJ_Subtitle::NextPage() {
   if (m_readPos < m_length) {
     ShowPage(m_text + m_readPos);
     m_showing = true;
-    m_nextPageTime = Now() + m_pageDuration;
+    m_nextPageTime = EngineSeconds() + m_pageDuration;
     return;
   }
   ShowPage(nullptr);
@@ -306,6 +305,6 @@ void ZCHAROBJ_Subtitle::NextPage() {
 
 void ZCHAROBJ_Subtitle::OnTimer() {
   if (!m_showing) return;
-  const float now = Now();
+  const float now = EngineSeconds();
   if (now >= m_nextPageTime || now >= m_endTime) NextPage();
 }

@@ -34,6 +34,7 @@
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/pathfinder/zpathfinder3.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -384,8 +385,8 @@ void ZLWActorIf::BeamToRef(ScriptCall& c) {
   spot->GetWorldMatPos(&mat, &pos);
   if (spot->GetTypeId() == BoxTypeId && spot->GetNode()) {
     const ZVec3 half = spot->GetNode()->GetBoundSize();
-    const float u1 = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
-    const float u2 = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
+    const float u1 = EngineRandomUnit();
+    const float u2 = EngineRandomUnit();
     pos += mat.r[2] * ((u1 - 0.5f) * 2.0f * half.x);
     pos += mat.r[0] * ((u2 - 0.5f) * 2.0f * half.z);
   }
@@ -657,7 +658,7 @@ void ZLWActorIf::GetPosNearPoint(ScriptCall& c) {
   if (toward.LengthSq() > 0.0f) {
     toward.Normalize();
     const ZVec3 side{toward.z, 0.0f, -toward.x};
-    const float u = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
+    const float u = EngineRandomUnit();
     point -= toward * distance + side * ((2.0f * u - 1.0f) * distance);
   }
   point.y += 30.0f;

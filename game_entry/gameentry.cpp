@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "LWInterfaces/zprojectif.h"
 #include "engine/ScriptInterfaces/scriptinterfacemodule.h"
@@ -13,6 +15,7 @@
 #include "engine/system/_wintel/zsysinputwintel.h"
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
+#include "engine/system/zcommandlineword.h"
 #include "engine/system/zrunexitcode.h"
 #include "engine/system/zusersettings.h"
 #include "engine/zstdlib/ccom.h"
@@ -99,9 +102,55 @@ std::vector<std::string> DefaultOptionsFiles(const char* executablePath) {
   return files;
 }
 
+namespace {
+
+// The words of an option string as JoinCommandLine writes them: blanks part them, double quotes
+// group, and a doubled quote inside quotes stands for itself.
+std::vector<std::string> OptionStringWords(const char* line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (const char* c = line; *c; ++c) {
+    if (quoted) {
+      if (*c != '"') {
+        word += *c;
+      } else if (c[1] == '"') {
+        word += *c++;
+      } else {
+        quoted = false;
+      }
+    } else if (*c == '"') {
+      quoted = inWord = true;
+    } else if (strchr(" \t\r\n", *c)) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += *c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// Whether the command line names its own options file with a word "@file". An "@" inside a word
+// (a path, or an option line's text) names none.
+bool NamesItsOptionsFile(const char* commandLine) {
+  const std::vector<std::string> words = OptionStringWords(commandLine);
+  for (size_t i = 0; i < words.size(); ++i) {
+    const ZCommandLineWord::Kind kind = ZCommandLineWord::Of(words[i].c_str());
+    if (kind == ZCommandLineWord::IncludedFile) return true;
+    if (ZCommandLineWord::Wants(kind)) ++i;  // the switch's argument is no word of its own
+  }
+  return false;
+}
+
+}  // namespace
+
 zstring BuildOptionString(const char* commandLine, const char* executablePath) {
   if (!commandLine) commandLine = "";
-  if (strchr(commandLine, '@')) return zstring(commandLine);
+  if (NamesItsOptionsFile(commandLine)) return zstring(commandLine);
   for (const std::string& file : DefaultOptionsFiles(executablePath)) {
     if (PlatformFileReadable(file.c_str())) return IncludeOptionsFile(file, commandLine);
   }
@@ -134,6 +183,8 @@ int GameMain(void* instance, const char* commandLine, const char* executablePath
   PlatformCreateNamedMutex("Tinstar");
   zstring options = BuildOptionString(commandLine, executablePath);
 
+  // Both switches are found anywhere in the option string, inside a longer word too, as the option
+  // dispatcher's table has them (ZCommandLineWord); "-ExportSIF" wins when both are there.
   if (strstr(options.c_str(), "-ExportSIF")) {
     RunScriptExport();
     return 0;
@@ -189,6 +240,7 @@ void ScriptEngineStartHook() {
   ScriptSchedulerPtr = new LarkspurScriptScheduler_t();
   if (ScriptEngine) {
     ScriptEngine->SetScheduler(ScriptSchedulerPtr);
+    // The machine keeps the number for whoever asks it; nothing of this game reads it.
     ScriptEngine->SetVmParameter(9);
   }
   if (!ProjectInterfacePtr) {

@@ -16,6 +16,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/system/cconfiguration.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 using ZCAMERA_LWCamera1 = LWCamera1;
@@ -216,13 +217,13 @@ void LWCamera1::TurnTowardAimPoint() {
 // ---- Aim view ----------------------------------------------------------------------------------
 
 bool LWCamera1::AimViewEnded() const {
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   return s32(ZTimeSub(now, m_aimEndTime)) >= 0;
 }
 
 void LWCamera1::StartEntering() {
   m_entering = 1;
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   m_aimEndTime = ZTimeAddSeconds(now, m_smoothingTime);
 }
 
@@ -235,7 +236,7 @@ void LWCamera1::SetAimView(bool on) {
     StartEntering();
   } else {
     m_leaving = 1;
-    const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+    const ZTime now = EngineNow();
     m_aimEndTime = ZTimeAddSeconds(now, m_smoothingTime);
   }
 }

@@ -233,8 +233,6 @@ class LWCamera1 : public LWCam {
   u32 m_boxList = 0;
   s32 m_boxIndex = AtStart;
 
-  // A random value in [0, 1] from the system's generator; 0 without a system.
-  static float RandomUnit();
   // Where the camera's target stands now; the kept pose's position while it does not resolve.
   ZVec3 TargetPosition() const;
   void CreateTestCamVariable();

@@ -12,6 +12,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactorrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
 
@@ -58,8 +59,6 @@ void LWCamera1::ReleaseTestCamVariable() {
 
 // ---- Shake -------------------------------------------------------------------------------------
 
-float LWCamera1::RandomUnit() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f; }
-
 ZVec3 LWCamera1::TargetPosition() const {
   ZGEOM* target = GetTarget();
   if (!target) return m_targetPos;
@@ -92,11 +91,11 @@ void LWCamera1::StepShake(ZVec3* position) {
     m_shakeDelay -= dt;
     return;
   }
-  position->y += (RandomUnit() * LiftRandom + LiftBase) * m_shakeAmplitude;
+  position->y += (EngineRandomUnit() * LiftRandom + LiftBase) * m_shakeAmplitude;
   if (m_shakeFlip < 0.0f) {
     m_shakeAmplitude = -m_shakeAmplitude;
     if (m_shakeAmplitude > 0.0f) m_shakeAmplitude *= 0.5f;
-    m_shakeFlip = RandomUnit() * FlipRandom + FirstFlipSeconds;
+    m_shakeFlip = EngineRandomUnit() * FlipRandom + FirstFlipSeconds;
   }
   m_shakeTime -= dt;
   m_shakeFlip -= dt;

@@ -22,6 +22,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -187,7 +188,7 @@ LWCamera1* ZCamHelper::GameCamera() {
   return hero ? hero->GetCamera() : nullptr;
 }
 float ZCamHelper::FrameSeconds() { return SysInterface ? SysInterface->GetFrameDuration() : 0.0f; }
-ZTime ZCamHelper::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
+ZTime ZCamHelper::Now() { return EngineNow(); }
 
 // The hero finds its aim source; the floors above the cameras want it as this helper.
 ZCamHelper* ZLWHERO::GetCamHelper() const { return dynamic_cast<ZCamHelper*>(GetAimSource()); }

@@ -11,16 +11,14 @@
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zmannedgunarc.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsextend/zcontrolword.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 
 namespace {
 
-// Bits of the hero's control word the steering writes or reads.
-constexpr u32 MoveWalk = 0x1, MoveRun = 0x2, MoveBack = 0x4, SideLeftBit = 0x8, SideRightBit = 0x10;
-constexpr u32 TurnLeftBit = 0x20, TurnRightBit = 0x40;
-constexpr u32 SteerBits = 0x1FF | 0xE000;
-constexpr u32 NoSteering = 0x200, WalkModifier = 0x400, OnLadder = 0x400000, Wading = 0x4000000;
-constexpr u32 Swimming = 0x8000000, CloseCombat = 0x10000000, Airborne = 0x20000000;
+// The bits of the hero's control word the steering writes each frame: the low nine (the moves and
+// turns, and the two beside them it clears with them) and the leans.
+constexpr u32 SteerBits = 0x1FF | ZControl::LeanLeft | ZControl::LeanRight | ZControl::LeanMirror;
 
 constexpr float RunAbove = 0.7f;
 constexpr float BackBelow = -0.5f;
@@ -100,7 +98,7 @@ ZGEOM* ZCamHelper::MannedGun() {
 // ---- Pivot and view matrix ---------------------------------------------------------------------
 
 void ZCamHelper::UpdateViewMatrix() {
-  const bool sneaking = Hero() && (Hero()->GetControlFlags() & WalkModifier);
+  const bool sneaking = Hero() && (Hero()->GetControlFlags() & ZControl::Sneak);
   PlacePivot(m_viewPitch < 0.0f ? PivotDown : sneaking ? PivotUpSneaking : PivotUp);
   JumpPitch();
   BuildViewMatrix();
@@ -129,7 +127,7 @@ void ZCamHelper::PlacePivot(float pitchFactor) {
 
 void ZCamHelper::JumpPitch() {
   ZLWHERO* hero = Hero();
-  if (!hero || !(hero->GetControlFlags() & Airborne)) return;
+  if (!hero || !(hero->GetControlFlags() & ZControl::Airborne)) return;
   if (m_viewPitch < JumpPitchLimit && CameraDistance() < JumpCameraNear)
     m_viewPitch = m_targetPitch = JumpPitchLimit;
 }
@@ -145,15 +143,16 @@ u32 ZCamHelper::BeginSteer(ZLWHERO* hero) {
 
 bool ZCamHelper::MoveBits(ZLWHERO* hero, float* magnitude, ZVec3* move, bool runStick, bool strafe) {
   u32 flags = hero->GetControlFlags();
-  if (!hero->CanSteer() || (flags & NoSteering)) return false;
+  if (!hero->CanSteer() || (flags & ZControl::Locked)) return false;
   if (hero->IsMovementLocked()) *magnitude = 0.0f, *move = {};
   m_moving = *magnitude > 0.0f ? 1 : 0;
   if (m_moving) {
     if (hero->GetMoveStartTime() == 0.0f) hero->SetMoveStartTime(ZTimeToSeconds(Now()));
-    flags |= (*magnitude > RunAbove || runStick) && !(flags & Wading) ? MoveRun : MoveWalk;
-    if (move->z < BackBelow && strafe) flags |= MoveBack;
+    flags |= (*magnitude > RunAbove || runStick) && !(flags & ZControl::Wading) ? ZControl::Run
+                                                                                : ZControl::Forward;
+    if (move->z < BackBelow && strafe) flags |= ZControl::Backward;
   }
-  if ((flags & OnLadder) && move->z < 0.0f) flags |= MoveBack;
+  if ((flags & ZControl::OnLadder) && move->z < 0.0f) flags |= ZControl::Backward;
   hero->SetControlFlags(flags);
   return true;
 }
@@ -193,9 +192,9 @@ float ZCamHelper::TurnHero(ZLWHERO* hero, const ZVec3& desired, float factor) {
   const float angle = TurnAngle(desired);
   // No direction to turn to (a foe straight above, an aim point at the hero) leaves the turn alone.
   if (desired.LengthSq() == 0.0f) return 0.0f;
-  if (cosine >= FacingClose || (flags & OnLadder)) return angle;
+  if (cosine >= FacingClose || (flags & ZControl::OnLadder)) return angle;
   const float across = Vec3Cross(desired, facing).y;
-  hero->SetControlFlags(flags | (across > 0.0f ? TurnRightBit : TurnLeftBit));
+  hero->SetControlFlags(flags | (across > 0.0f ? ZControl::TurnRight : ZControl::TurnLeft));
   // The hero closes a share of the remaining angle every sixtieth of a second.
   float seconds = StepSeconds();
   if (seconds == 0.0f) seconds = 0.001f;
@@ -223,7 +222,7 @@ void ZCamHelper::SteerHeroClassic() {
   desired.y = 0.0f;
   desired.NormalizeUnlessZero();
   SetDesiredVelocity(hero, move, magnitude);
-  TurnHero(hero, desired, (hero->GetControlFlags() & Swimming) ? SwimFactor : TurnFactor);
+  TurnHero(hero, desired, (hero->GetControlFlags() & ZControl::NoFootsteps) ? SwimFactor : TurnFactor);
 }
 
 void ZCamHelper::SteerHero() {
@@ -239,7 +238,7 @@ void ZCamHelper::SteerHero() {
   if (!MoveBits(hero, &magnitude, &move, false, strafe)) return;
   ZVec3 toTarget{};
   ZVec3 desired{};
-  if ((hero->GetControlFlags() & CloseCombat) && CloseCombatTarget(hero, &toTarget)) {
+  if ((hero->GetControlFlags() & ZControl::Busy) && CloseCombatTarget(hero, &toTarget)) {
     if (magnitude > 0.0f) CloseCombatBits(hero, move, toTarget);
     desired = toTarget;
   } else {
@@ -247,15 +246,16 @@ void ZCamHelper::SteerHero() {
   }
   desired.y = 0.0f;
   desired.NormalizeUnlessZero();
-  if ((hero->GetControlFlags() & (MoveWalk | MoveRun)) != (before & (MoveWalk | MoveRun)))
+  if ((hero->GetControlFlags() & (ZControl::Forward | ZControl::Run)) !=
+      (before & (ZControl::Forward | ZControl::Run)))
     hero->SetGaitWord(0);
   SetDesiredVelocity(hero, move, magnitude);
-  if (!(hero->GetControlFlags() & OnLadder)) {
+  if (!(hero->GetControlFlags() & ZControl::OnLadder)) {
     const bool settled = m_precision && magnitude == 0.0f && TurnAngle(desired) < SettledAngle;
     hero->SetAimSettled(settled);
-    const float factor = (hero->GetControlFlags() & Swimming) ? SwimFactor
-                         : settled                            ? SettledFactor
-                                                              : TurnFactor;
+    const float factor = (hero->GetControlFlags() & ZControl::NoFootsteps) ? SwimFactor
+                         : settled                                         ? SettledFactor
+                                                                           : TurnFactor;
     TurnHero(hero, desired, factor);
     if (hero->GetTurnAmount() < FaceAimDone) hero->SetFaceAimRequest(false);
   }
@@ -265,7 +265,7 @@ void ZCamHelper::SteerHero() {
 bool ZCamHelper::CloseCombatTarget(ZLWHERO* hero, ZVec3* toTarget) {
   // In close combat the hero walks, never runs.
   u32 flags = hero->GetControlFlags();
-  if (flags & MoveRun) hero->SetControlFlags((flags & ~MoveRun) | MoveWalk);
+  if (flags & ZControl::Run) hero->SetControlFlags((flags & ~ZControl::Run) | ZControl::Forward);
   m_nearestCharacter = CloseCombatRadius;
   ZLWGameData* data = ZLWGameData::Get();
   EntityTracker* tracker = data ? data->entityTracker : nullptr;
@@ -297,12 +297,12 @@ void ZCamHelper::CloseCombatBits(ZLWHERO* hero, const ZVec3& move, const ZVec3& 
   to.y = 0.0f;
   to.NormalizeUnlessZero();
   // The hero faces the foe: the stick's direction against the foe's picks the step.
-  u32 flags = hero->GetControlFlags() & ~(MoveBack | SideLeftBit | SideRightBit);
+  u32 flags = hero->GetControlFlags() & ~(ZControl::Backward | ZControl::StrafeLeft | ZControl::StrafeRight);
   const float along = Vec3Dot(direction, to);
   if (along <= -Diagonal) {
-    flags |= MoveBack;
+    flags |= ZControl::Backward;
   } else if (along <= Diagonal) {
-    flags |= Vec3Cross(direction, to).y < 0.0f ? SideRightBit : SideLeftBit;
+    flags |= Vec3Cross(direction, to).y < 0.0f ? ZControl::StrafeRight : ZControl::StrafeLeft;
   }
   hero->SetControlFlags(flags);
 }

@@ -228,7 +228,7 @@ void ZLWCareTaker_C01A::PlayIdleAnimations() {
   if (m_act != 0 || !IsDue(m_nextIdleAnimation)) return;
   Tell(m_refs[Partner], m_msgSynchronizedAnim);
   Tell(m_refs[Harlan], m_msgSynchronizedAnim);
-  const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f;
+  const float r = EngineRandomUnit();
   m_nextIdleAnimation = ZTimeAddSeconds(ZTimeAdd(EngineNow(), IdleAnimationGap), r * IdleAnimationSpread);
 }
 

@@ -3,6 +3,7 @@
 #include "LWBackground/zlwactor.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/ziktarget.h"
+#include "engine/system/zengineclock.h"
 #include "engine/zstdlib/zanimfile.h"
 
 namespace {
@@ -15,8 +16,6 @@ ZLnkAnimCallback HandActionEvent() {
 }
 
 }  // namespace
-
-float CCAction::Now() { return ZIKTarget::Now(); }
 
 float CCAction::FramesToSeconds(const ZAnimRecord* anim, float frames) {
   const s32 rate = anim ? anim->FramesPerSecond() : 0;

@@ -15,8 +15,6 @@ class CCAction : public ZHandAction {
   CCAction(s32 type, ZLWActor* actor) : ZHandAction(type), m_actor(actor) {}
   ZLWActor* GetActor() const { return m_actor; }
 
-  // Seconds of the engine clock.
-  static float Now();
   // The animation's frames as seconds of its own rate; 0 for a rate that is not positive.
   static float FramesToSeconds(const ZAnimRecord* anim, float frames);
   // Sends the named message with the data word; false when the receiver is gone or deleted the actor.

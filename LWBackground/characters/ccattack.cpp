@@ -5,6 +5,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/zstdlib/zmat3.h"
 
 namespace {
@@ -61,7 +62,7 @@ bool CCAttack::Start() {
   const float frames = kick ? KickFrames : PunchFrames;
   if (!PlayOnce(move)) return false;
   m_actor->BlendRootTo(facing, own, frames);
-  m_hitTime = Now() + FramesToSeconds(move, frames);
+  m_hitTime = EngineSeconds() + FramesToSeconds(move, frames);
   PrepareDamage(own, a, distance);
   m_blowPending = true;
   m_running = true;
@@ -89,7 +90,7 @@ bool CCAttack::InReach(ZGEOM* victim) {
 }
 
 bool CCAttack::Update(uword) {
-  if (!m_blowPending || Now() < m_hitTime) return true;
+  if (!m_blowPending || EngineSeconds() < m_hitTime) return true;
   m_blowPending = false;
   ZGEOM* victim = ZGEOM::GeomOf(m_target);
   if (!victim) return false;

@@ -37,20 +37,20 @@ ZVec3 CCThrow::BallisticVelocity(const ZVec3& d) {
 
 bool CCThrow::Start() {
   m_released = false;
-  m_releaseTime = Now();
+  m_releaseTime = EngineSeconds();
   m_targetPoint = DefaultTarget;
   m_actor->GetLinkTargetPoint(&m_targetPoint);
   m_targetPoint.x += Scatter - 2.0f * Scatter * EngineRandomUnit();
   m_targetPoint.z += Scatter - 2.0f * Scatter * EngineRandomUnit();
   if (!PlayOnce(m_anim)) return false;
-  m_releaseTime = Now() + FramesToSeconds(m_anim, ReleaseFrames);
+  m_releaseTime = EngineSeconds() + FramesToSeconds(m_anim, ReleaseFrames);
   m_running = true;
   Tell(m_actor, StartedMessage, 0);
   return true;
 }
 
 bool CCThrow::Update(uword) {
-  if (m_released || Now() < m_releaseTime) return true;
+  if (m_released || EngineSeconds() < m_releaseTime) return true;
   m_released = true;
   ZItemWeapon* weapon = ThrownWeapon();
   if (!weapon) return false;

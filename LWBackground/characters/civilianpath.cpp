@@ -17,6 +17,7 @@
 #include "engine/geomsextend/zactor.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/pathfinder/zpfpath.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -29,8 +30,6 @@ ZROUT_CLASSINFO(ZGROUP_CivilianPathList, "CivilianPathList", "ZGROUP", 0,
 namespace {
 
 constexpr const char* CivilianPathMessage = "Msg_CivilianPath";
-
-float NowSeconds() { return SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f; }
 
 // The route's points in world space, in list order.
 std::vector<ZVec3> RoutePoints(u32 listRef) {
@@ -95,7 +94,7 @@ bool CivilianPathList::AddRoute(ZLIST* list, s32 userLimit, float spawnInterval,
   route.flag1 = flag1 ? 1 : 0;
   route.flag2 = flag2 ? 1 : 0;
   route.repeat = repeat ? 1 : 0;
-  route.nextSpawn = NowSeconds();
+  route.nextSpawn = EngineSeconds();
   const std::vector<ZVec3> points = RoutePoints(route.list);
   route.pointCount = s32(points.size());
   if (!points.empty()) {
@@ -225,7 +224,8 @@ void CivilianPathList::OnFrameUpdate() {
   if (m_waiting > 0 && !m_routes.empty()) {
     if (m_routeCursor >= GetRouteCount()) m_routeCursor = 0;
     const Route& route = m_routes[size_t(m_routeCursor)];
-    if (route.path && route.users < route.userLimit && NowSeconds() >= route.nextSpawn && IsInView(route)) {
+    if (route.path && route.users < route.userLimit && EngineSeconds() >= route.nextSpawn &&
+        IsInView(route)) {
       const int civilian = NextWaiting();
       if (civilian >= 0) {
         m_waiting--;
@@ -279,8 +279,8 @@ void CivilianPathList::SendOnRoute(int civilianIndex, int routeIndex) {
   if (auto* actor = dynamic_cast<ZActor*>(ZGEOM::GeomOf(civilian.geom)))
     if (ZPfPath* copy = CopyPath(route.path)) actor->FollowPath(copy, false);
   route.users++;
-  const float random = SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f;
-  route.nextSpawn = NowSeconds() + (random + 1.0f) * route.spawnInterval;
+  const float random = EngineRandomUnit();
+  route.nextSpawn = EngineSeconds() + (random + 1.0f) * route.spawnInterval;
 }
 
 bool CivilianPathList::IsInView(const Route& route) const {

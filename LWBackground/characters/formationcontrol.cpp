@@ -16,6 +16,7 @@
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/pathfinder/zpathfinder3.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -47,7 +48,6 @@ constexpr ZVec3 PlaceTable[FormationControl::PlaceCount] = {
     {150, 0, 150}, {-150, 0, 325}, {0, 0, 325},  {150, 0, 175}, {0, 425, 0},    {0, 425, 0},
 };
 
-float Now() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
 float FrameSeconds() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
 
 ZMat3 OrientationOf(ZGEOM* geom) {
@@ -203,7 +203,7 @@ void FormationControl::SendEvent(ZGEOM* leader, ZGEOM* member, u32 message, uwor
 
 void FormationControl::OnFrameUpdate() {
   const float seconds = FrameSeconds();
-  const float now = Now();
+  const float now = EngineSeconds();
   std::vector<u32> ended;
   for (Formation& formation : m_formations)
     if (!UpdateFormation(formation, seconds, now)) ended.push_back(formation.leader);

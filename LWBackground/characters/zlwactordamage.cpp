@@ -154,8 +154,7 @@ void ZLWActor::OnProjectileHit(uword payload) {
   damage.vPosition = point;
   damage.vDirection = direction;
   damage.fAmount = amount;
-  ZMsgRecord<DamageInfo> record(&damage);
-  OnDamageInfo(record.Data());
+  TakeDamage(damage);
 }
 
 void ZLWActor::OnDamageInfo(uword payload) {

@@ -177,8 +177,6 @@ bool OptionText(const char* name, zstring* value) {
   return SysInterface && SysInterface->GetOption(name, value);
 }
 
-float Seconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
-
 // The zone digit and sub-level letter of the running level; 0 without a level controller.
 char LevelCharacter(int index) {
   ZRunningLevel* level = ZRunningLevel::Get();
@@ -655,7 +653,7 @@ void ZLWHERO::SendToGeom(ZGEOM* geom, u16 message, uword data) {
 // Input ------------------------------------------------------------------------------------------------
 
 void ZLWHERO::StampActionTime() {
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   m_timeStamps[0] = now != 0 ? u32(now) : 1u;
 }
 
@@ -679,7 +677,7 @@ void ZLWHERO::SetFlag(u32 flag, bool on) {
 
 void ZLWHERO::WatchAttacker(ZGEOM* actor) {
   m_attacker = RefOf(actor);
-  m_attackerTime = SysInterface ? SysInterface->GetEngineTime() : 0;
+  m_attackerTime = EngineNow();
 }
 
 void ZLWHERO::LookAtIfLastObjective(ZGEOM* object) {
@@ -819,7 +817,7 @@ void ZLWHERO::ExamineGround() {
   SetFlag(FlagWading, false);
   ZGEOM* ground = GeomOf(GetGroundRef());
   const char* className = ground ? ground->GetClassName() : nullptr;
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   if (className && std::strncmp(className, "WaterWalk", 9) == 0) SetFlag(FlagWading, true);
   if (className && std::strncmp(className, "WaterSwim", 9) == 0) {
     SetFlag(FlagSwimming, true);
@@ -843,7 +841,7 @@ void ZLWHERO::RunDeadFrame() {
     helper->UpdateTransition();
     helper->Update();
   }
-  if (m_deathTime == 0.0f || Seconds() < m_deathTime + m_respawnDelay) return;
+  if (m_deathTime == 0.0f || EngineSeconds() < m_deathTime + m_respawnDelay) return;
   if (m_multiplayer) {
     ReceiveMessage(Ids().respawn, 0, this);
   } else {
@@ -911,7 +909,7 @@ void ZLWHERO::ForgetDroppedItem() {
 }
 
 void ZLWHERO::UpdateTrail() {
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   if (ZTimeSub(now, m_trailTime) <= TrailInterval) return;
   m_trailTime = now;
   ZMat3 mat;

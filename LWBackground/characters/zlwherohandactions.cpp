@@ -20,6 +20,7 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -36,8 +37,6 @@ constexpr s32 FirstRifleKind = 2, LastRifleKind = 7;
 constexpr uword LineClassMask = 1;
 constexpr uword LineSurfaces = uword(-1);
 constexpr float Degrees = 3.14159265f / 180.0f;
-
-float Now() { return ZIKTarget::Now(); }
 
 // The hero faces along -r0 of its world matrix.
 ZVec3 FacingOf(ZGEOM* geom) {
@@ -103,7 +102,7 @@ bool CLWHeroThrow::Start() {
     osd->SetActionProgressMode(ThrowDisplayMode);
     osd->SetActionProgress(0.0f);
   }
-  m_start = m_charge = m_releaseTime = Now();
+  m_start = m_charge = m_releaseTime = EngineSeconds();
   m_firstFrame = 1;
   return true;
 }
@@ -113,7 +112,7 @@ bool CLWHeroThrow::Update(uword) {
     m_firstFrame = 0;
     return true;
   }
-  const float now = Now();
+  const float now = EngineSeconds();
   const float windUp = Length(m_windUp);
   const float phase = windUp > 0.0f ? (now - m_start) / windUp : 1.0f;
   const bool held = m_hero->IsFirePressed();

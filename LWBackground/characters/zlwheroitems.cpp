@@ -23,6 +23,7 @@
 #include "engine/geomsextend/zitemammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -143,7 +144,7 @@ void ZLWHERO::ShowItemNotice(const char* text, u32 colour, s32 announcer) {
 // The sound-set entries of the pick-up sounds follow each other from "*_Pickup_Ammo" (5).
 void ZLWHERO::PlayPickupSound(PickupSound which) { PlaySound(PickupSoundEntry + int(which)); }
 
-float ZLWHERO::ItemSeconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
+float ZLWHERO::ItemSeconds() { return EngineSeconds(); }
 
 void ZLWHERO::ShowInventoryFull(ZItem* item) {
   const u32 ref = RefOf(item);

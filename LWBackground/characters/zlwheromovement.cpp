@@ -15,6 +15,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -179,12 +180,12 @@ void ZLWHeroMovement::WalkFootEffects(float distance) {
     limit = WaterStride;
     // Treading water still makes strokes.
     if (GetSpeed() < StandSpeed) {
-      const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f;
+      const float r = EngineRandomUnit();
       m_walked += (r + 1.0f) * GetFrameTime() * TreadPerSecond;
     }
   }
   if (m_walked <= limit) return;
-  GetOwner()->EmitBoneParticles(NowSeconds());
+  GetOwner()->EmitBoneParticles(EngineSeconds());
   m_walked -= limit;
 }
 
@@ -227,10 +228,6 @@ void ZLWHeroMovement::AdvanceByFrames(const ZMovementAnim& entry) {
 
 // Airborne states -----------------------------------------------------------------------------------
 
-ZTime ZLWHeroMovement::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-float ZLWHeroMovement::NowSeconds() { return ZTimeToSeconds(Now()); }
-
 float ZLWHeroMovement::HeightAboveGround(const ZVec3& pos) {
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
@@ -272,11 +269,11 @@ float ZLWHeroMovement::AnimFrameRate(const ZMovementAnim& entry) {
 
 void ZLWHeroMovement::BeginAction(bool stampHero) {
   m_actionBusy = true;
-  m_actionStart = Now();
+  m_actionStart = EngineNow();
   if (ZLWHERO* hero = Hero(); hero && stampHero) hero->StampActionTime();
 }
 
-float ZLWHeroMovement::ActionSeconds() const { return ZTimeToSeconds(ZTimeSub(Now(), m_actionStart)); }
+float ZLWHeroMovement::ActionSeconds() const { return ZTimeToSeconds(ZTimeSub(EngineNow(), m_actionStart)); }
 
 void ZLWHeroMovement::SaveAction(ZSaveGame* writer) const {
   writer->Write(u8(m_actionBusy ? 1 : 0))->Write(m_actionStart);

@@ -101,9 +101,6 @@ class ZLWHeroMovement : public ZMovementRun {
   ZVec3 GroundVelocity(const ZMat3& mat, const ZVec3& pos);
   // The ground locomotion's wanted velocity halved plus the carried one, no longer than the carried.
   ZVec3 CarriedVelocity(const ZMat3& mat, const ZVec3& pos, const ZVec3& carried);
-  // Engine time.
-  static ZTime Now();
-  static float NowSeconds();
 
   // Action states ------------------------------------------------------------------------------------
   // The states that run one action (close combat, flag, gun, gate, manhole, C4) share this shape: a

@@ -7,6 +7,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -22,8 +23,6 @@ constexpr const char* AnimNames[ZLWHeroMovementClimbWall::ClassCount][2] = {
     {"Climb_Wall_150_Left", "Climb_Wall_150_Right"},
     {"Climb_Wall_210_Left", "Climb_Wall_210_Right"},
 };
-
-float NowSeconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
 
 }  // namespace
 
@@ -115,7 +114,7 @@ bool ZLWHeroMovementClimbWall::FindEdge(const ZVec3& feet, const ZVec3& facing, 
 }
 
 void ZLWHeroMovementClimbWall::Emit() {
-  for (int i = 0; i < 2; i++) GetOwner()->EmitBoneParticles(NowSeconds());
+  for (int i = 0; i < 2; i++) GetOwner()->EmitBoneParticles(EngineSeconds());
 }
 
 void ZLWHeroMovementClimbWall::Enter() {

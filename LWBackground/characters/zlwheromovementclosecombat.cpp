@@ -16,6 +16,7 @@
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zanimfile.h"
 
@@ -73,7 +74,7 @@ bool ZLWHeroMovementCloseCombat::TryEnter(const ZMat3&, const ZVec3&, const ZVec
   }
   const bool requested = hero->IsCloseCombatRequest() || (hero->IsFirePressed() && !HoldsFirearm());
   if (!requested || (flags & FlagsNoPunch)) return false;
-  return !m_acted || ZTimeToSeconds(ZTimeSub(Now(), m_lastAction)) >= Pause;
+  return !m_acted || ZTimeToSeconds(ZTimeSub(EngineNow(), m_lastAction)) >= Pause;
 }
 
 void ZLWHeroMovementCloseCombat::ChooseTarget(const ZVec3& heroPos) {
@@ -116,7 +117,7 @@ void ZLWHeroMovementCloseCombat::Enter() {
   const u32 flags = ControlFlags();
   m_stance = (flags & ZLWHERO::FlagWalkModifier) && !(flags & FlagAirborne) ? StanceSneaking : StanceStanding;
   m_playing = &m_anims[rifle ? HeadPunchRifle : HeadPunch];
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   m_blendEnd = ZTimeAddSeconds(now, FrameSeconds(*m_playing, BlendFrame));
   m_hitTime = ZTimeAddSeconds(now, FrameSeconds(*m_playing, HitFrame));
 
@@ -148,7 +149,7 @@ void ZLWHeroMovementCloseCombat::ChooseMotion(const ZMat3&, const ZVec3& pos, ZV
   *velocity = {};
   *rotation = {};
   if (!ZGEOM::GeomOf(m_target)) return;
-  const float left = std::max(ZTimeToSeconds(ZTimeSub(m_blendEnd, Now())), GetFrameTime());
+  const float left = std::max(ZTimeToSeconds(ZTimeSub(m_blendEnd, EngineNow())), GetFrameTime());
   const float ticks = left * TicksPerSecond;
   if (ticks > 0.0f) *velocity = Horizontal(m_closingPoint - pos) * (1.0f / ticks);
 }
@@ -157,7 +158,7 @@ bool ZLWHeroMovementCloseCombat::Move(const ZMat3& mat, const ZVec3& pos, ZMat3*
                                       ZVec3* velocity) {
   Integrate(mat, pos, newMat, newPos, velocity);
   if (ZGEOM::GeomOf(m_target)) {
-    const float left = std::max(ZTimeToSeconds(ZTimeSub(m_blendEnd, Now())), GetFrameTime());
+    const float left = std::max(ZTimeToSeconds(ZTimeSub(m_blendEnd, EngineNow())), GetFrameTime());
     const float share = left > 0.0f ? std::min(1.0f, GetFrameTime() / left) : 1.0f;
     Mat3Interpolate(*newMat, mat, m_facing, share);
   }
@@ -165,7 +166,7 @@ bool ZLWHeroMovementCloseCombat::Move(const ZMat3& mat, const ZVec3& pos, ZMat3*
 }
 
 void ZLWHeroMovementCloseCombat::PostMove() {
-  if (!IsActionBusy() || m_hitDone || ZTimeSub(Now(), m_hitTime) < 0) return;
+  if (!IsActionBusy() || m_hitDone || ZTimeSub(EngineNow(), m_hitTime) < 0) return;
   m_hitDone = true;
   Strike();
 }

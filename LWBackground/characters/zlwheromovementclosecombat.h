@@ -17,6 +17,7 @@
 #pragma once
 
 #include "LWBackground/zlwheromovement.h"
+#include "engine/system/zengineclock.h"
 
 class ZLWHeroMovementCloseCombat : public ZLWHeroMovement {
  public:
@@ -73,7 +74,7 @@ class ZLWHeroMovementCloseCombat : public ZLWHeroMovement {
   bool HoldsFirearm();
   void ChooseTarget(const ZVec3& heroPos);
   void Strike();
-  void NoteAction() { m_lastAction = Now(); }
+  void NoteAction() { m_lastAction = EngineNow(); }
 
   ZMovementAnim m_anims[AnimCount]{};
   const ZMovementAnim* m_playing = nullptr;

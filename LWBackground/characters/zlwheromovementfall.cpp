@@ -7,6 +7,7 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zanimfile.h"
 
@@ -35,7 +36,7 @@ float ZLWHeroMovementFall::FallDamage(float maxHealth, float drop) {
 }
 
 float ZLWHeroMovementFall::VerticalSpeed(const ZVec3& pos, const ZVec3& velocity) {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   float speed = velocity.y * TicksPerSecond;
   const float since = ZTimeToSeconds(ZTimeSub(now, m_pollTime));
   if (m_polled && since > 0.0f && since <= StalePoll) speed = std::min(speed, (pos.y - m_pollHeight) / since);
@@ -71,7 +72,7 @@ void ZLWHeroMovementFall::Enter() {
   m_busy = true;
   m_landing = false;
   m_landingSoundDone = false;
-  m_fallStart = Now();
+  m_fallStart = EngineNow();
 }
 
 bool ZLWHeroMovementFall::Leave(bool cancel) {
@@ -93,7 +94,7 @@ bool ZLWHeroMovementFall::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat
 void ZLWHeroMovementFall::Touchdown(const ZVec3& pos) {
   m_inAir = false;
   m_landing = true;
-  m_landingTime = Now();
+  m_landingTime = EngineNow();
   ZLWHERO* hero = Hero();
   if (!hero) return;
   const float drop = m_highest - pos.y;
@@ -127,7 +128,7 @@ void ZLWHeroMovementFall::PlayWaterSound(float drop) {
 float ZLWHeroMovementFall::GetAnim(const ZAnimRecord** header, const ZMat3&, const ZVec3&, const ZMat3&,
                                    const ZVec3& newPos) {
   if (m_inAir && IsNearGround(newPos)) Touchdown(newPos);
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   if (m_inAir) {
     m_highest = std::max(m_highest, newPos.y);
     const float frame =

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "LWBackground/zlwhero.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zanimfile.h"
 
@@ -41,14 +42,14 @@ void ZLWHeroMovementJump::Enter() {
   m_busy = true;
   m_takeOffPending = true;
   m_landing = false;
-  m_takeOffTime = Now();
+  m_takeOffTime = EngineNow();
   m_chosen = (ControlFlags() & MoveBits) ? &m_leap : &m_jump;
-  for (int i = 0; i < 2; i++) GetOwner()->EmitBoneParticles(NowSeconds());
+  for (int i = 0; i < 2; i++) GetOwner()->EmitBoneParticles(EngineSeconds());
 }
 
 bool ZLWHeroMovementJump::Leave(bool cancel) {
   if (cancel) m_busy = false;
-  m_releaseTime = Now();
+  m_releaseTime = EngineNow();
   if (!m_busy) {
     GetOwner()->SetControlFlags(ControlFlags() & ~FlagAirborne);
     SetNoTurning(false);
@@ -60,7 +61,7 @@ void ZLWHeroMovementJump::ChooseMotion(const ZMat3& mat, const ZVec3& pos, ZVec3
   *velocity = CarriedVelocity(mat, pos, m_jumpVelocity * JumpScale);
   *rotation = {};
   if (!m_takeOffPending ||
-      ZTimeSub(Now(), m_takeOffTime) <= ZTimeSecondsToTicks(TakeOffFrames * FrameSeconds))
+      ZTimeSub(EngineNow(), m_takeOffTime) <= ZTimeSecondsToTicks(TakeOffFrames * FrameSeconds))
     return;
   m_takeOffPending = false;
   // The lift replaces whatever vertical speed the hero carried.
@@ -84,14 +85,14 @@ bool ZLWHeroMovementJump::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat
       m_jumpVelocity[axis] *= ratio;
   }
   if (m_landing || m_takeOffPending) return result;
-  if (IsNearGround(*newPos) && ZTimeSub(Now(), m_takeOffTime) >= EarliestLanding) Land();
+  if (IsNearGround(*newPos) && ZTimeSub(EngineNow(), m_takeOffTime) >= EarliestLanding) Land();
   return result;
 }
 
 void ZLWHeroMovementJump::Land() {
   m_landing = true;
-  m_landingTime = Now();
-  for (int i = 0; i < 3; i++) GetOwner()->EmitBoneParticles(NowSeconds());
+  m_landingTime = EngineNow();
+  for (int i = 0; i < 3; i++) GetOwner()->EmitBoneParticles(EngineSeconds());
   ZLWHERO* hero = Hero();
   if (!hero) return;
   if (EngineSoundModule()) hero->PlayLandingFootsteps(-1.0f, SecondFootDelay);
@@ -103,9 +104,9 @@ float ZLWHeroMovementJump::GetAnim(const ZAnimRecord** header, const ZMat3&, con
   const float rate = FrameRate(m_chosen);
   float frame = 0.0f;
   if (!m_landing) {
-    frame = std::min(rate * ZTimeToSeconds(ZTimeSub(Now(), m_takeOffTime)), AirborneFrame);
+    frame = std::min(rate * ZTimeToSeconds(ZTimeSub(EngineNow(), m_takeOffTime)), AirborneFrame);
   } else {
-    frame = rate * ZTimeToSeconds(ZTimeSub(Now(), m_landingTime)) + AirborneFrame;
+    frame = rate * ZTimeToSeconds(ZTimeSub(EngineNow(), m_landingTime)) + AirborneFrame;
     if (frame > LastFrame) {
       frame = LastFrame;
       m_busy = false;

@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zshape.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -153,11 +154,11 @@ void ZLWHeroMovementLadder::Drop() {
 
 void ZLWHeroMovementLadder::SetSubState(s32 state) {
   m_subState = state;
-  m_subStart = Now();
+  m_subStart = EngineNow();
 }
 
 float ZLWHeroMovementLadder::SubFrames() const {
-  return FrameRate * ZTimeToSeconds(ZTimeSub(Now(), m_subStart));
+  return FrameRate * ZTimeToSeconds(ZTimeSub(EngineNow(), m_subStart));
 }
 
 bool ZLWHeroMovementLadder::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos,

@@ -63,6 +63,6 @@ void ZLWHeroMovementStand::Stroke() {
   const ZTime now = EngineNow();
   if (!(ZTimeToSeconds(now) > m_nextStroke)) return;
   GetOwner()->EmitBoneParticles(ZTimeToSeconds(now));
-  const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f;
+  const float r = EngineRandomUnit();
   m_nextStroke = ZTimeToSeconds(ZTimeAdd(now, ZTimeSecondsToTicks(StrokeInterval + r * StrokeInterval)));
 }

@@ -78,8 +78,6 @@ u32 Milliseconds(u32 soundId) {
   return record ? u32(std::lround(EngineSoundModule()->GetDuration(record->sound) * 1000.0f)) : 0;
 }
 
-float Now() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
-
 float Horizontal(const ZVec3& a, const ZVec3& b) {
   const float dx = a.x - b.x, dz = a.z - b.z;
   return std::sqrt(dx * dx + dz * dz);
@@ -198,7 +196,7 @@ void ZLWHERO::FollowUpdate() {
   float radius = m_followRadius + 100.0f - lead.Length();
   if (IsWalkModifier()) radius *= SneakFactor;
   UpdateSlots(centre, radius, count, facing, seconds);
-  AssignSlots(position, mat, count, facing, Now());
+  AssignSlots(position, mat, count, facing, EngineSeconds());
 }
 
 void ZLWHERO::StepGatherDistance(float seconds) {
@@ -331,7 +329,7 @@ void ZLWHERO::PushTest(ZLWHeroFollower& record, ZLWActor* actor, const ZVec3& po
       side = t ? 3 : 2;
     }
   }
-  record.lastPushTime = Now();
+  record.lastPushTime = EngineSeconds();
   SendEvent(actor, "HeroPush", {side}, this);
 }
 
@@ -451,7 +449,7 @@ u32 ZLWHERO::SpeakCommand(s32 command, u8 toAll) {
 
 void ZLWHERO::PlayCommandGesture(s32 type) {
   if (type < 0 || type > 2 || (GetControlFlags() & FlagSwimming)) return;
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   if (m_gestureStamped && ZTimeSub(now, m_gestureStamp) < GestureInterval) return;
   m_gestureStamp = now;
   m_gestureStamped = 1;

@@ -18,6 +18,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/cconfiguration.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -289,9 +290,7 @@ bool ZGEOM_ZActionControlMap::UseGameController() const {
   return ZPlayerControllers::UsesGameController(hero ? hero->GetPlayerNumber() : 1);
 }
 
-ZTime ZGEOM_ZActionControlMap::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-float ZGEOM_ZActionControlMap::NowSeconds() { return ZTimeToSeconds(Now()); }
+float ZGEOM_ZActionControlMap::NowSeconds() { return ZTimeToSeconds(EngineNow()); }
 
 // Messages ----------------------------------------------------------------------------------------
 

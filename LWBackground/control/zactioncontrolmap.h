@@ -52,8 +52,6 @@ class ZGEOM_ZActionControlMap : public ZRoutineBase {
   // The mouse deltas of this many first frames are ignored.
   static constexpr s32 IgnoredMouseFrames = 2;
   static constexpr u32 ModePlay = 0, ModeMap = 3, ModeMenu = 4;
-  // The hero's flag word: busy in a movement-state action (the jump is kept, not applied).
-  static constexpr u32 HeroBusyFlag = 0x10000000;
   static constexpr u32 NoticeColour = 0xFFFFFF00u;
   static constexpr const char* CheatSection = "Menu/Cheats";
 
@@ -238,7 +236,6 @@ class ZGEOM_ZActionControlMap : public ZRoutineBase {
   // Whether the hero's player steers with a game controller rather than the mouse
   // (ZPlayerControllers): the sticks turn his view, the mouse and its wheel do not.
   bool UseGameController() const;
-  static ZTime Now();
   static float NowSeconds();
 
   // Reading and shaping (zactioncontrolmapinput.cpp).

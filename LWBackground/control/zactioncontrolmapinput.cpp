@@ -13,6 +13,7 @@
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/system/cconfiguration.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zwinsounds.h"
 
@@ -62,7 +63,7 @@ void ZGEOM_ZActionControlMap::SquadDetector::Step(u8 input, ZTime now, u8* tap, 
 }
 
 void ZGEOM_ZActionControlMap::DetectSquadCommands() {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   m_formation.Step(m_c.m_cFormFormation, now, &m_c.m_cFormationTap, &m_c.m_cFormationHold);
   m_defend.Step(m_c.m_cDefend, now, &m_c.m_cDefendTap, &m_c.m_cDefendHold);
   m_attack.Step(m_c.m_cAttack, now, &m_c.m_cAttackTap, &m_c.m_cAttackHold);
@@ -155,7 +156,7 @@ void ZGEOM_ZActionControlMap::ReadKeyboardMovement() {
 // until the hold-over of the last direction has run out.
 void ZGEOM_ZActionControlMap::ReadDirectionPad(ZLWHERO* hero) {
   (void)hero;
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   u8 pressed[4] = {};
   pressed[Forward] = Pressed(HoldMoveForward2);
   pressed[Backward] = pressed[Forward] ? 0 : Pressed(HoldMoveBackward2);
@@ -199,7 +200,7 @@ void ZGEOM_ZActionControlMap::ReadDirectionPad(ZLWHERO* hero) {
 
 // Once a second: whether a recruit stands near enough.
 void ZGEOM_ZActionControlMap::UpdateRecruitFlags(ZGameOSD* hud) {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   if (!Earlier(ZTimeSecondsToTicks(m_recruitCheckTime), now)) return;
   m_recruitCheckTime = ZTimeToSeconds(ZTimeAdd(now, 1024));
   m_c.m_cRecruitAvailable = hud->GetRecruitPosition(nullptr) ? On : 0;
@@ -310,7 +311,8 @@ void ZGEOM_ZActionControlMap::CrouchToggle() {
     }
     m_crouchLatch = 1;
   } else if (!m_c.m_cHoldCrouch && m_crouchLatch) {
-    if (Earlier(ZTimeSecondsToTicks(m_crouchTime + CrouchToggleSeconds), Now()) && !locked) m_c.m_cCrouch = 0;
+    if (Earlier(ZTimeSecondsToTicks(m_crouchTime + CrouchToggleSeconds), EngineNow()) && !locked)
+      m_c.m_cCrouch = 0;
     m_crouchLatch = 0;
   }
 }

@@ -14,7 +14,9 @@
 #include "engine/drawing/zrenderbasedll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/geomsextend/zcontrolword.h"
 #include "engine/geomsextend/ziklnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -80,7 +82,7 @@ void ZGEOM_ZActionControlMap::ApplyWheel(ZGameOSD* hud) {
     PointWheel(hud);
   } else if (m_c.m_cWheelSteering) {
     PointWheel(hud);
-  } else if (ZTimeSub(Now(), ZTimeSecondsToTicks(m_wheelTime + WheelBlockSeconds)) < 0) {
+  } else if (ZTimeSub(EngineNow(), ZTimeSecondsToTicks(m_wheelTime + WheelBlockSeconds)) < 0) {
     m_c.m_cBlockMoves = On;
   }
   hud->SetPrecisionAim(m_c.m_cPrecisionAim != 0);
@@ -126,7 +128,7 @@ void ZGEOM_ZActionControlMap::ApplyToHelper(ZCamHelper* helper) {
 // While busy in a movement-state action the hero keeps the jump for later and its flags stay.
 void ZGEOM_ZActionControlMap::ApplyToHero(ZLWHERO* hero) {
   hero->SetCloseCombatRequest(m_c.m_cCloseCombat != 0);
-  if (hero->GetControlFlags() & HeroBusyFlag) {
+  if (hero->GetControlFlags() & ZControl::Busy) {
     hero->SetPendingJump(m_c.m_cJump != 0);
     return;
   }

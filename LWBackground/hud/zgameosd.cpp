@@ -21,6 +21,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 
@@ -135,7 +136,7 @@ ZOnScreenDisplay* ZGameOSD::GetDisplay() {
 
 ZGEOM* ZGameOSD::GetHero() { return ZGEOM::GeomOf(m_heroRef); }
 
-s32 ZGameOSD::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
+s32 ZGameOSD::Now() { return EngineNow(); }
 
 // Binding -----------------------------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zformatfromdata.h"
@@ -82,8 +83,6 @@ u16 MessageId(const char* name) {
   ZEngineDataBase* database = EngineDataBase();
   return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
 }
-
-float Random() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 float SquaredDistance(const ZVec3& a, const ZVec3& b) {
   const ZVec3 d = a - b;
@@ -314,7 +313,8 @@ void ZGameOSD::CommandAttack(u8 all) {
     return;
   }
   PlayHeroGesture(hero, GestureAttack);
-  m_commandSpeech = SpeakHeroCommand(hero, Random() > 0.5f ? CommandScoutSpeech : CommandObserveSpeech, all);
+  m_commandSpeech =
+      SpeakHeroCommand(hero, EngineRandomUnit() > 0.5f ? CommandScoutSpeech : CommandObserveSpeech, all);
   all ? OrderAll(OrderCheck) : OrderNext(OrderCheck);
   TellOrderListener("Friendly_Check");
 }
@@ -330,7 +330,7 @@ void ZGameOSD::OrderAll(s32 type) {
   const int count = GetFollowerCount();
   if (count == 0) return;
   // One follower picked at random answers first, so the same voice does not always lead.
-  const int first = std::clamp(int(std::lround(Random() * float(count - 1))), 0, count - 1);
+  const int first = std::clamp(int(std::lround(EngineRandomUnit() * float(count - 1))), 0, count - 1);
   // The list may change while orders go out (a follower's script may answer at once): copy it.
   const std::vector<u32> followers = m_followers;
   GiveOrder(type, ZGEOM::GeomOf(followers[size_t(first)]), 1);
@@ -369,8 +369,8 @@ bool ZGameOSD::FindOrderTarget(s32 type, ZGEOM* hero, OrderTarget* order) {
   const bool markers = pointer || (SysInterface && SysInterface->HasDebugOptions());
   switch (type) {
     case OrderStay:
-      *order = {pointer ? "Friendly_Defend" : "Friendly_Stay", HoldStatus, Random() > 0.5f ? 34 : 35,
-                markers ? DefendMarker : -1};
+      *order = {pointer ? "Friendly_Defend" : "Friendly_Stay", HoldStatus,
+                EngineRandomUnit() > 0.5f ? 34 : 35, markers ? DefendMarker : -1};
       if (pointer) return PointerTarget(helper, order);
       if (!hero) return false;
       order->point = WorldPositionOf(hero);

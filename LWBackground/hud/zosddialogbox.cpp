@@ -5,6 +5,7 @@
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zcharobj.h"
 
@@ -22,8 +23,6 @@ ZOSDDialogBox::ZOSDDialogBox()
       m_speaker(std::make_unique<ZOSDText>(RowObjects)) {}
 
 ZOSDDialogBox::~ZOSDDialogBox() = default;
-
-float ZOSDDialogBox::Now() { return SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f; }
 
 float ZOSDDialogBox::ScreenWidth() const {
   ZRenderDraw* window = ZRenderDraw::GetRenderWindow(1);
@@ -134,7 +133,7 @@ int ZOSDDialogBox::BreakLines() {
 void ZOSDDialogBox::Show(float durationSeconds) {
   if (m_text.empty()) return Close();
   const int starts = BreakLines();
-  const float now = Now();
+  const float now = EngineSeconds();
   if (starts <= 2) {
     m_pageTime = durationSeconds;
     m_endTime = now + durationSeconds;
@@ -168,7 +167,7 @@ void ZOSDDialogBox::NextPage() {
   else
     m_line2->SetTextRange(text + m_lineStarts[p + 1], u32(m_lineStarts[p + 2] - m_lineStarts[p + 1] + 1));
   m_pageLine = p + 2;
-  m_nextPageTime = Now() + m_pageTime;
+  m_nextPageTime = EngineSeconds() + m_pageTime;
 }
 
 void ZOSDDialogBox::Close() {
@@ -179,7 +178,7 @@ void ZOSDDialogBox::Close() {
 
 void ZOSDDialogBox::Update() {
   if (!m_active) return;
-  const float now = Now();
+  const float now = EngineSeconds();
   if (now >= m_nextPageTime || now >= m_endTime) NextPage();
 }
 

@@ -51,7 +51,6 @@ class ZOSDDialogBox : public ZOSDWidget {
   virtual s32 MeasureWidth(const char* text, u32 bytes);
 
  private:
-  static float Now();
   int BreakLines();
   void Close();
   float ScreenWidth() const;

@@ -7,6 +7,7 @@
 #include "LWBackground/zlwgamedata.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 
@@ -45,7 +46,7 @@ int ImpactFog::OnMessage(u16 message, uword data) {
   FogBurst burst{};
   ZMat3 mat;
   geom->GetWorldMatPos(&mat, &burst.position);
-  burst.start = SysInterface ? SysInterface->GetEngineTime() : 0;
+  burst.start = EngineNow();
   burst.speed = m_speed;
   burst.decay = m_decay;
   burst.strength = m_strength;

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zlight.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
@@ -25,10 +26,6 @@ namespace {
 s64 Ticks(float seconds) { return ZTimeTruncatedTicks(seconds); }
 
 }  // namespace
-
-float LightToggle::NowSeconds() {
-  return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
-}
 
 void LightToggle::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
@@ -84,7 +81,7 @@ void LightToggle::OnInit() {
 
 void LightToggle::StartBlinking() {
   m_on = 1;
-  m_blinkStart = NowSeconds();
+  m_blinkStart = EngineSeconds();
   UpdateTimer(EVENT_FRAME);
 }
 
@@ -102,7 +99,7 @@ int LightToggle::OnMessage(u16 message, uword data) {
 }
 
 void LightToggle::OnFrameUpdate() {
-  const float now = NowSeconds();
+  const float now = EngineSeconds();
   const s64 nowTicks = Ticks(now);
   if (nowTicks < Ticks(m_blinkStart + m_startDelay)) return;
   if (!m_flickering) {

@@ -38,7 +38,6 @@ class LightToggle : public ZRoutineBase {
   bool IsFlickering() const { return m_flickering != 0; }
 
  private:
-  static float NowSeconds();
   void StartBlinking();
   void SwitchObject(ZGEOM* object, bool on);
   void PlaySoundAt(ZGEOM* object);

@@ -17,6 +17,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 
@@ -80,10 +81,6 @@ ZGEOM* RoadDebris::SourceGeom(int index) const {
   return list && index >= 0 && index < m_sourceCount ? ZGEOM::GeomOf(list->GetMember(index)) : nullptr;
 }
 
-ZTime RoadDebris::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-float RoadDebris::RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
-
 int RoadDebris::FlyingCount() const {
   int count = 0;
   for (int k = 0; k < m_recordCount; k++) count += m_records[k].free ? 0 : 1;
@@ -115,7 +112,7 @@ void RoadDebris::OnFrameUpdate() {
   const int k = UpdateFlying(view);
   if (k < 0) return;
   const float frameTime = SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
-  const float r = RandomUnit();
+  const float r = EngineRandomUnit();
   if (!(frameTime * SpawnsPerSecond > r)) return;
   TrySpawn(view, k);
 }
@@ -141,9 +138,9 @@ ZVec3 RoadDebris::RandomPointInSource(ZGEOM* source) {
   ZMat3 mat;
   ZVec3 origin{};
   source->GetWorldMatPos(&mat, &origin);
-  const float x = (RandomUnit() - 0.5f) * 2.0f * half.x;
-  const float y = (RandomUnit() - 0.5f) * 2.0f * half.y;
-  const float z = (RandomUnit() - 0.5f) * 2.0f * half.z;
+  const float x = (EngineRandomUnit() - 0.5f) * 2.0f * half.x;
+  const float y = (EngineRandomUnit() - 0.5f) * 2.0f * half.y;
+  const float z = (EngineRandomUnit() - 0.5f) * 2.0f * half.z;
   return origin + mat.XAxis() * x + mat.YAxis() * y + mat.ZAxis() * z;
 }
 
@@ -153,7 +150,7 @@ void RoadDebris::FreeRecord(RoadDebrisRecord& record) {
 }
 
 int RoadDebris::UpdateFlying(const View& view) {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   const float frameTime = SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
   int freeIndex = -1;
   for (int k = 0; k < m_recordCount; k++) {
@@ -213,11 +210,11 @@ void RoadDebris::Spawn(const ZVec3& p, int k, s32 source) {
   }
   record.source = source;
   record.free = 0;
-  const float r1 = RandomUnit(), r2 = RandomUnit(), r3 = RandomUnit();
+  const float r1 = EngineRandomUnit(), r2 = EngineRandomUnit(), r3 = EngineRandomUnit();
   record.velocity.z = m_baseVelocity.z + (r1 - 0.5f) * m_velocitySpread.z * 2.0f;
   record.velocity.y = m_baseVelocity.y + (r2 - 0.5f) * m_velocitySpread.y * 2.0f;
   record.velocity.x = m_baseVelocity.x + (r3 - 0.5f) * m_velocitySpread.x * 2.0f;
-  record.spawn = Now();
+  record.spawn = EngineNow();
 }
 
 bool RoadDebris::LoadedRecordUsable(const RoadDebrisRecord& record, int sourceCount) {

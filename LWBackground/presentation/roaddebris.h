@@ -76,8 +76,6 @@ class RoadDebris : public ZRoutineBase {
   ZGEOM* SourceGeom(int index) const;
   void TrySpawn(const View& view, int k);
   void FreeRecord(RoadDebrisRecord& record);
-  static float RandomUnit();
-  static ZTime Now();
 
   u32 m_template = 0;
   s32 m_recordCount = 0;

@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -97,7 +98,7 @@ void ZGEOM_MovieControl::OnStart() {
   TakeActionMap();
   m_clock.Hold();
   ZMovieClock::ApplyEffectsVolume();
-  m_wakeTime = ZTimeAdd(Now(), StartDelay);
+  m_wakeTime = ZTimeAdd(EngineNow(), StartDelay);
   BlackenScreen();
 }
 
@@ -139,8 +140,6 @@ int ZGEOM_MovieControl::CutCount() const {
 
 u32 ZGEOM_MovieControl::OwnerRef() const { return ZGEOM::RefOf(GetAttachedGeom()); }
 
-ZTime ZGEOM_MovieControl::Now() const { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
 bool ZGEOM_MovieControl::SkipRequested() {
   ZInputActions* actions = EngineInputActions();
   ZActionMap* map = actions && m_holdsActionMap ? actions->FindActionMapByReceiver(&g_movieActions) : nullptr;
@@ -158,7 +157,7 @@ bool ZGEOM_MovieControl::SkipRequested() {
 
 void ZGEOM_MovieControl::Start() {
   m_started = true;
-  m_startTime = Now();
+  m_startTime = EngineNow();
   PlayCurrentCut();
 }
 
@@ -169,7 +168,7 @@ void ZGEOM_MovieControl::SwitchIntroStreams() {
     owner->SendMessageToRef(u32(SceneLong("IntroStream01")), EngineMessageId("MSG_SOUNDSEGMENTSTOP"), 0);
     owner->SendMessageToRef(u32(SceneLong("IntroStream02")), EngineMessageId("MSG_SOUNDSEGMENTSTART"), 0);
   }
-  m_wakeTime = ZTimeAdd(Now(), StartDelay);
+  m_wakeTime = ZTimeAdd(EngineNow(), StartDelay);
 }
 
 void ZGEOM_MovieControl::PlayCurrentCut() {
@@ -215,7 +214,7 @@ void ZGEOM_MovieControl::EndFilm() { m_clock.EndFilm(m_nextScene); }
 
 void ZGEOM_MovieControl::OnFrameUpdate() {
   if (!m_started) {
-    if (ZTimeSub(Now(), m_wakeTime) > 0) Start();
+    if (ZTimeSub(EngineNow(), m_wakeTime) > 0) Start();
     return;
   }
   const bool skip = SkipRequested();
@@ -229,7 +228,7 @@ void ZGEOM_MovieControl::OnFrameUpdate() {
       return;
     }
     if (m_current == StreamCut && m_streamWait) {
-      if (ZTimeSub(Now(), m_wakeTime) > 0) {
+      if (ZTimeSub(EngineNow(), m_wakeTime) > 0) {
         PlayCurrentCut();
         m_streamWait = false;
       }
@@ -247,7 +246,7 @@ void ZGEOM_MovieControl::OnFrameUpdate() {
 
 void ZGEOM_MovieControl::DeliverSubtitle() {
   if (!m_started || m_nextSubtitle >= m_subtitleCount) return;
-  const ZTime elapsed = ZTimeSub(Now(), m_startTime);
+  const ZTime elapsed = ZTimeSub(EngineNow(), m_startTime);
   const s32 frame = s32(double(elapsed) * FramesPerTick);
   const Subtitle& next = m_subtitles[m_nextSubtitle];
   if (frame <= next.frame) return;

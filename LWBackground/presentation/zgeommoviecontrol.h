@@ -88,7 +88,6 @@ class ZGEOM_MovieControl : public ZRoutineBase {
   // The number of cuts; 0 when the cut list does not resolve.
   int CutCount() const;
   u32 OwnerRef() const;
-  ZTime Now() const;
   bool SkipRequested();
   void Start();
   void PlayCurrentCut();

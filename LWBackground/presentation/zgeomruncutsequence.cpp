@@ -5,6 +5,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -24,9 +25,7 @@ void ZGEOM_RunCutsequence::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   if (type == DBLK_LONG || type == DBLK_GEOMREF) m_keepRunningRef = u32(reader->GetInt());
 }
 
-ZTime ZGEOM_RunCutsequence::Now() const { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-void ZGEOM_RunCutsequence::OnInit() { m_wakeTime = ZTimeAdd(Now(), StartDelay); }
+void ZGEOM_RunCutsequence::OnInit() { m_wakeTime = ZTimeAdd(EngineNow(), StartDelay); }
 
 void ZGEOM_RunCutsequence::OnStart() {
   m_clock.Hold();
@@ -34,7 +33,7 @@ void ZGEOM_RunCutsequence::OnStart() {
 }
 
 void ZGEOM_RunCutsequence::Start() {
-  m_startTime = Now();
+  m_startTime = EngineNow();
   m_started = true;
   if (ZGEOM* owner = GetAttachedGeom()) owner->SendMessage(owner, m_msgCutStart, 0);
 }
@@ -44,7 +43,7 @@ void ZGEOM_RunCutsequence::StopUpdatesUnlessKept() {
 }
 
 void ZGEOM_RunCutsequence::OnFrameUpdate() {
-  if (m_started || ZTimeSub(Now(), m_wakeTime) <= 0) return;
+  if (m_started || ZTimeSub(EngineNow(), m_wakeTime) <= 0) return;
   Start();
   StopUpdatesUnlessKept();
 }

@@ -36,7 +36,6 @@ class ZGEOM_RunCutsequence : public ZRoutineBase {
   bool HoldsClock() const { return m_clock.IsHeld(); }
 
  private:
-  ZTime Now() const;
   void Start();
   // Without a keep-running geom the frame updates end once the cut sequence was started.
   void StopUpdatesUnlessKept();

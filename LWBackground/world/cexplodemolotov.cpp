@@ -67,7 +67,6 @@ ZVec3 RandomDirection() {
 }
 
 float Seconds(ZTime time) { return ZTimeToSeconds(time); }
-ZTime NowTicks() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 float PreviousSeconds() { return SysInterface ? Seconds(SysInterface->GetPreviousEngineTime()) : 0.0f; }
 
 // A saved accumulator lies within an interval of 0; one far off would owe flames without end.
@@ -207,7 +206,7 @@ void CExplodeMolotov::Impact(const ZImpactRecord& impact) {
 }
 
 void CExplodeMolotov::Burst(const ZImpactRecord& impact) {
-  const ZTime now = NowTicks();
+  const ZTime now = EngineNow();
   m_thrower = impact.shooter;
   m_impactTime = Seconds(now);
   m_impactPosition = impact.position;
@@ -267,7 +266,7 @@ void CExplodeMolotov::FlyFrame(float delta) {
   geom->GetWorldMatPos(&mat, &position);
   if (ZGEOM* light = Light()) light->SetPos(position);
   const ParticleSink sink = ParticleSink::Of(m_particles);
-  const ZTime now = NowTicks();
+  const ZTime now = EngineNow();
   m_trailAccumulator -= delta;
   for (; m_trailAccumulator < 0.0f; m_trailAccumulator += TrailInterval) {
     if (!sink) continue;
@@ -281,7 +280,7 @@ void CExplodeMolotov::FlyFrame(float delta) {
 }
 
 void CExplodeMolotov::BurnFrame(float delta) {
-  const float now = Seconds(NowTicks());
+  const float now = Seconds(EngineNow());
   const float previous = PreviousSeconds();
   const float elapsed = now - m_impactTime;
   bool lightMoves = true;
@@ -324,7 +323,7 @@ void CExplodeMolotov::Land(Blob* blob, const ZCollisionBoxHit& hit) {
     if (auto* character = dynamic_cast<ZCTRLIKLNKOBJ*>(geom))
       character->SetBurningMolotov(ZGEOM::RefOf(GetAttachedGeom()));
   }
-  blob->motion.Start(hit.point, Zero, Zero, 0.0f, Seconds(NowTicks()));
+  blob->motion.Start(hit.point, Zero, Zero, 0.0f, Seconds(EngineNow()));
   blob->moving = false;
   blob->normal = HitNormal(hit, geom);
 }
@@ -359,7 +358,7 @@ void CExplodeMolotov::EmitFlames(float delta, float remaining) {
 }
 
 void CExplodeMolotov::EmitFlame(const ParticleSink& sink, Blob* blob, float delta, float bornAgo) {
-  const ZTime born = ZTimeAddSeconds(NowTicks(), bornAgo);
+  const ZTime born = ZTimeAddSeconds(EngineNow(), bornAgo);
   ZVec3 velocity = {0.0f, FlameRise, 0.0f};
   ZVec3 position{};
   if (blob->moving) {
@@ -376,7 +375,7 @@ void CExplodeMolotov::EmitFlame(const ParticleSink& sink, Blob* blob, float delt
     const ZVec3 origin = WorldPositionOf(ground);
     const ZVec3 moved = origin - blob->groundOrigin;
     position += moved;
-    blob->motion.Start(position, Zero, Zero, 0.0f, Seconds(NowTicks()));
+    blob->motion.Start(position, Zero, Zero, 0.0f, Seconds(EngineNow()));
     if (delta > 0.0f) velocity += moved * (1.0f / delta);
     blob->groundOrigin = origin;
   }

@@ -180,9 +180,7 @@ ZGEOM* CMachinegunControlGroup::HandBox() const {
   return hand ? hand : GetAttachedGeom();
 }
 
-float CMachinegunControlGroup::NowSeconds() {
-  return SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f;
-}
+float CMachinegunControlGroup::NowSeconds() { return EngineSeconds(); }
 
 // Aiming -----------------------------------------------------------------------------------------
 

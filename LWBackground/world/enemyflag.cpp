@@ -29,6 +29,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -380,7 +381,7 @@ void EnemyFlag::CountGuards(u32 groupRef) {
 }
 
 void EnemyFlag::RecordInPosition(u32 ref) {
-  const float now = ZTimeToSeconds(AnimNow());
+  const float now = ZTimeToSeconds(EngineNow());
   InPosition* free = nullptr;
   for (InPosition& entry : m_inPosition) {
     if (entry.ref == ref) {
@@ -396,7 +397,7 @@ void EnemyFlag::FlagRaised() {
   m_raiseInProgress = 0;
   ZGEOM* controller = LevelObjects::LevelControllerGeom();
   Send(controller, "Msg_Music_FlagRaised", 0);
-  if (SysInterface && SysInterface->MultiplayerMode == 1) {
+  if (IsMultiplayerLevel()) {
     MPObjectTeam record{m_raiser, m_state};
     ZMsgRecord<MPObjectTeam> scope(&record);
     Send(ZLWGameData::FindNamed("GameController"), "MSG_MP_MAPCONTROL", scope.Data());

@@ -291,7 +291,7 @@ float FireController::FrameTime() {
 
 void FireController::EmitFlames(float delta) {
   const ParticleSink sink = ParticleSink::Of(m_flameSystem);
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   m_flameAccumulator -= delta;
   for (Burning& entry : m_burning) {
     ZGEOM* character = ZGEOM::GeomOf(entry.character);

@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 
 // The hero makes this state through the records of the states that work level objects.
 static const ZLWHeroStateRecord s_machineGunRecord(ZLWHeroStateRecord::Make<ZLWHeroMovementMachinegun>);
@@ -76,7 +77,7 @@ ZItemWeapon* ZLWHeroMovementMachinegun::Weapon() const {
 void ZLWHeroMovementMachinegun::SetFiring(bool on) {
   ZItemWeapon* weapon = Weapon();
   if (on) {
-    const ZTime now = Now();
+    const ZTime now = EngineNow();
     if (weapon && (!m_firing || ZTimeSub(now, m_trigger) >= TriggerRenewal)) {
       // A gun fresh from its template has no round chambered, and a weapon fires only once one is:
       // the first pull readies it as a finished chambering would.

@@ -56,7 +56,7 @@ int ZLWMortar::OnMessage(u16 message, uword data) {
   const int member = MemberOf(u32(data));
   if (member < 0) return 0;
   m_ready[size_t(member)] = ready ? 1 : 0;
-  // The carriers (members 3 and 4) take the shell away with them.
+  // The carriers (the third and fourth members) take the shell away with them.
   if (!ready && (member == 2 || member == 3)) SetShellHidden(true);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -140,7 +141,7 @@ void ZLWSimpleTrain2::CopyFrom(ZEventBase* other) {
 
 void ZLWSimpleTrain2::OnFrameUpdate() {
   if (m_stopped) return;
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   const ZTime before = SysInterface ? SysInterface->GetPreviousEngineTime() : 0;
   m_elapsed += ZTimeToSeconds(ZTimeSub(now, before));
   if (m_running) {

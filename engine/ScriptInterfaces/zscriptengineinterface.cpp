@@ -4,6 +4,7 @@
 #include "engine/Skein_Shared/scriptexception.h"
 #include "engine/Skein_Shared/scripthostinterface.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -50,10 +51,6 @@ void ZScriptEngineInterface_t::RegisterMethods(OpaqueMethodList_t* list) {
   Methods().Register(list, this, s_methodDefs, std::size(s_methodDefs));
 }
 
-float ZScriptEngineInterface_t::EngineSeconds() {
-  return SysInterface ? float(SysInterface->GetEngineTime()) * SecondsPerTick : 0.0f;
-}
-
 CSharedCom* ZScriptEngineInterface_t::Globals() {
   ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetGlobalCom() : nullptr;
@@ -92,13 +89,9 @@ void ZScriptEngineInterface_t::ScriptPrint(ScriptCall& c) {
 
 void ZScriptEngineInterface_t::GetEngineTime(ScriptCall& c) { c.SetFloat(0, EngineSeconds()); }
 
-void ZScriptEngineInterface_t::GetRandom(ScriptCall& c) {
-  c.SetFloat(0, SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f);
-}
+void ZScriptEngineInterface_t::GetRandom(ScriptCall& c) { c.SetFloat(0, EngineRandomUnit()); }
 
-void ZScriptEngineInterface_t::GetRandomSigned(ScriptCall& c) {
-  c.SetFloat(0, SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f);
-}
+void ZScriptEngineInterface_t::GetRandomSigned(ScriptCall& c) { c.SetFloat(0, EngineRandomSigned()); }
 
 // Program-wide values ------------------------------------------------------------------------------
 

@@ -13,9 +13,6 @@ class CSharedCom;
 class ZScriptEngineInterface_t : public ZScriptGlobalInterface<ZScriptEngineInterface_t> {
  public:
   static constexpr u32 MethodCapacity = 50;
-  // Engine time is kept in ticks of 1/1024 s; scripts see seconds.
-  static constexpr float SecondsPerTick = 1.0f / 1024.0f;
-
   // The class's method array is filled on first use.
   ZScriptEngineInterface_t();
   // Load constructor: the saved reference count.
@@ -27,8 +24,6 @@ class ZScriptEngineInterface_t : public ZScriptGlobalInterface<ZScriptEngineInte
   const char* GetTypeName() override { return "Engine_If"; }
 
   static ScriptInterfaceMethods& Methods();
-  // The engine time in seconds; 0 without a system interface.
-  static float EngineSeconds();
 
  private:
   static const ScriptMethodDef s_methodDefs[];

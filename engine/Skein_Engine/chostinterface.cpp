@@ -12,6 +12,7 @@
 #include "engine/Skein_Shared/scriptexception.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinterface.h"
@@ -23,9 +24,7 @@ ZGEOM* CHostInterface::GeomFromRef(s32 geomRef) {
   return database ? database->GeomFromRef(geomRef) : nullptr;
 }
 
-float CHostInterface::GetTime() {
-  return SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f;
-}
+float CHostInterface::GetTime() { return EngineSeconds(); }
 
 u8* CHostInterface::ReadScriptFile(const char* name, u32* size) {
   if (size) *size = 0;

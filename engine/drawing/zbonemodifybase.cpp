@@ -15,6 +15,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -310,7 +311,7 @@ bool ZBoneModifyBase::Update(ZLNKOBJ* character, ZMat3* mat, ZVec3* velocity) {
     SysCom->SetSource(ZSRC)->Printf("ZBoneModifyBase::Update twice in same frame");
     return false;
   }
-  ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  ZTime now = EngineNow();
   float timeStep = float(s32(u32(now) - u32(m_lastUpdateTime))) / 1024.0f;
   m_lastUpdateFrame = frame;
   m_lastUpdateTime = now;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -33,9 +34,9 @@ T* CopyArray(const T* source, s32 count) {
 // Particles and constraint records ----------------------------------------------------------------
 
 ConstrainedParticle::ConstrainedParticle() {
-  float x = SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f;
-  float y = SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f;
-  float z = SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f;
+  float x = EngineRandomSigned();
+  float y = EngineRandomSigned();
+  float z = EngineRandomSigned();
   position = {x, y, z};
   lastPosition = previousPosition = position;
   velocity = {0.0f, 0.0f, 0.0f};

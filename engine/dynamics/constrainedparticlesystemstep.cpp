@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/dynamics/constrainedparticlesystem.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -55,7 +56,7 @@ void IntegrateInWater(ConstrainedParticle& p, float damping, float drop, float w
     p.position += (p.position - p.previousPosition) * WaterDamping;
     float risen = std::clamp((p.position.y - waterLevel) * WaterGravityPerUnit, 0.0f, 1.0f);
     p.position.y -= drop * risen;
-    ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+    ZTime now = EngineNow();
     double phase =
         (double(now) + double(TruncToInt32((p.position.x + p.position.z) * WavePhasePerUnit))) / 1024.0;
     p.position.y += (1.0f - risen) * WaveLift * (WaveBase + WaveAmplitude * float(std::sin(phase)));

@@ -886,8 +886,13 @@ bool GeomBuffer::ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneR
     reader->Read(&state);
     if (state) {
       routine->ModifyFlags(ROUTINE_SAVEMARK, ~0u);
-      routine->LoadState(reader);
+      const bool taken = routine->LoadState(reader);
       if (!ReachedBase(routine, "loading")) return false;
+      if (!taken) {
+        ZLOG("ERROR: The saved state of routine %s of geom %s is damaged", ClassNameOf(routine),
+             node->GetName());
+        return false;
+      }
     }
     if (reader->HasFailed()) return false;
   }

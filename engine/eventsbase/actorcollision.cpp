@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -184,8 +185,8 @@ void ZLIST_ActorCollision::PushSide(ActorCollisionRecord& side, const ZVec3& cen
   d.y = 0.0f;
   if (d.x == 0.0f && d.z == 0.0f) {
     // Coincident actors part along a random direction.
-    const float r1 = SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f;
-    const float r2 = SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f;
+    const float r1 = EngineRandomSigned();
+    const float r2 = EngineRandomSigned();
     d = {r2, 0.0f, r1};
     if (d.x == 0.0f && d.z == 0.0f) d = {1.0f, 0.0f, 0.0f};
   }

@@ -9,12 +9,11 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
-
-ZTime AnimNow() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 void MarkAnimatedPlacement(ZGEOM* owner) {
   if (owner) owner->SetExtraFlags(GEOMEXTRA_ANIMATED, GEOMEXTRA_ANIMATED);

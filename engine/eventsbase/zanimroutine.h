@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/system/zengineclock.h"
 #include "engine/zstdlib/zvec3.h"
 
 class REFTAB;
@@ -12,9 +13,6 @@ class ZBaseGeom;
 // Persistent extra-data bit of a geom whose placement an animation drives: the drawing core
 // refreshes its world placement while drawing it.
 constexpr u32 GEOMEXTRA_ANIMATED = 0x2;
-
-// The engine time now (held while the game is paused); 0 without a system.
-ZTime AnimNow();
 
 // Marks the owner's placement as animated (making its extra data).
 void MarkAnimatedPlacement(ZGEOM* owner);

@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/system/zengineclock.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
@@ -116,7 +117,7 @@ void ZGEOM_AnimSequence::Activate() {
   if (m_running) return;
   Switch(m_pre, m_run);
   UpdateTimer(EVENT_FRAME);
-  m_startTime = AnimNow();
+  m_startTime = EngineNow();
   m_running = true;
 }
 
@@ -146,7 +147,7 @@ void ZGEOM_AnimSequence::SendFrameToTree(ZGEOM* object, u16 frameCurrent) {
 void ZGEOM_AnimSequence::OnFrameUpdate() {
   if (!m_running) return;
   ZTime end = ZTimeAdd(m_startTime, ZTimeSecondsToTicks(m_runTime));
-  if (AnimNow() <= end) return;
+  if (EngineNow() <= end) return;
   Switch(m_run, m_post);
   ClearTimerFlags(EVENT_FRAME, false);
   m_running = false;

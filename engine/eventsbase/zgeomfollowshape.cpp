@@ -7,6 +7,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zshape.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmat3.h"
@@ -32,7 +33,7 @@ void ZGEOM_FollowShape::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   m_deleteShape = reader->GetBool();
   m_passes = reader->GetInt();
   m_mode = reader->GetInt();
-  m_startTime = AnimNow();
+  m_startTime = EngineNow();
   ZMat3 matrix;
   ZVec3 position;
   owner->GetWorldMatPos(&matrix, &position);
@@ -54,7 +55,7 @@ void ZGEOM_FollowShape::OnFrameUpdate() {
     MarkForRemoval();
     return;
   }
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   ZTime delay = ZTimeSecondsToTicks(m_delay);
   if (ZTimeSub(now, m_startTime) < delay) return;
   float t = 0.0f;

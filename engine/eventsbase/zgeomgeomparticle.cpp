@@ -19,6 +19,7 @@
 #include "engine/geomsbase/zmaterialdesc.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -82,7 +83,7 @@ void ZGEOM_GeomParticle::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   m_spin = m_spinFactor = {};
   m_resting = false;
   m_contactGeom = 0;
-  m_startTime = AnimNow();
+  m_startTime = EngineNow();
 }
 
 void ZGEOM_GeomParticle::StartPath(const ZVec3& from, const ZVec3& velocity, float t) {
@@ -123,7 +124,7 @@ int ZGEOM_GeomParticle::OnMessage(u16 message, uword data) {
   m_resting = false;
   m_velocity = m_startVelocity;
   m_acceleration = m_startAcceleration;
-  m_startTime = AnimNow();
+  m_startTime = EngineNow();
   if (data == 0) owner->SetMatPos(m_initialMat, m_initialPos);
   ZVec3 start = owner->LocalToWorldPoint({0.0f, 0.0f, 0.0f});
   m_velocity = owner->LocalToWorldDir(m_velocity);
@@ -152,7 +153,7 @@ bool ZGEOM_GeomParticle::EndOfLife(ZTime now) {
 void ZGEOM_GeomParticle::OnFrameUpdate() {
   ZGEOM* owner = GetAttachedGeom();
   if (!owner) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   float t = Seconds(now);
   if (now == m_startTime) return;  // the frame of the launch
   if (EndOfLife(now)) return;

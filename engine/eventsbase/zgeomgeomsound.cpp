@@ -8,6 +8,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/dbread.h"
 
@@ -43,9 +44,9 @@ void ZGEOM_GeomSound::PlaySound(uword data) {
 
 void ZGEOM_GeomSound::SetDelay(uword data) {
   s32 seconds = s32(data);
-  m_dueSecond = seconds == 0 ? 0 : s32(ZTimeAdd(AnimNow(), ZTime(u32(seconds) << 10)) >> 10);
+  m_dueSecond = seconds == 0 ? 0 : s32(ZTimeAdd(EngineNow(), ZTime(u32(seconds) << 10)) >> 10);
 }
 
 void ZGEOM_GeomSound::OnFrameUpdate() {
-  if (m_dueSecond >= 0 && (AnimNow() >> 10) >= m_dueSecond) m_dueSecond = -1;
+  if (m_dueSecond >= 0 && (EngineNow() >> 10) >= m_dueSecond) m_dueSecond = -1;
 }

@@ -9,6 +9,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -53,7 +54,7 @@ void ZGEOM_GeomSpawn::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   m_viewSwitching = reader->GetBool();
   m_rotationSpread = ReadVector(reader);
   m_positionSpread = ReadVector(reader);
-  m_startTime = m_lastSpawn = AnimNow();
+  m_startTime = m_lastSpawn = EngineNow();
   m_started = m_visible = false;
   m_hasRotationSpread = !IsZero(m_rotationSpread);
   if (m_hasRotationSpread) m_rotationSpread = m_rotationSpread * DegreesToRadians;
@@ -80,7 +81,7 @@ void ZGEOM_GeomSpawn::OnFrameUpdate() {
     MarkForRemoval();
     return;
   }
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   ZTime step = ZTimeSecondsToTicks(m_interval);
   // An interval below one tick cannot advance the clock of copies.
   if (step <= 0) step = 1;
@@ -130,7 +131,7 @@ ZGROUP* ZGEOM_GeomSpawn::PlaceCopy(ZGEOM* owner, ZMat3* mat, ZVec3* pos) {
 
 bool ZGEOM_GeomSpawn::CheckEnd() {
   if (m_duration == 0.0f) return false;
-  if (!(ZTimeAdd(m_startTime, ZTimeSecondsToTicks(m_duration)) < AnimNow())) return false;
+  if (!(ZTimeAdd(m_startTime, ZTimeSecondsToTicks(m_duration)) < EngineNow())) return false;
   if (!m_startMessage) {
     MarkForRemoval();
   } else {
@@ -154,7 +155,7 @@ int ZGEOM_GeomSpawn::OnMessage(u16 message, uword data) {
     CheckEnd();
     if (!m_started) {
       m_started = true;
-      m_startTime = m_lastSpawn = AnimNow();
+      m_startTime = m_lastSpawn = EngineNow();
       if (m_visible) UpdateTimer(EVENT_FRAME);
     }
   }

@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
@@ -85,7 +86,7 @@ void ZGEOM_MatPosAnim::OnInit() {
   const void* chunk = KeysChunk();
   ZGEOM* owner = GetAttachedGeom();
   if (!chunk || !owner) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   m_player.Start(chunk, now, m_loop, m_speed);
   m_base.SetIdentity();
   if (m_relative) Rebase(now);
@@ -147,7 +148,7 @@ float ZGEOM_MatPosAnim::PlaceAt(ZTime t) {
 }
 
 void ZGEOM_MatPosAnim::OnFrameUpdate() {
-  if (PlaceAt(ZTimeSub(AnimNow(), ZTimeSetSeconds(m_delay))) < 0.0f) EndAnimation();
+  if (PlaceAt(ZTimeSub(EngineNow(), ZTimeSetSeconds(m_delay))) < 0.0f) EndAnimation();
 }
 
 void ZGEOM_MatPosAnim::EndAnimation() {
@@ -177,7 +178,7 @@ int ZGEOM_MatPosAnim::OnMessage(u16 message, uword data) {
 
 bool ZGEOM_MatPosAnim::HandleStop(u16 message) {
   if (IsMessage(message, m_messages.stopAnim) && !Stopped(m_stopTime)) {
-    m_stopTime = AnimNow();
+    m_stopTime = EngineNow();
     ClearTimerFlags(EVENT_FRAME, false);
     m_running = false;
     return true;
@@ -209,13 +210,13 @@ void ZGEOM_MatPosAnim::HandleCommand(u16 message, uword data) {
     JumpToFrame(DataInt(data));
   } else if (IsMessage(message, m_messages.reloadRelativePos)) {
     Rebase(m_player.GetStartTime());
-    PlaceAt(ZTimeSub(AnimNow(), ZTimeSetSeconds(m_delay)));
+    PlaceAt(ZTimeSub(EngineNow(), ZTimeSetSeconds(m_delay)));
   }
 }
 
 void ZGEOM_MatPosAnim::Activate() {
   m_running = true;
-  m_player.SetStartTime(AnimNow());
+  m_player.SetStartTime(EngineNow());
   UpdateTimer(EVENT_FRAME);
   OnFrameUpdate();
 }
@@ -231,7 +232,7 @@ void ZGEOM_MatPosAnim::WriteFrameNumber(uword data) {
   }
   ZMat3 key;
   ZVec3 position;
-  *cell = m_player.GetMatPos(AnimNow(), &key, &position);
+  *cell = m_player.GetMatPos(EngineNow(), &key, &position);
 }
 
 // The frame's time is taken as a time of the clock: the player measures it from its start time.
@@ -253,7 +254,7 @@ void ZGEOM_MatPosAnim::GetRoutineBounds(ZMat3* matrix, ZVec3* centre, ZVec3* hal
   ZBaseGeom* node = owner ? owner->GetNode() : nullptr;
   if (!m_expandBounds || !node) return;
   ZRunMatPosAnim sweep;
-  sweep.Start(KeysChunk(), AnimNow(), m_loop, m_speed);
+  sweep.Start(KeysChunk(), EngineNow(), m_loop, m_speed);
   sweep.GetAnimBounds(centre, halfSize, node->GetBoundCenter(), node->GetBoundSize(), m_relative);
   *matrix = node->GetMat();
   owner->LocalToWorldMatPos(matrix, centre);

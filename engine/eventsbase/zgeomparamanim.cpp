@@ -9,6 +9,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -110,7 +111,7 @@ void ZGEOM_ParamAnim::WaitForView() {
 ZTime ZGEOM_ParamAnim::Elapsed() const {
   // The offset is truncated toward zero on its own, as ticks to add.
   ZTime offset = ZTimeSecondsToTicks(-m_startOffset);
-  return ZTimeSub(ZTimeSub(AnimNow(), offset), m_startTime);
+  return ZTimeSub(ZTimeSub(EngineNow(), offset), m_startTime);
 }
 
 bool ZGEOM_ParamAnim::Ended(float evaluated, ZTime elapsed) const {
@@ -118,7 +119,7 @@ bool ZGEOM_ParamAnim::Ended(float evaluated, ZTime elapsed) const {
 }
 
 void ZGEOM_ParamAnim::OnFrameUpdate() {
-  if (m_startTime == 0) m_startTime = AnimNow();
+  if (m_startTime == 0) m_startTime = EngineNow();
   ZTime elapsed = Elapsed();
   if (Ended(m_player.Evaluate(elapsed), elapsed)) {
     EndTracks();
@@ -164,16 +165,16 @@ int ZGEOM_ParamAnim::OnMessage(u16 message, uword data) {
 void ZGEOM_ParamAnim::Restart() {
   GetAttachedGeom()->Activate();
   UpdateTimer(EVENT_FRAME);
-  m_startTime = AnimNow();
+  m_startTime = EngineNow();
   OnFrameUpdate();
 }
 
 void ZGEOM_ParamAnim::HandleTiming(u16 message, uword data) {
   s32 frame = s32(u32(data));
   if (IsMessage(message, m_msgPause)) {
-    m_pauseTime = AnimNow();
+    m_pauseTime = EngineNow();
   } else if (IsMessage(message, m_msgUnPause)) {
-    m_startTime = ZTimeAdd(m_startTime, ZTimeSub(AnimNow(), m_pauseTime));
+    m_startTime = ZTimeAdd(m_startTime, ZTimeSub(EngineNow(), m_pauseTime));
   } else if (IsMessage(message, m_msgFrameStart)) {
     m_startOffset = FrameSeconds(frame);
   } else if (IsMessage(message, m_msgFrameEnd)) {

@@ -13,6 +13,7 @@
 #include "engine/geomsbase/zparticlecontroller.h"
 #include "engine/geomsbase/zparticletemplate.h"
 #include "engine/geomsextend/zitem.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -26,8 +27,6 @@ ZROUT_CLASSINFO(ZGEOM_ParticleEmitterDebug, "ParticleEmitterDebug", "ZGEOM", 0,
 namespace {
 
 constexpr float TwoPi = 6.2831855f;
-
-float Random01() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 float ReadFloat(DBREAD* reader, float fallback) {
   return NextEntryIs(reader, DBLK_FLOAT) || NextEntryIs(reader, DBLK_DOUBLE) ? float(reader->GetFloat())
@@ -114,7 +113,7 @@ void ZGEOM_ParticleEmitter::OnInit() {
 }
 
 float ZGEOM_ParticleEmitter::DelayedStart() const {
-  return float(ZTimeAddSeconds(AnimNow(), m_p.startDelay)) / 1024.0f;
+  return float(ZTimeAddSeconds(EngineNow(), m_p.startDelay)) / 1024.0f;
 }
 
 void ZGEOM_ParticleEmitter::Start() {
@@ -151,13 +150,13 @@ int ZGEOM_ParticleEmitter::OnMessage(u16 message, uword) {
   } else if (IsMessage(message, m_p.msgActivate)) {
     m_previousPos = owner->LocalToWorldPoint({0.0f, 0.0f, 0.0f});
     m_startTime = DelayedStart();
-    m_lastEmission = AnimNow();
+    m_lastEmission = EngineNow();
     m_remainder = 0.0f;
     owner->Activate();
     if (m_p.global) UpdateTimer(EVENT_FRAME);
   } else if (IsMessage(message, m_msgFrameCurrent)) {
     if (m_p.deactivate != 0.0f)
-      m_startTime = float(ZTimeSub(AnimNow(), ZTimeSecondsToTicks(m_p.deactivate))) / 1024.0f;
+      m_startTime = float(ZTimeSub(EngineNow(), ZTimeSecondsToTicks(m_p.deactivate))) / 1024.0f;
   }
   return 0;
 }
@@ -165,7 +164,7 @@ int ZGEOM_ParticleEmitter::OnMessage(u16 message, uword) {
 void ZGEOM_ParticleEmitter::OnFrameUpdate() {
   ZGEOM* owner = GetAttachedGeom();
   if (!owner || !owner->GetNode()) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   if (m_lastEmission == 0) m_lastEmission = now;
   ZTime start = ZTimeSecondsToTicks(m_startTime);
   if (now < start) return;
@@ -211,7 +210,7 @@ void ZGEOM_ParticleEmitter::OnFrameUpdate() {
 }
 
 int ZGEOM_ParticleEmitter::Emit(const ZMat3& mat, const ZVec3& at) {
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   float dt = SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
   auto* controller = dynamic_cast<ZParticleController*>(GeomOfRef(s32(m_controller)));
   float f = float(s32(ZTimeSub(m_lastEmission, now))) / 1024.0f;
@@ -226,9 +225,9 @@ int ZGEOM_ParticleEmitter::Emit(const ZMat3& mat, const ZVec3& at) {
     Vec3RandomUnit(offset);
     Vec3MulComponents(offset, m_p.randomPosition);
     p = p + mat.LocalToParent(offset);
-    float s = speedLength * (1.0f - Random01() * m_p.speedVariation);
-    float a = Random01() * TwoPi;
-    float q = m_p.innerCone + Random01() * (m_p.outerCone - m_p.innerCone);
+    float s = speedLength * (1.0f - EngineRandomUnit() * m_p.speedVariation);
+    float a = EngineRandomUnit() * TwoPi;
+    float q = m_p.innerCone + EngineRandomUnit() * (m_p.outerCone - m_p.innerCone);
     ZVec3 direction{std::sin(q) * std::cos(a), std::sin(q) * std::sin(a), std::cos(q)};
     ZMat3 frameB;
     Mat3FromDirection(frameB, &direction, nullptr);

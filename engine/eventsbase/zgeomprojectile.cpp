@@ -52,9 +52,8 @@ constexpr u32 ImpactSoundFlag = 0x10;
 // How far behind the hit the spray's probe starts.
 constexpr float SprayProbeLength = 100.0f;
 
-float Now() { return ZTimeToSeconds(AnimNow()); }
+float Now() { return ZTimeToSeconds(EngineNow()); }
 float PreviousFrame() { return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : Now(); }
-float RandomSigned() { return SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f; }
 
 bool Finite(const ZVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -238,8 +237,8 @@ void ZGEOM_Projectile::Spread(float degrees) {
   if (degrees == 0.0f) return;
   ZGEOM* owner = GetAttachedGeom();
   ZMat3 mat = owner->GetNode()->GetMat();
-  RotateRows(&mat, mat.r[0], degrees * RandomSigned());
-  RotateRows(&mat, mat.r[1], degrees * RandomSigned());
+  RotateRows(&mat, mat.r[0], degrees * EngineRandomSigned());
+  RotateRows(&mat, mat.r[1], degrees * EngineRandomSigned());
   owner->SetMat(mat);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgeomsound.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -68,7 +69,7 @@ void ZGEOM_SoundClock::Count() {
 void ZGEOM_SoundClock::OnFrameUpdate() {
   ZSoundDllBase* module = EngineSoundModule();
   if (!module) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   if (s64(ZTimeSub(now, ZTimeSecondsToTicks(m_lastStrike))) <= ZTimeTruncatedTicks(m_wait)) return;
   m_lastStrike = ZTimeToSeconds(now);
   Count();

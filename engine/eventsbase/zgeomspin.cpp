@@ -10,6 +10,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -52,14 +53,14 @@ int ZGEOM_Spin::OnMessage(u16 message, uword data) {
   (void)data;
   if (IsMessage(message, m_msgStart)) {
     if (!m_starting && !m_running) {
-      m_switchTime = AnimNow();
+      m_switchTime = EngineNow();
       m_starting = m_running = true;
     }
     UpdateTimer(EVENT_FRAME);
   } else if (IsMessage(message, m_msgStop)) {
     m_stopping = true;
     m_starting = m_running = false;
-    m_switchTime = AnimNow();
+    m_switchTime = EngineNow();
   }
   return 0;
 }
@@ -67,7 +68,7 @@ int ZGEOM_Spin::OnMessage(u16 message, uword data) {
 void ZGEOM_Spin::OnFrameUpdate() {
   ZGEOM* owner = GetAttachedGeom();
   if (!owner) return;
-  ZTime since = ZTimeSub(AnimNow(), m_switchTime);
+  ZTime since = ZTimeSub(EngineNow(), m_switchTime);
   if (m_stopping) {
     if (since > StopTicks) {
       // The geom still turns in this last frame.

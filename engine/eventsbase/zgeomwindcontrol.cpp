@@ -12,6 +12,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
@@ -50,7 +51,7 @@ void ZGEOM_WindControl::OnFrameUpdate() {
   m_phaseTime += SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
   if (m_phaseTime > m_period) {
     m_lastStrength = m_targetStrength;
-    m_targetStrength = SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f;
+    m_targetStrength = EngineRandomUnit();
     m_phaseTime = 0.0f;
   }
   m_strength = m_lastStrength + (m_targetStrength - m_lastStrength) * m_phaseTime / m_period;
@@ -69,7 +70,7 @@ void ZGEOM_WindControl::ApplyWind(ZBaseGeom* node) {
   u32 base = 0, unused = 0, flags = 0;
   if (!prims->GetMeshCounts(node->GetPrimitive(), &base, &unused, &flags) || !(flags & 1)) return;
   float n = float(flags >> 1);
-  ZTime t = ZTimeAddSeconds(AnimNow(), offset);
+  ZTime t = ZTimeAddSeconds(EngineNow(), offset);
   float value = std::sin(float(t) / 1024.0f) * m_strength * n + (n + float(s32(base)));
   prims->SetDrawItemWord(node, std::bit_cast<u32>(value));
 }

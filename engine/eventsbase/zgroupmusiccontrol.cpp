@@ -18,6 +18,7 @@
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -62,7 +63,7 @@ void ZGROUP_MusicControl::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
 }
 
 void ZGROUP_MusicControl::OnFrameUpdate() {
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   if (ZTimeSub(now, ZTimeSecondsToTicks(m_lastCheck)) <= CheckTicks) return;
   m_lastCheck = ZTimeToSeconds(now);
   u32 room = GetListenerRoom();

@@ -8,6 +8,7 @@
 #include "engine/eventsbase/zsoundroutine.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zsndobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/zstdlib/dbread.h"
 
 ZROUT_CLASSINFO(ZGROUP_SoundAnimation, "SoundAnimation", "ZGROUP", 0, EVENT_INIT | EVENT_FRAME);
@@ -21,7 +22,7 @@ void ZGROUP_SoundAnimation::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   m_fadeIn = ReadSoundTimeStamp(reader);
   m_fadeOut = ReadSoundTimeStamp(reader);
   m_probability = float(reader->GetFloat());
-  m_enabled = SoundRandomDraw() <= m_probability;
+  m_enabled = EngineRandomUnit() <= m_probability;
 }
 
 int ZGROUP_SoundAnimation::OnMessage(u16 message, uword data) {
@@ -40,7 +41,7 @@ void ZGROUP_SoundAnimation::WriteGain() {
 void ZGROUP_SoundAnimation::OnFrameUpdate() {
   if (!m_enabled) return Stop();
   if (m_trigger == 0) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   float dt = SoundFrameDuration();
   if (m_baseTime == 0.0f) m_baseTime = ZTimeToSeconds(now);
   if (!SoundTimeReached(now, m_baseTime + m_delay)) return;

@@ -6,6 +6,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zsndobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zscalar.h"
@@ -30,7 +31,7 @@ void ZLIST_SoundPitchList::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
 }
 
 void ZLIST_SoundPitchList::OnFrameUpdate() {
-  float dt = m_timing.Step(AnimNow(), m_minStep);
+  float dt = m_timing.Step(EngineNow(), m_minStep);
   if (dt == 0.0f) return;
   if (m_timing.Fading(dt)) {
     float progress = m_timing.Progress(dt);

@@ -6,6 +6,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zscalar.h"
@@ -14,8 +15,6 @@ namespace {
 
 // The extra step is kept at least this long.
 constexpr float MinExtraStep = 0.01f;
-
-float Draw() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 1.0f; }
 
 }  // namespace
 
@@ -41,9 +40,9 @@ bool ZRandomDip::Decide(float dt, const ZRandomDipParams& params) {
   if (float(ticks) * dt >= params.period) {
     ticks = 0;
     // A chance of 0 never starts a fade, not even on a draw of exactly 0.
-    if (params.probability > 0.0f && Draw() <= params.probability) {
+    if (params.probability > 0.0f && EngineRandomUnit() <= params.probability) {
       fadeSteps = 1;
-      float length = params.minFade + Draw() * (params.maxFade - params.minFade);
+      float length = params.minFade + EngineRandomUnit() * (params.maxFade - params.minFade);
       fadeLength = dt * float(TruncToInt32(length / dt));
       direction = direction == 0 ? 1 : 0;
       started = true;

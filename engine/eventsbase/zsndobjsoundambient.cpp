@@ -15,6 +15,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zsndobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
 
@@ -111,7 +112,7 @@ void ZSNDOBJ_SoundAmbient::OnFrameUpdate() {
   if (!owner) return;
   if (owner->IsPlaying()) m_finished = false;
   if (m_finished) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   if (s64(ZTimeSub(now, ZTimeSecondsToTicks(m_lastUpdate))) < UpdateTicks) return;
   m_lastUpdate = ZTimeToSeconds(now);
   if (owner->IsPlaying() && !m_soundOn) {

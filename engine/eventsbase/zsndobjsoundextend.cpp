@@ -12,6 +12,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zsndobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -40,8 +41,6 @@ float OptionalFloat(DBREAD* reader, float fallback) {
 s32 OptionalLong(DBREAD* reader, s32 fallback) {
   return NextEntryIs(reader, DBLK_LONG) ? reader->GetInt() : fallback;
 }
-
-float Draw() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f; }
 
 }  // namespace
 
@@ -121,10 +120,11 @@ void ZSNDOBJ_SoundExtend::ApplyAll() {
     SettleFrameUpdate(counted);
   }
   if (s.flag10) record->flags |= SOUNDFLAG_TRAVELTIME;
-  if (s.randomVolume > 0.0f) record->volumeFactor = 1.0f - Draw() * s.randomVolume;
-  if (s.randomVolume < 0.0f) record->volumeFactor = 1.0f - Draw() * std::pow(10.0f, s.randomVolume / 20.0f);
+  if (s.randomVolume > 0.0f) record->volumeFactor = 1.0f - EngineRandomUnit() * s.randomVolume;
+  if (s.randomVolume < 0.0f)
+    record->volumeFactor = 1.0f - EngineRandomUnit() * std::pow(10.0f, s.randomVolume / 20.0f);
   if (s.randomPitch != 0)
-    owner->SetTimeValue(float(TruncToInt32((Draw() - 0.5f) * float(s.randomPitch)) + s.pitch));
+    owner->SetTimeValue(float(TruncToInt32((EngineRandomUnit() - 0.5f) * float(s.randomPitch)) + s.pitch));
   // Group 0 cannot be forced: it is the value that changes nothing.
   if (s.group > 0 && s.group < SoundGroupCount) {
     record->group = s.group;

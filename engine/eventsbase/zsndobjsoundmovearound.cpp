@@ -8,6 +8,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/dbread.h"
 
@@ -51,7 +52,7 @@ void ZSNDOBJ_SoundMoveAround::OnInit() {
   GetNextWaypoint(&m_position);
   GetNextWaypoint(&m_target);
   UpdateDirection();
-  m_lastUpdate = ZTimeToSeconds(AnimNow());
+  m_lastUpdate = ZTimeToSeconds(EngineNow());
 }
 
 void ZSNDOBJ_SoundMoveAround::GetNextWaypoint(ZVec3* out) {
@@ -69,7 +70,7 @@ void ZSNDOBJ_SoundMoveAround::UpdateDirection() {
 }
 
 void ZSNDOBJ_SoundMoveAround::OnFrameUpdate() {
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   ZTime elapsed = ZTimeSub(now, ZTimeSecondsToTicks(m_lastUpdate));
   float step = ZTimeToSeconds(ZTimeMul(elapsed, TenSeconds));
   m_position = m_position + m_direction * (float(m_speed) * step);

@@ -8,6 +8,7 @@
 #include "engine/eventsbase/zanimroutine.h"
 #include "engine/eventsbase/zsoundroutine.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 ZROUT_CLASSINFO(ZSNDOBJ_SoundRandomVolume, "SoundRandomVolume", "ZSNDOBJ", 0,
@@ -40,7 +41,7 @@ void ZSNDOBJ_SoundRandomVolume::SetActive(bool on) {
 void ZSNDOBJ_SoundRandomVolume::OnFrameUpdate() {
   if (!EngineSoundModule() || !m_enabled) return;
   ZRandomDip& timing = m_state.timing;
-  float dt = timing.Step(AnimNow(), MinStep);
+  float dt = timing.Step(EngineNow(), MinStep);
   if (dt == 0.0f) return;
   // The module may have freed the record since the last update: nothing is written then.
   ZSoundObject* record = OwnerSoundRecord(this);

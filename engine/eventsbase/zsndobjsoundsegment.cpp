@@ -18,6 +18,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zsndobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -100,7 +101,7 @@ void ZSNDOBJ_SoundSegment::OnStart() {
 
 bool ZSNDOBJ_SoundSegment::StartSegment() {
   if (m_active) {
-    if (SoundRandomDraw() > m_probability) {
+    if (EngineRandomUnit() > m_probability) {
       delete GetAttachedGeom();
       return false;
     }
@@ -129,7 +130,7 @@ void ZSNDOBJ_SoundSegment::Stop() {
 
 void ZSNDOBJ_SoundSegment::OnFrameUpdate() {
   if (!m_active) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   float dt = SoundFrameDuration();
   if (m_start == 0.0f && m_fadeIn == 0.0f && m_baseTime == 0.0f) SetVolume(1.0f);
   if (m_baseTime == 0.0f) {
@@ -229,7 +230,7 @@ void ZSNDOBJ_SoundSegment::OnStartMessage() {
     UpdateTimer(EVENT_FRAME);
     return;
   }
-  if (SoundRandomDraw() > m_probability) return;
+  if (EngineRandomUnit() > m_probability) return;
   m_active = true;
   m_applyExtend = true;
   m_captureGain = true;

@@ -14,6 +14,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -113,7 +114,7 @@ void ZSNDOBJ_SoundVolumetricSource::OnFrameUpdate() {
   if (!EngineSoundModule()) return;
   ZProfileScope timed("SoundVolumetricSource");
   if (IsFading()) FadeStepUpdate();
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   if (ZTimeSub(now, m_lastUpdate) <= UpdateTicks) return ApplyVolumePan(m_volume, m_pan);
   m_lastUpdate = now;
   ZMat3 mat;
@@ -194,7 +195,7 @@ void ZSNDOBJ_SoundVolumetricSource::Settle(const ZVec3& nearest) {
 
 void ZSNDOBJ_SoundVolumetricSource::FadeStepUpdate() {
   if (!EngineSoundModule()) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   float s = ZTimeToSeconds(ZTimeSub(now, ZTimeSecondsToTicks(m_lastStep)));
   if (s <= m_shape.fadeStep) return;
   m_lastStep = ZTimeToSeconds(now);

@@ -5,6 +5,7 @@
 #include "engine/eventsbase/zanimroutine.h"
 #include "engine/eventsbase/zsoundroutine.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
 
@@ -16,7 +17,7 @@ void ZSoundRamp::ReadProperties(DBREAD* reader) {
   float end = ReadSoundTimeStamp(reader);
   ReadTarget(reader);
   if (NextEntryIs(reader, DBLK_FLOAT)) m_probability = float(reader->GetFloat());
-  m_enabled = SoundRandomDraw() <= m_probability;
+  m_enabled = EngineRandomUnit() <= m_probability;
   // With a start message the ramp waits for it.
   if (m_msgStart != 0) m_enabled = false;
   if (ValidTimes(start, end)) {
@@ -29,7 +30,7 @@ void ZSoundRamp::ReadProperties(DBREAD* reader) {
 
 void ZSoundRamp::OnFrameUpdate() {
   if (!m_enabled) return;
-  ZTime now = AnimNow();
+  ZTime now = EngineNow();
   if (m_baseTime == 0.0f) m_baseTime = ZTimeToSeconds(now);
   if (!SoundTimeReached(now, m_baseTime + m_start)) return;
   if (!m_running) {
@@ -56,7 +57,7 @@ int ZSoundRamp::OnMessage(u16 message, uword data) {
     Stop();
     return 0;
   }
-  if (!IsMessage(message, m_msgStart) || SoundRandomDraw() > m_probability) return 0;
+  if (!IsMessage(message, m_msgStart) || EngineRandomUnit() > m_probability) return 0;
   if (const ZSoundRampStart* start = ZMsgRecord<const ZSoundRampStart>::From(data)) {
     m_start = float(start->start);
     m_end = float(start->end);

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/geomsbase/zsndobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -99,8 +100,6 @@ float ReadSoundTimeStamp(DBREAD* reader) {
 }
 
 bool SoundTimeReached(ZTime now, float seconds) { return s64(now) >= ZTimeTruncatedTicks(seconds); }
-
-float SoundRandomDraw() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 1.0f; }
 
 float SoundFrameDuration() { return SysInterface ? SysInterface->GetFrameDuration() : 0.0f; }
 

@@ -50,8 +50,6 @@ T* SoundSibling(ZGEOM* owner, const char* name) {
 float ReadSoundTimeStamp(DBREAD* reader);
 // Whether the engine time has reached the seconds, both in whole ticks (the seconds truncated).
 bool SoundTimeReached(ZTime now, float seconds);
-// A random number in [0, 1] from the system interface; 1 without one (a draw that never passes).
-float SoundRandomDraw();
 // The frame's duration in seconds; 0 without a system interface.
 float SoundFrameDuration();
 

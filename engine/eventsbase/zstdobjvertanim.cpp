@@ -12,6 +12,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -63,7 +64,7 @@ void ZSTDOBJ_VertAnim::StartPlaying() {
   if (!owner) return;
   MarkAnimatedPlacement(owner);
   if (!m_autoStart) ClearTimerFlags(EVENT_FRAME, false);
-  m_startTime = AnimNow();
+  m_startTime = EngineNow();
   ZVertexAnimLayout layout;
   if (!ReadLayout(&layout)) return;
   m_currentFrame = float(layout.firstFrame);
@@ -123,7 +124,7 @@ int ZSTDOBJ_VertAnim::OnMessage(u16 message, uword) {
   } else if (IsMessage(message, m_msgActivate)) {
     GetAttachedGeom()->Activate();
     UpdateTimer(EVENT_FRAME);
-    m_startTime = AnimNow();
+    m_startTime = EngineNow();
     m_currentFrame = 0.0f;
     OnFrameUpdate();
   } else if (IsMessage(message, m_msgRunWhenPaused)) {

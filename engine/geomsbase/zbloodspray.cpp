@@ -4,6 +4,7 @@
 
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 ZGEOM_CLASSINFO(ZBloodSpray, "ZSTDOBJ", ZBloodSpray::TypeId, 0);
@@ -40,7 +41,7 @@ int ZBloodSpray::BindingFor(ZGEOM* character, u32 boneKey, ZTime now) {
 }
 
 void ZBloodSpray::Spray(ZGEOM* character, u32 boneKey, const ZVec3& direction, bool suppress) {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   if (!PrepareRequest(suppress, now)) return;
   const int index = BindingFor(character, boneKey, now);
   if (index < 0) return;
@@ -53,14 +54,14 @@ void ZBloodSpray::Spray(ZGEOM* character, u32 boneKey, const ZVec3& direction, b
 
 ZVec3 ZBloodSpray::RandomVelocity() {
   ZVec3 velocity;
-  velocity.x = 2.0f * (2.0f * Random() - 1.0f);
-  velocity.y = 2.0f * (2.0f * Random() - 1.0f);
-  velocity.z = 2.0f * (2.0f * Random() - 1.0f);
+  velocity.x = 2.0f * (2.0f * EngineRandomUnit() - 1.0f);
+  velocity.y = 2.0f * (2.0f * EngineRandomUnit() - 1.0f);
+  velocity.z = 2.0f * (2.0f * EngineRandomUnit() - 1.0f);
   return velocity;
 }
 
 void ZBloodSpray::SprayAt(ZGEOM* character, const ZVec3& point, const ZVec3& direction, bool suppress) {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   if (!PrepareRequest(suppress, now)) return;
   const int index = BindingFor(character, GroundBone, now);
   if (index < 0) return;
@@ -73,10 +74,10 @@ void ZBloodSpray::SprayAt(ZGEOM* character, const ZVec3& point, const ZVec3& dir
     BoneParticleSim& sim = binding.sim[binding.count];
     ++binding.count;
     render = {};
-    render.size = Random() * 8.0f + 8.0f;
+    render.size = EngineRandomUnit() * 8.0f + 8.0f;
     sim.age = 0;
     sim.alpha = 15.0f;
-    sim.growth = Random() * 0.5f + 2.5f;
+    sim.growth = EngineRandomUnit() * 0.5f + 2.5f;
     sim.velocity = RandomVelocity() + direction * 32.0f + ZVec3{0.0f, 10.0f, 0.0f};
     sim.position = point + ZVec3{0.0f, 5.0f * float(k) - 75.0f, 0.0f};
     sim.emission = sim.position;
@@ -89,10 +90,10 @@ void ZBloodSpray::EmitSpurt(BoneBinding& binding, const ZVec3& direction, const 
     BoneParticleSim& sim = binding.sim[binding.count];
     ++binding.count;
     render = {};
-    render.size = Random() * 4.0f + 12.0f;
+    render.size = EngineRandomUnit() * 4.0f + 12.0f;
     sim.age = 0;
     sim.alpha = std::max(binding.intensity * 15.0f, 4.0f);
-    sim.growth = (Random() * 0.5f + 3.0f) * binding.intensity;
+    sim.growth = (EngineRandomUnit() * 0.5f + 3.0f) * binding.intensity;
     sim.velocity = RandomVelocity() + direction;
     // The first two fly back out of the wound.
     if (k < 2) sim.velocity = sim.velocity * -0.5f;
@@ -113,7 +114,7 @@ void ZBloodSpray::DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const 
     direction = direction * 32.0f;
     EmitSpurt(binding, direction, wound);
     binding.secondTime = 0;
-    binding.requestTime = Now();
+    binding.requestTime = EngineNow();
   }
   if (binding.count == 0) return;
   Advance(binding);

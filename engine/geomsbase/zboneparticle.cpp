@@ -6,6 +6,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblk.h"
@@ -139,7 +140,7 @@ bool ZBoneParticle::DrawAttached(int bone, ZViewBase* view, ZGEOM* carrier, cons
 }
 
 float ZBoneParticle::FrameSteps() {
-  const ZTime time = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime time = EngineNow();
   const u32 frame = SysInterface ? SysInterface->GetFrameCounter() : 0;
   if (m_stepped && time == m_stepTime && frame == m_stepFrame) return m_steps;
   const float duration = SysInterface ? SysInterface->GetFrameDuration() : 0.0f;
@@ -170,7 +171,3 @@ void ZBoneParticle::AddDrawItem(ZViewBase* view, BoneBinding& binding) {
   identity.SetIdentity();
   view->GetDrawContext()->AddPrimInst(u32(PreCalcPrim), &binding.batch, identity, ZVec3{}, 0, false);
 }
-
-ZTime ZBoneParticle::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-float ZBoneParticle::Random() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f; }

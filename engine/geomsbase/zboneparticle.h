@@ -111,8 +111,6 @@ class ZBoneParticle : public ZSTDOBJ {
   // modifier's.
   static bool AttachToBone(ZGEOM* character, ZBaseGeom* node, u32 boneKey);
   static void DetachFromBone(ZGEOM* character, ZBaseGeom* node, u32 boneKey);
-  static ZTime Now();
-  static float Random();
   static ZVec3 BoneToWorld(const ZMat3& mat, const ZVec3& pos, const ZVec3& point) {
     return mat.LocalToParent(point) + pos;
   }

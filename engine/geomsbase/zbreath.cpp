@@ -5,6 +5,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 
 ZGEOM_CLASSINFO(ZBreath, "ZSTDOBJ", ZBreath::TypeId, 0);
 
@@ -24,7 +25,7 @@ void PushAway(ZVec3& position, const ZVec3& point, float radius, float edge, flo
 }  // namespace
 
 void ZBreath::Breathe(ZGEOM* character) {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   for (u32 i = 0; i < m_bindingCount; ++i) {
     if (ZTimeSub(now, m_table[i]->requestTime) > IdleTicks) RemoveBinding(int(i));
   }
@@ -40,21 +41,21 @@ void ZBreath::Breathe(ZGEOM* character) {
 }
 
 void ZBreath::EmitPuff(BoneBinding& binding, const ZMat3& mat, const ZVec3& mouth) {
-  const float bias = Random() > 0.25f ? -0.25f : 0.0f;
-  const float base = Random();
+  const float bias = EngineRandomUnit() > 0.25f ? -0.25f : 0.0f;
+  const float base = EngineRandomUnit();
   for (int k = 0; k < 4; ++k) {
     BoneParticleRender& render = binding.render[binding.count];
     BoneParticleSim& sim = binding.sim[binding.count];
     ++binding.count;
     render = {};
-    render.size = Random() + 0.1f;
+    render.size = EngineRandomUnit() + 0.1f;
     sim.age = 0;
     sim.alpha = 63.0f;
-    sim.growth = Random() * 0.25f + 0.25f;
+    sim.growth = EngineRandomUnit() * 0.25f + 0.25f;
     ZVec3 velocity;
-    velocity.x = Random() * 1.5f + base;
-    velocity.y = (2.0f * Random() - 1.0f) * 0.0625f;
-    velocity.z = (2.0f * Random() - 1.0f) * 0.125f + bias;
+    velocity.x = EngineRandomUnit() * 1.5f + base;
+    velocity.y = (2.0f * EngineRandomUnit() - 1.0f) * 0.0625f;
+    velocity.z = (2.0f * EngineRandomUnit() - 1.0f) * 0.125f + bias;
     sim.velocity = mat.LocalToParent(velocity);
     sim.position = mouth;
     sim.emission = mouth;
@@ -70,7 +71,7 @@ void ZBreath::DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const ZMat
     // A request beyond what the buffer holds is consumed without a puff.
     if (binding.count > m_particles - 4) continue;
     EmitPuff(binding, mat, mouth);
-    binding.requestTime = Now();
+    binding.requestTime = EngineNow();
   }
   if (binding.count == 0) {
     RemoveBinding(index);

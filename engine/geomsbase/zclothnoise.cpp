@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zrand.h"
 
@@ -24,8 +25,6 @@ NoiseTables& Tables() {
   static NoiseTables tables;
   return tables;
 }
-
-float Random() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f; }
 
 // The lattice cell below the coordinate and the fractions to its two corners.
 struct Axis {
@@ -53,9 +52,9 @@ void ClothNoiseInit() {
   for (int i = 0; i < Size; ++i) {
     t.permutation[i] = i;
     ZVec3 g;
-    g.x = Random();
-    g.y = Random();
-    g.z = Random();
+    g.x = EngineRandomUnit();
+    g.y = EngineRandomUnit();
+    g.z = EngineRandomUnit();
     if (!g.IsZero()) g = g * (1.0f / g.Length());
     t.gradient[i] = g;
   }

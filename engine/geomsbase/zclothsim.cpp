@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
-namespace {
-
-float Random() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 1.0f; }
-
-}  // namespace
+namespace {}  // namespace
 
 void ZClothSim::Load(const ZClothMesh& mesh) {
   const u32 count = mesh.VertexCount();
@@ -122,10 +119,11 @@ void ZClothSim::CollideCapsule(const Capsule& capsule) {
     const float distance = d.Length();
     if (distance * distance > r * r) continue;
     if (distance < 1e-6f) {
-      // On the axis: any way out will do.
-      do {
-        d = {Random() - 0.5f, Random() - 0.5f, Random() - 0.5f};
-      } while (d.Length() < 1e-6f);
+      // On the axis: any way out will do. A draw too short to give one (without a system the
+      // generator answers the middle of its range) takes the way across the axis.
+      d = {EngineRandomUnit() - 0.5f, EngineRandomUnit() - 0.5f, EngineRandomUnit() - 0.5f};
+      if (d.Length() < 1e-6f)
+        d = Vec3Cross(e, std::fabs(e.y) < 0.9f * e.Length() ? ZVec3{0, 1, 0} : ZVec3{1, 0, 0});
     }
     v += d * ((r - distance) / d.Length());
   }

@@ -63,6 +63,10 @@ class ZEventBase {
   // The routine's short name; none in the base.
   virtual const char* GetName() { return nullptr; }
   virtual void OnNotify(uword a, uword b, uword c, uword d) { (void)a, (void)b, (void)c, (void)d; }
+  // The routine's state beyond its record, written after the record when the scene keeps it. Each
+  // override ends by calling its base (the save and the load check that the base was reached).
+  // LoadState answers false when the saved state is damaged, whether or not it marked the reader as
+  // failed: the load of the game then fails, as it does on a failed read.
   virtual bool SaveState(ZSaveGame* writer);
   virtual bool LoadState(ZLoadGame* reader);
   virtual bool Save(ZSaveGame* writer);

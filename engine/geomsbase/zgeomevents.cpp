@@ -16,6 +16,7 @@
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -298,7 +299,7 @@ ZEventBase* ZGEOM::AddClassCall(u32 kinds, s32 priority) {
     return true;
   });
   if (call) {
-    call->SetNextDue(SysInterface ? SysInterface->GetEngineTime() : 0);
+    call->SetNextDue(EngineNow());
     call->SetEventMask(call->GetEventMask() | kinds);
   } else {
     if (!(call = database->CreateGeomCallEvent(this))) return nullptr;

@@ -6,6 +6,7 @@
 #include "engine/drawing/zviewdrawcontext.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 
@@ -33,7 +34,7 @@ void ZMotionBlur::ReadProperties(DBLK* block) {
 }
 
 ZMotionBlur::Trail* ZMotionBlur::FindTrail(uword key, uword secondKey) {
-  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  const ZTime now = EngineNow();
   const ZTime previousFrame = SysInterface ? SysInterface->GetPreviousEngineTime() : 0;
   Trail* found = nullptr;
   for (int i = 0; i < m_trailCount && !found;) {

@@ -22,8 +22,6 @@ namespace {
 
 constexpr float FullTurn = 6.2831855f;
 
-float Random() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
-
 ZVec3 VecOf(const float* xyz) { return {xyz[0], xyz[1], xyz[2]}; }
 
 }  // namespace
@@ -80,9 +78,9 @@ void ZParticleController::Emit(int index, const float* position, const float* ve
   ParticleRecord& particle = block.particles[block.count];
   block.earliestDeath = 0.0f;
   bool spin = (++block.count & 1) != 0;
-  float life = tmpl->fMaxAge * (1.0f - Random() * tmpl->fAgeVariation);
+  float life = tmpl->fMaxAge * (1.0f - EngineRandomUnit() * tmpl->fAgeVariation);
   if (life == 0.0f) life = tmpl->fMaxAge;
-  particle.startAngle = tmpl->bRandomStartAngle ? Random() * FullTurn : 0.0f;
+  particle.startAngle = tmpl->bRandomStartAngle ? EngineRandomUnit() * FullTurn : 0.0f;
   particle.decay = (tmpl->GetTerminalVelocity() - VecOf(velocity)) * (1.0f / tmpl->fFriction);
   particle.base = VecOf(position) - particle.decay;
   particle.spawn = ZTimeToSeconds(time);
@@ -164,7 +162,7 @@ float ZParticleController::ScanBlock(ParticleBlock& block, ZParticleTemplate* tm
       ++i;
       continue;
     }
-    if (next && Random() < tmpl->fChanceTransfer) PassOn(particle, tmpl, next, now);
+    if (next && EngineRandomUnit() < tmpl->fChanceTransfer) PassOn(particle, tmpl, next, now);
     // Swap with the last; the slot is examined again. A particle passed on to this very template
     // may be that last one.
     if (i != --block.count) block.particles[i] = block.particles[block.count];

@@ -13,6 +13,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zeventbase.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -223,7 +224,7 @@ void ZProjectMarks::Update() {
   int live = m_ringWrite - m_ringRead;
   if (live < 0) live += m_capacity;
   int limit = live > m_freshLimit ? (m_ringWrite - m_freshLimit) & (m_capacity - 1) : m_ringRead;
-  s64 now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  s64 now = EngineNow();
   // The ages as 32-bit ticks, as engine times are; the differences are taken in 64 bits.
   auto ageTicks = [](float seconds) { return s64(ZTimeSecondsToTicks(seconds)); };
   m_lFrameCount = FrameCountOf(now);

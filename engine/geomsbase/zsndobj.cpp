@@ -9,6 +9,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeomsound.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
@@ -222,7 +223,7 @@ void ZSNDOBJ::RequestDelete() {
   if (!record) return;
   if (record->state == SOUNDSTATE_PLAYING) {
     record->fading = true;
-    record->fadeStart = SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
+    record->fadeStart = EngineSeconds();
     record->fadeVolume = record->volume;
     record->fadeRate = record->volume * DeleteFadeRate;
     return;

@@ -23,6 +23,7 @@
 #include "engine/geomsextend/zplayer.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/pathfinder/zpfpath.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -197,7 +198,7 @@ void ZActor::ReleaseConsoleVariables() {
 }
 
 void ZActor::Reset() {
-  m_speedFactor = 0.9f + 0.2f * (SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f);
+  m_speedFactor = 0.9f + 0.2f * (EngineRandomUnit());
   m_activationCount = 0;
   ZMat3 mat;
   ZVec3 pos;

@@ -23,6 +23,7 @@
 #include "engine/pathfinder/zpathfinderblocker.h"
 #include "engine/pathfinder/zpfoctreepacked.h"
 #include "engine/pathfinder/zpfpath.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -663,8 +664,7 @@ u32 ZActor::ShootIntoGround(ZVec3* position, bool force, bool findRoom) {
   bool hit = false;
   ProbeLine(position, top, ProbeLength, &line, &hit);
   if (!hit) {
-    ZVec3 aside{SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f, 0.0f,
-                SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f};
+    ZVec3 aside{EngineRandomSigned(), 0.0f, EngineRandomSigned()};
     if (aside.NormalizeUnlessZero() == 0.0f) aside = {0.0f, 0.0f, 1.0f};
     ProbeLine(position, top + aside * ProbeAside, ProbeLength, &line, &hit);
   }
@@ -789,7 +789,7 @@ void ZActor::PlayMoveSounds() {
 void ZActor::AdjustMoveSound(ZSoundObject* record) {
   if (!record) return;
   // Each step sounds a little different.
-  const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
+  const float r = EngineRandomUnit();
   SetSoundPitchOffset(record, TruncToInt32((r - 0.5f) * MoveSoundPitchSpread));
   record->volume = record->volume * float(m_moveSoundPercent) / 100.0f;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/eventsbase/ztime.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zanimfile.h"
@@ -20,10 +21,6 @@ ZAnimPicker::ZAnimPicker() : m_entries(new REFTAB(EntryRecords, EntryExtraWords)
 
 ZAnimPicker::~ZAnimPicker() { delete m_entries; }
 
-ZTime ZAnimPicker::Clock() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-float ZAnimPicker::Now() { return ZTimeToSeconds(Clock()); }
-
 ZAnimVariable* ZAnimPicker::VariableOf(const uword* record) {
   return reinterpret_cast<ZAnimVariable*>(record[0]);
 }
@@ -38,9 +35,9 @@ float ZAnimPicker::WeightOf(const uword* record) {
 int ZAnimPicker::GetEntryCount() const { return m_entries->GetCount(); }
 
 void ZAnimPicker::Reset() {
-  if (ZTime(s32(m_lastPickTime * 1024.0f)) == Clock()) return;
+  if (ZTime(s32(m_lastPickTime * 1024.0f)) == EngineNow()) return;
   m_current = nullptr;
-  m_repickTime = ZTimeToSeconds(ZTimeAdd(Clock(), RepickDelay));
+  m_repickTime = ZTimeToSeconds(ZTimeAdd(EngineNow(), RepickDelay));
 }
 
 void ZAnimPicker::Add(ZAnimVariable* variable, s32 key, float weight) {
@@ -64,7 +61,7 @@ float ZAnimPicker::NextPhase(float phase) {
 }
 
 ZAnimVariable* ZAnimPicker::Pick(s32 key) {
-  m_lastPickTime = Now();
+  m_lastPickTime = EngineSeconds();
   REFTABITER it;
   m_entries->StartLoop(&it);
   while (uword* record = m_entries->GetNextRecord(&it)) {
@@ -84,10 +81,10 @@ ZAnimVariable* ZAnimPicker::EntryFor(s32 key) const {
 }
 
 ZAnimVariable* ZAnimPickerRandom::Pick(float phase) {
-  m_lastPickTime = Now();
+  m_lastPickTime = EngineSeconds();
   const float next = NextPhase(phase);
   if (m_current && next > phase) return m_current;
-  const bool early = s32(ZTimeSub(Clock(), ZTime(s32(m_repickTime * 1024.0f)))) < 0;
+  const bool early = s32(ZTimeSub(EngineNow(), ZTime(s32(m_repickTime * 1024.0f)))) < 0;
   const float r = early || !SysInterface ? 0.0f : SysInterface->RandomFloat(__FILE__, __LINE__);
   const float target = r * m_totalWeight;
   const int count = m_entries->GetCount();

@@ -41,9 +41,6 @@ class ZAnimPicker {
   int GetEntryCount() const;
 
  protected:
-  // The game clock in 1/1024 s and in seconds.
-  static ZTime Clock();
-  static float Now();
   // Entry records: {variable address, key, weight bits}.
   static ZAnimVariable* VariableOf(const uword* record);
   static float WeightOf(const uword* record);

@@ -15,6 +15,7 @@
 #include "engine/geomsbase/zparticlecontroller.h"
 #include "engine/geomsbase/zparticletemplate.h"
 #include "engine/geomsextend/ziklnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -35,10 +36,6 @@ constexpr float ParticleCameraDistance = 2000.0f;
 constexpr float ParticleSpread = 200.0f;
 constexpr float ParticleRise = 5.0f;
 
-float Seconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
-
-float Random01() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f; }
-
 }  // namespace
 
 ZSoundObject* ZIKLNKOBJ::SoundRecord(u32 soundId) {
@@ -51,7 +48,7 @@ void ZIKLNKOBJ::FadeSound(u32 soundId) {
   if (!record) return;
   record->fading = true;
   record->fadeVolume = record->volume;
-  record->fadeStart = Seconds();
+  record->fadeStart = EngineSeconds();
   record->fadeRate = FadeRateOfVolume * record->volume;
 }
 
@@ -255,8 +252,8 @@ void ZIKLNKOBJ::EmitBoneParticles(float seconds) {
   ZVec3 bonePos{};
   GetBonePosition(GetRightToeBone(), &bonePos);
   const ZVec3 at = LocalToWorldPoint(bonePos);
-  const float x = (Random01() - 0.5f) * ParticleSpread;
-  const float z = (Random01() - 0.5f) * ParticleSpread;
+  const float x = (EngineRandomUnit() - 0.5f) * ParticleSpread;
+  const float z = (EngineRandomUnit() - 0.5f) * ParticleSpread;
   const ZVec3 velocity{x, ParticleRise, z};
   controller->Emit(index, &at.x, &velocity.x, ZTimeSecondsToTicks(seconds));
 }

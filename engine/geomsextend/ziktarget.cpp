@@ -8,6 +8,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsextend/ziklnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -28,8 +29,6 @@ bool IsNone(const float* word) {
 float FloorTicks(float seconds) { return std::floor(seconds * 1024.0f) / 1024.0f; }
 
 }  // namespace
-
-float ZIKTarget::Now() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
 
 void ZIKTarget::Reset() { *this = ZIKTarget{}; }
 
@@ -56,7 +55,7 @@ bool ZIKTarget::IsBlendingOut() const { return std::signbit(blendStart); }
 float ZIKTarget::GetBlendStartAbs() const { return std::fabs(blendStart); }
 
 float ZIKTarget::GetBlendWeight() const {
-  const float elapsed = Now() - GetBlendStartAbs();
+  const float elapsed = EngineSeconds() - GetBlendStartAbs();
   if (IsBlendingOut()) {
     if (elapsed > blendTime || blendTime == 0.0f) return 0.0f;
     return 1.0f - elapsed / blendTime;
@@ -66,7 +65,7 @@ float ZIKTarget::GetBlendWeight() const {
 
 void ZIKTarget::StartBlend(float seconds, bool out) {
   const float weight = GetBlendWeight();
-  const float now = Now();
+  const float now = EngineSeconds();
   blendTime = seconds;
   if (out) userData = 0;
   if (weight == 1.0f) {

@@ -71,9 +71,6 @@ struct ZIKTarget {
   void Save(ZSaveGame* writer, ZIKLNKOBJ* owner) const;
   bool Load(ZLoadGame* reader, ZIKLNKOBJ* owner);
 
-  // Game time in seconds.
-  static float Now();
-
  private:
   // Takes the callback out and calls it; false when there was none.
   bool FireOne(ZIKLNKOBJ* owner);

@@ -22,6 +22,7 @@
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -53,12 +54,10 @@ void CountFrame() {
 constexpr u32 RootRoomSoundFlag = 0x4;
 constexpr float FadeRatePerVolume = 3.3333333f;  // a fade over 0.3 s
 
-ZTime NowTicks() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-float NowSeconds() { return ZTimeToSeconds(NowTicks()); }
+float NowSeconds() { return ZTimeToSeconds(EngineNow()); }
 float PreviousFrameSeconds() {
   return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : 0.0f;
 }
-float Random() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 // The frame (mat, pos) placed inside the frame (inMat, inPos), in the outer frame.
 void PlaceIn(const ZMat3& mat, const ZVec3& pos, const ZMat3& inMat, const ZVec3& inPos, ZMat3* outMat,
@@ -358,7 +357,7 @@ bool ZItemWeapon::CanFireNow() {
   ZItemTemplateWeapon* weaponTemplate = GetWeaponTemplate();
   if (!weaponTemplate) return false;
   if (!weaponTemplate->CanFireProjectiles()) return true;
-  return m_triggerHeld && ShotDue(weaponTemplate, NowTicks());
+  return m_triggerHeld && ShotDue(weaponTemplate, EngineNow());
 }
 
 bool ZItemWeapon::ShotDue(ZItemTemplateWeapon* weaponTemplate, ZTime now) {
@@ -526,7 +525,7 @@ void ZItemWeapon::FinishReload() {
   ZItemTemplateWeapon* weaponTemplate = GetWeaponTemplate();
   float secondsPerShot = weaponTemplate ? weaponTemplate->GetSecondsPerShot() : 0.0f;
   // The next shot may leave ReloadPauseTicks from now.
-  s64 ticks = s64(s32(NowTicks())) + ReloadPauseTicks - ZTimeTruncatedTicks(secondsPerShot);
+  s64 ticks = s64(s32(EngineNow())) + ReloadPauseTicks - ZTimeTruncatedTicks(secondsPerShot);
   m_lastShot = float(ticks) / 1024.0f;
 }
 
@@ -567,7 +566,7 @@ bool ZItemWeapon::FireWhenDue() {
   const u32 self = RefOf(this);
   ZItemTemplateWeapon* weaponTemplate = dynamic_cast<ZItemTemplateWeapon*>(TemplateOf(GetTemplateRef()));
   if (m_burstLeft > 0 && m_triggerHeld && weaponTemplate) {
-    ZTime now = NowTicks();
+    ZTime now = EngineNow();
     if (ShotDue(weaponTemplate, now)) {
       ScopeFire();
       if (!RefAlive(self)) return false;
@@ -650,7 +649,7 @@ void ZItemWeapon::EmitParticles(ZItemTemplateWeapon* weaponTemplate, const ZMat3
   ZVec3 exitPos;
   GetMuzzleExitTransform(&exitMat, &exitPos);
   PlaceIn(exitMat, exitPos, mat, pos, &exitMat, &exitPos);
-  const ZTime now = NowTicks();
+  const ZTime now = EngineNow();
   // A box of the template, placed where the weapon is.
   auto boxInWorld = [&](ZGEOM* box, ZMat3* boxMat, ZVec3* boxPos) {
     RelativeTo(box, weaponTemplate, boxMat, boxPos);
@@ -660,14 +659,14 @@ void ZItemWeapon::EmitParticles(ZItemTemplateWeapon* weaponTemplate, const ZMat3
   ZVec3 boxPos;
   if (ZGEOM* smoke = weaponTemplate->GetMuzzleSmokeBox(); smoke && m_smokeIndex) {
     boxInWorld(smoke, &boxMat, &boxPos);
-    boxPos.y += Random() * 30.0f - 15.0f;
-    boxPos.x += Random() * 30.0f - 15.0f;
-    ZVec3 velocity = exitMat.r[2] * (-1000.0f * (1.0f - 0.5f * Random()));
+    boxPos.y += EngineRandomUnit() * 30.0f - 15.0f;
+    boxPos.x += EngineRandomUnit() * 30.0f - 15.0f;
+    ZVec3 velocity = exitMat.r[2] * (-1000.0f * (1.0f - 0.5f * EngineRandomUnit()));
     emitter->Emit(m_smokeIndex, &boxPos.x, &velocity.x, now);
   }
   if (ZGEOM* eject = weaponTemplate->GetCartridgeEjectBox(); eject && m_cartridgeIndex) {
     boxInWorld(eject, &boxMat, &boxPos);
-    ZVec3 velocity = boxMat.r[1] * (250.0f * (1.0f - 0.1f * Random()));
+    ZVec3 velocity = boxMat.r[1] * (250.0f * (1.0f - 0.1f * EngineRandomUnit()));
     emitter->Emit(m_cartridgeIndex, &boxPos.x, &velocity.x, now);
   }
   if (ZGEOM* flash = weaponTemplate->GetMuzzleFlashBox(); flash && m_muzzleFireIndex) {
@@ -714,7 +713,7 @@ u32 ZItemWeapon::PlaySound(u32 sound) {
   ZItemTemplateWeapon* weaponTemplate = dynamic_cast<ZItemTemplateWeapon*>(TemplateOf(GetTemplateRef()));
   if (!record || !weaponTemplate) return id;
   const float change = float(weaponTemplate->GetPitchChange());
-  record->pitch = s32(2.0f * change * Random() - change);
+  record->pitch = s32(2.0f * change * EngineRandomUnit() - change);
   // The room of the geom the sound plays on: as ZItem::PlaySound chooses it.
   ZGEOM* owner = GetOwner();
   ZGEOM* source = owner && owner->GetParent() ? owner->GetParent() : this;
@@ -737,8 +736,8 @@ void ZItemWeapon::PlayShellSounds() {
     u32 id = ZItem::PlaySound(sound);
     ZSoundObject* record = id ? database->GetSoundObject(id) : nullptr;
     if (!record) continue;
-    record->startDelay = (delayMs + 200.0f * (Random() - 0.5f)) / 1000.0f;
-    record->pitch = s32(40.0f * (Random() - 0.5f));
-    record->volumeFactor = 1.0f - 0.75f * Random();
+    record->startDelay = (delayMs + 200.0f * (EngineRandomUnit() - 0.5f)) / 1000.0f;
+    record->pitch = s32(40.0f * (EngineRandomUnit() - 0.5f));
+    record->volumeFactor = 1.0f - 0.75f * EngineRandomUnit();
   }
 }

@@ -16,6 +16,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zlnkboneanims.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -354,7 +355,7 @@ float ZLNKOBJ::StartPhase(u32 flags) {
     return 0.0f;
   const ZLnkAnimJob* root = m_slots[0].job;
   if (!root || !(root->flags & LNKANIM_PHASESYNC) || root->frameCount <= 0) return 0.0f;
-  const float frame = JobFrameNow(*root, AnimNow());
+  const float frame = JobFrameNow(*root, EngineNow());
   return std::fmod(frame, float(root->frameCount)) / float(root->frameCount);
 }
 
@@ -397,7 +398,7 @@ bool ZLNKOBJ::AssignJobToBones(ZLnkAnimJob* job, u32 flags) {
   job->frame = phase != 0.0f ? phase * float(job->frameCount) : job->requestedStart;
   job->previousFrame = job->frameCopy = job->frame;
   const double rate = double(header->FramesPerSecond()) * double(job->speed);
-  const double now = double(AnimNow());
+  const double now = double(EngineNow());
   // A rate of 0 holds the start frame: the clock is not asked.
   const double back =
       rate != 0.0 && std::isfinite(rate) ? std::floor(double(job->frame) / rate * 1024.0) : 0.0;
@@ -826,7 +827,7 @@ bool ZLNKOBJ::UpdateAnims() {
   m_rootPosDelta = {};
   ZLnkAnimGuard guard(this, nullptr);
   bool endReached = false;
-  bool whole = !m_jobs || TickJobs(AnimNow(), &endReached);
+  bool whole = !m_jobs || TickJobs(EngineNow(), &endReached);
   if (guard.OwnerGone()) return false;
   // The sounds are carried once the frame's root motion is known.
   const bool carrySounds = whole;

@@ -330,7 +330,7 @@ bool ZActionReloadItem::Start() {
   ZItemWeapon* weapon = Weapon();
   if (!weapon) return false;
   weapon->SetState(IS_NORMAL, nullptr);
-  m_startTime = ZIKTarget::Now() + DelaySeconds;
+  m_startTime = EngineSeconds() + DelaySeconds;
   m_shellCycle = 0.0f;
   ChooseAnim(weapon);
   Tell(m_owner, "Reload");
@@ -376,7 +376,7 @@ bool ZActionReloadItem::Update(uword) {
     LoadRounds(weapon, INT32_MAX);
     return false;
   }
-  const float elapsed = ZIKTarget::Now() - m_startTime;
+  const float elapsed = EngineSeconds() - m_startTime;
   if (elapsed < 0.0f) return true;
   weapon->SetState(IS_EXTRA1, nullptr);
   float fraction = 0.0f;
@@ -405,7 +405,7 @@ ZActionChamberItem::ZActionChamberItem(s32 type, ZLNKWHANDS* owner, ZIKHAND* han
 bool ZActionChamberItem::Start() {
   ZItemWeapon* weapon = Weapon();
   if (!weapon) return false;
-  m_startTime = ZIKTarget::Now() + DelaySeconds;
+  m_startTime = EngineSeconds() + DelaySeconds;
   using W = ZItemTemplateWeapon;
   switch (WeaponTypeOf(weapon)) {
     case W::Pistol:
@@ -451,7 +451,7 @@ bool ZActionChamberItem::Update(uword) {
     Finish(weapon);
     return false;
   }
-  const float elapsed = ZIKTarget::Now() - m_startTime;
+  const float elapsed = EngineSeconds() - m_startTime;
   if (elapsed < 0.0f) return true;
   weapon->SetState(IS_EXTRA2, nullptr);
   const float fraction = Fraction(elapsed);

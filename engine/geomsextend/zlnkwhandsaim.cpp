@@ -16,6 +16,7 @@
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/geomsextend/zlnkwhands.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -41,8 +42,6 @@ constexpr u32 ThrownClassMask = 1;
 constexpr float ThrowSpinDegrees = 5.0f;
 // One strip buffer for every throw: throws happen on the main thread only.
 alignas(16) u8 s_throwStrips[51200];
-
-float Now() { return ZIKTarget::Now(); }
 
 ZROOM* RootGroup() {
   ZEngineDataBase* database = EngineDataBase();
@@ -164,7 +163,7 @@ ZVec3 ZLNKWHANDS::TargetPointOf(ZGEOM* target) {
 void ZLNKWHANDS::AimAtTarget(ZGEOM* target, ZVec3* direction) {
   ZVec3 point = m_aimPoint;
   if (target) {
-    const float t = std::fmod(Now() * 2.0f, TwoPi);
+    const float t = std::fmod(EngineSeconds() * 2.0f, TwoPi);
     ZVec3 sway = {10.0f * std::cos(t), 30.0f * std::sin(t) + 10.0f, 0.0f};
     if (ZGEOM* parent = target->GetParent()) sway = parent->LocalToWorldDir(sway);
     if (GetCharacterFlags() & AimFrozenFlag) {
@@ -172,7 +171,7 @@ void ZLNKWHANDS::AimAtTarget(ZGEOM* target, ZVec3* direction) {
     } else {
       point = TargetPointOf(target);
       const ZVec3 moved = point - m_aimPoint;
-      const float now = Now();
+      const float now = EngineSeconds();
       const float dt = now - m_aimTime;
       m_aimPoint = point;
       const float distance = WorldToLocalPoint(point).Length();

@@ -12,6 +12,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zmaterialdesc.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zanimfile.h"
@@ -152,7 +153,7 @@ void ZMovement::PlayFootstepWithPitch(int foot) {
   ZSoundObject* record = sound && database ? database->GetSoundObject(sound) : nullptr;
   if (!record) return;
   // Each step sounds a little different.
-  const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
+  const float r = EngineRandomUnit();
   const s32 pitch = s32((r - 0.5f) * PitchRangeCents);
   record->pitchChange = pitch - record->pitch;
   record->pitch = pitch;

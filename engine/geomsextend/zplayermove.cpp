@@ -21,6 +21,7 @@
 #include "engine/geomsextend/zactorrecord.h"
 #include "engine/geomsextend/zmovemodify.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -377,7 +378,7 @@ void ZPlayer::PushedByMover(ZMoveModify* record) {
     SetGroundRef(RefOf(record->mover));
     return;
   }
-  const float now = SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
+  const float now = EngineSeconds();
   if (now > m_moverUpdateTime)
     SysCom->SetSource(ZSRC)->Printf("ERROR: MoveModify must be updated before zplayer");
   StoreMoverMotion(*record);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -320,7 +321,7 @@ void ZInputActions::CollectActive(std::vector<ZInputActionBase*>* out) {
 void ZInputActions::TriggerAction(ZInputActionBase* object) {
   ZInputAction* action = AsSingle(object);
   if (!action || (action->m_state & ZInputAction::STATE_UNBOUND)) return;
-  action->m_lastPress = SysInterface ? SysInterface->GetEngineTime() : 0;
+  action->m_lastPress = EngineNow();
   action->m_state |= ZInputAction::STATE_PRESSED | ZInputAction::STATE_DOWN;
   action->m_result |= ZInputAction::RESULT_RELEASED | ZInputAction::RESULT_DOUBLECLICK |
                       ZInputAction::RESULT_CLICKHOLD | ZInputAction::RESULT_HELD |

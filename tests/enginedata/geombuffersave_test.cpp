@@ -53,11 +53,13 @@ class SavedRoutine : public ZRoutineBase {
     writer->Write(value);
     return ZRoutineBase::SaveState(writer);
   }
+  // A value it never holds is refused as damage of its own, the reader's flag left alone.
   bool LoadState(ZLoadGame* reader) override {
     reader->Read(&value);
-    return ZRoutineBase::LoadState(reader);
+    return ZRoutineBase::LoadState(reader) && value != Refused;
   }
   void PostLoad(int pass) override { g_routinePasses.push_back({value, pass}); }
+  static constexpr s32 Refused = -99;
   s32 value = 0;
 };
 
@@ -418,6 +420,16 @@ TEST_F(GeomSaveTest, AStateSaveThatMissesTheBaseFailsTheSave) {
   EXPECT_FALSE(store->SaveGeoms(&writer));
   EXPECT_EQ(hook.calls(), 1);
   EXPECT_TRUE(log.Contains("ERROR: ZEventBase class not reached for event ShortRoutine when saving!"));
+}
+
+TEST_F(GeomSaveTest, ARoutineThatRefusesItsSavedStateFailsTheLoad) {
+  Play();
+  Routine(A)->value = SavedRoutine::Refused;
+  const Buffers saved = Save();
+  log.Clear();
+  EXPECT_FALSE(Load(saved));
+  EXPECT_TRUE(log.Contains("ERROR: The saved state of routine SavedRoutine of geom a is damaged"))
+      << log.text();
 }
 
 TEST_F(GeomSaveTest, ChangedReferenceTableWordsAreReportedAndTheLoadGoesOn) {

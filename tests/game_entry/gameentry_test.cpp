@@ -151,8 +151,13 @@ TEST_F(EntryTest, OptionStringChoosesOptionsFile) {
   dir.Write("game.ini", "");
   EXPECT_EQ(std::string(BuildOptionString("x", dir.File("game.bin").c_str()).c_str()),
             "@\"" + dir.File("game.ini") + "\" x");
-  // An '@' anywhere, even inside a path, takes the command line unchanged.
-  EXPECT_STREQ(BuildOptionString("-path c:\\a@b", exe.c_str()).c_str(), "-path c:\\a@b");
+  // A word "@file" names the command line's own options file: the line is taken unchanged.
+  for (const char* line : {"@mine.ini -w 800", "-w 800 \"@my file.ini\""})
+    EXPECT_STREQ(BuildOptionString(line, exe.c_str()).c_str(), line);
+  // An '@' inside a word or in an option line's text names none: the options files are read.
+  for (const char* line : {"-path c:\\a@b", "-o \"InputScript me@home.txt\"", "-o @line"})
+    EXPECT_EQ(std::string(BuildOptionString(line, exe.c_str()).c_str()),
+              "@\"" + dir.File("LarkspurWarden.ini") + "\" " + line);
 }
 
 TEST(EntryCommandLine, JoinQuotesArgumentsWithBlanks) {

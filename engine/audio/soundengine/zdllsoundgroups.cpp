@@ -8,6 +8,7 @@
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/audio/soundengine/zsoundtime.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/system/zengineclock.h"
 #include "engine/zstdlib/zscalar.h"
 
 namespace {
@@ -102,7 +103,7 @@ void ZDllSound::UpdateGroupFadeOut(REFTAB* stopList) {
     } else if (!record->fading) {
       record->fading = true;
       record->fadeVolume = record->volume;
-      record->fadeStart = SoundEngineSeconds();
+      record->fadeStart = EngineSeconds();
       record->fadeRate = record->volume / duration;
     }
   }

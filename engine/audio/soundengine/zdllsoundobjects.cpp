@@ -15,6 +15,7 @@
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 
 namespace {
@@ -160,7 +161,7 @@ void ZDllSound::StopSoundObjects(int group) {
       if (!(record->flags & SOUNDFLAG_SOURCELOOPED) || record->state != SOUNDSTATE_PLAYING) continue;
       record->fading = true;
       record->fadeVolume = record->volume;
-      record->fadeStart = SoundEngineSeconds();
+      record->fadeStart = EngineSeconds();
       record->fadeRate = record->volume * LoopFadeRate;
     } else if (group == AllGroups || record->group == group) {
       StopAndRelease(id);

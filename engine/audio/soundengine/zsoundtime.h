@@ -4,15 +4,12 @@
 #pragma once
 
 #include "engine/eventsbase/ztime.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 // Real-time clock ticks (1/1024 s).
 inline s32 SoundClockTicks() { return SysInterface ? SysInterface->GetClockTime() : 0; }
 // Seconds the last real frame took.
 inline float SoundClockFrameSeconds() { return SysInterface ? SysInterface->GetRealFrameDuration() : 0.0f; }
-// Engine time in seconds.
-inline float SoundEngineSeconds() {
-  return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
-}
 // Seconds of engine time the current frame added (0 while the game is paused).
 inline float SoundEngineFrameSeconds() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }

@@ -15,8 +15,6 @@ ZVec3 BonePosition(ZCTRLIKLNKOBJ* character, int bone) {
   return pos;
 }
 
-float RandomSigned() { return SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f; }
-
 }  // namespace
 
 ZGEOM* CAimAtTarget::Target() const { return ZGEOM::GeomOf(m_target); }
@@ -32,7 +30,7 @@ void CAimAtTarget::SetTarget(u32 ref) {
   ZGEOM* target = ZGEOM::GeomOf(ref);
   m_target = ZGEOM::RefOf(target);
   m_character = target && target->IsKindOf(ZCTRLIKLNKOBJ::TypeId) ? m_target : 0;
-  float now = MoveGameSeconds();
+  float now = EngineSeconds();
   m_wanderEnd = now + m_wanderTime;
   m_boneEnd = now + m_wanderTime + m_boneTime;
 }
@@ -40,7 +38,7 @@ void CAimAtTarget::SetTarget(u32 ref) {
 bool CAimAtTarget::GetAimPoint(ZVec3* out) {
   ZGEOM* target = Target();
   if (!target) return false;
-  float now = MoveGameSeconds();
+  float now = EngineSeconds();
   if (now < m_wanderEnd)
     WanderPoint(target, out);
   else if (now < m_boneEnd)
@@ -54,16 +52,16 @@ void CAimAtTarget::WanderPoint(ZGEOM* target, ZVec3* out) {
   ZMat3 mat;
   target->GetWorldMatPos(&mat, out);
   // Two draws in this order: x first, then z.
-  float dx = RandomSigned();
-  float dz = RandomSigned();
+  float dx = EngineRandomSigned();
+  float dz = EngineRandomSigned();
   out->x += WanderRadius * dx;
   out->z += WanderRadius * dz;
   m_nextPoint = *out;
-  m_nextRefresh = MoveGameSeconds();
+  m_nextRefresh = EngineSeconds();
 }
 
 void CAimAtTarget::BonePoint(ZGEOM* target, ZVec3* out) {
-  float now = MoveGameSeconds();
+  float now = EngineSeconds();
   if (now >= m_nextRefresh) {
     m_aimPoint = m_nextPoint;
     ZVec3 local{};

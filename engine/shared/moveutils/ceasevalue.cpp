@@ -5,6 +5,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zengineclock.h"
 
 float CEaseValue::EaseIn(float t, s32 power) {
   if (power <= 1) return t;
@@ -17,7 +18,7 @@ float CEaseValue::Curve(float t, s32 power) {
 }
 
 bool CEaseValue::Update(float* value) {
-  ZTime now = MoveGameTicks();
+  ZTime now = EngineNow();
   if (m_restartPending) Rebase(now);
   if (Snap(*value)) return false;
   Evaluate(now);
@@ -43,17 +44,17 @@ void CEaseValue::Evaluate(ZTime now) {
   m_current = m_start + Curve(t, m_power) * (m_target - m_start);
 }
 
-bool CEaseValue::IsDone() const { return s64(MoveGameTicks()) >= s64(m_startTime) + s64(m_duration); }
+bool CEaseValue::IsDone() const { return s64(EngineNow()) >= s64(m_startTime) + s64(m_duration); }
 
 bool CEaseValue::Snap(float v) {
   if (!(std::fabs(v - m_current) > m_threshold)) return false;
   m_current = m_start = v;
-  m_startTime = MoveGameTicks();
+  m_startTime = EngineNow();
   return true;
 }
 
 void CEaseValue::Restart(float t) {
-  m_startTime = MoveGameTicks();
+  m_startTime = EngineNow();
   m_start = m_current;
   m_target = t;
   m_threshold = std::fabs(m_current - t) * 0.01f;
@@ -70,7 +71,7 @@ bool CEaseValue::DurationDiffers(ZTime ticks) const {
 void CEaseValue::SetDuration(ZTime ticks) {
   if (!DurationDiffers(ticks)) return;
   m_duration = ticks;
-  m_startTime = MoveGameTicks();
+  m_startTime = EngineNow();
   m_start = m_current;
 }
 

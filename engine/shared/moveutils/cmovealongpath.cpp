@@ -151,7 +151,7 @@ void CMoveAlongPath::Stop(float distance) {
   float needed = CalcDistance(distance, 0.0f);
   if (m_stopping && std::fabs(m_acceleration) > needed) return;
   SetSpeed(0.0f, needed);
-  if (!m_stopping) m_stopTime = MoveGameSeconds();
+  if (!m_stopping) m_stopTime = EngineSeconds();
   m_stopping = 1;
 }
 

@@ -45,9 +45,9 @@ bool CSmoothApproach::Update(float* value) {
     return true;
   }
   // The steps due since the last one.
-  int steps = std::clamp(TruncToInt32((MoveGameSeconds() - m_lastStepTime) / m_timeStep), 1, MaxSteps);
+  int steps = std::clamp(TruncToInt32((EngineSeconds() - m_lastStepTime) / m_timeStep), 1, MaxSteps);
   for (int i = 0; i < steps && !Arrived(); ++i) Step();
-  m_lastStepTime = steps >= MaxSteps ? MoveGameSeconds() : m_lastStepTime + float(steps) * m_timeStep;
+  m_lastStepTime = steps >= MaxSteps ? EngineSeconds() : m_lastStepTime + float(steps) * m_timeStep;
   *value = m_current;
   return Arrived();
 }
@@ -66,7 +66,7 @@ void CSmoothApproach::Retarget() {
   m_acceleration = m_accelerationRate;
   m_startValue = m_current;
   m_minSpeed = std::max(m_minSpeed, m_timeStep * m_accelerationRate);
-  m_lastStepTime = MoveGameSeconds();
+  m_lastStepTime = EngineSeconds();
   DecideBraking();
 }
 

@@ -6,16 +6,13 @@
 
 #include <algorithm>
 
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zscalar.h"
 #include "engine/zstdlib/zvec3.h"
 
 // Seconds of game time the current frame added; 0 while paused or without a system interface.
 inline float MoveFrameSeconds() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
-// The game time now, in ticks of 1/1024 s; 0 without a system interface.
-inline ZTime MoveGameTicks() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-// The game time now in seconds.
-inline float MoveGameSeconds() { return float(MoveGameTicks()) * (1.0f / 1024.0f); }
 
 // The angle between two directions in radians (0 to pi); 0 when either has no direction, where
 // Vec3Angle would answer NaN.

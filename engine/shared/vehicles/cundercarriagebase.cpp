@@ -7,6 +7,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 
 namespace {
@@ -21,7 +22,7 @@ float CUnderCarriageBase::TurnToward(float angle, float target, float maxStep) {
   return gap > 0.0f ? angle + maxStep : angle - maxStep;
 }
 
-ZTime CUnderCarriageBase::SettleEnd() { return ZTimeAdd(MoveGameTicks(), SettleTicks); }
+ZTime CUnderCarriageBase::SettleEnd() { return ZTimeAdd(EngineNow(), SettleTicks); }
 
 float CUnderCarriageBase::Larger(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 
@@ -44,7 +45,7 @@ void CUnderCarriageBase::PlaceBody(const ZVec3& pos, const ZVec3& newHeading) {
   SetWheelHeights();
   SetWheelHeightRanges();
   body->SetRootTM(matrix, position);
-  simulationTime = MoveGameSeconds();
+  simulationTime = EngineSeconds();
   settleUntil = SettleEnd();
 }
 
@@ -59,7 +60,7 @@ void CUnderCarriageBase::Impact(float strength, const ZVec3& point) {
 
 void CUnderCarriageBase::UpdateSettling(ZMat3* outMat, ZVec3* outPos) {
   ZGEOM* body = BodyGeom();
-  if (ZTimeSub(MoveGameTicks(), settleUntil) >= 0) {
+  if (ZTimeSub(EngineNow(), settleUntil) >= 0) {
     body->GetWorldMatPos(outMat, outPos);
     return;
   }

@@ -8,6 +8,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zstring.h"
 
@@ -51,7 +52,7 @@ bool CUnderCarriageCar::Setup(ZGEOM* carGeom, s32 type, float parameter, u32 exh
   MeasureAxles();
   SetTypeParameters(type, parameter);
   PlaceDampers();
-  simulationTime = MoveGameSeconds();
+  simulationTime = EngineSeconds();
   settleUntil = SettleEnd();
   return true;
 }
@@ -186,14 +187,14 @@ void CUnderCarriageCar::SetLoadFactors() {
 // Fixed 5 ms steps up to the game time, at most ten; a longer backlog is dropped. The body turns
 // toward its pitch and roll once a frame, by no more than the frame's share of 60 degrees a second.
 void CUnderCarriageCar::Simulate() {
-  double ticks = double(MoveGameTicks()) - double(simulationTime) * 1024.0;
+  double ticks = double(EngineNow()) - double(simulationTime) * 1024.0;
   double due = ticks / 1024.0 * 200.0;
   int steps = due >= 10.0 ? 10 : due >= 1.0 ? int(due) : 0;
   for (int i = 0; i < steps; ++i) {
     // A fresh placement starts the simulation again from now.
     if (SimulationStep()) return;
   }
-  if (steps > 0) simulationTime = steps < 10 ? simulationTime + float(steps) * step : MoveGameSeconds();
+  if (steps > 0) simulationTime = steps < 10 ? simulationTime + float(steps) * step : EngineSeconds();
   ComputeBody(true, true);
 }
 

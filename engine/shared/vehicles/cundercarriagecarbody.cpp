@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/shared/moveutils/moveutil.h"
 #include "engine/shared/vehicles/cundercarriagecar.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 
 namespace {
@@ -61,7 +62,7 @@ void CUnderCarriageCar::ComputeTargets() {
 // Effects --------------------------------------------------------------------------------------
 
 void CUnderCarriageCar::UpdateTyreEffects() {
-  float draw = SysInterface ? SysInterface->RandomFloat(ZSRC) : 1.0f;
+  float draw = EngineRandomUnit();
   if (draw <= GroundCheckChance) {
     if (const ZEffectTemplate* ground = backDampers[0].GetGroundMaterial()) {
       for (CSteerWheel& wheel : frontWheels) wheel.wheel.SetEmitterTemplates(*ground);

@@ -11,6 +11,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zstring.h"
 
@@ -66,7 +67,7 @@ bool CUnderCarriageTank::Setup(ZGEOM* tankGeom, float parameter, u32 exhaustTemp
   MeasureAndTune(parameter);
   PlaceDampers();
   ready = 1;
-  simulationTime = MoveGameSeconds();
+  simulationTime = EngineSeconds();
   settleUntil = SettleEnd();
   return true;
 }
@@ -192,7 +193,7 @@ void CUnderCarriageTank::SetLoadFactors() {
 // Fixed 5 ms steps up to the game time, at most ten; a longer backlog is dropped. The hull is
 // worked out once a frame, after the steps.
 void CUnderCarriageTank::Simulate() {
-  double ticks = double(MoveGameTicks()) - double(simulationTime) * 1024.0;
+  double ticks = double(EngineNow()) - double(simulationTime) * 1024.0;
   double due = ticks / 1024.0 / double(step);
   int steps = due >= MaxStepsPerFrame ? MaxStepsPerFrame : due >= 1.0 ? int(due) : 0;
   for (int i = 0; i < steps; ++i) {
@@ -204,7 +205,7 @@ void CUnderCarriageTank::Simulate() {
     bottomedOut = bottomed ? 1.0f : 0.0f;
   }
   if (steps > 0)
-    simulationTime = steps < MaxStepsPerFrame ? simulationTime + float(steps) * step : MoveGameSeconds();
+    simulationTime = steps < MaxStepsPerFrame ? simulationTime + float(steps) * step : EngineSeconds();
   ComputeHull();
 }
 
@@ -235,7 +236,7 @@ void CUnderCarriageTank::ScrollBelts() {
 }
 
 void CUnderCarriageTank::UpdateTyreEffects() {
-  float draw = SysInterface ? SysInterface->RandomFloat(ZSRC) : 1.0f;
+  float draw = EngineRandomUnit();
   if (draw <= GroundCheckChance) {
     if (const ZEffectTemplate* ground = backDampers[0].GetGroundMaterial())
       ForEachWheel([ground](CWheel& wheel, u32) { wheel.SetEmitterTemplates(*ground); });

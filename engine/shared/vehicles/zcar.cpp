@@ -14,6 +14,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
@@ -80,7 +81,7 @@ void ZCar::SetKeepUpdating(bool on) {
 
 void ZCar::OnEnterCamera() {
   if (GetKeepUpdating()) {
-    ZTime now = MoveGameTicks();
+    ZTime now = EngineNow();
     if (ZTimeSub(now, m_undercarriage.settleUntil) >= 0)
       m_undercarriage.settleUntil = ZTimeAdd(now, EnterCameraSettleTicks);
     return;

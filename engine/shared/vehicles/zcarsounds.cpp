@@ -7,6 +7,7 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/shared/vehicles/zcar.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -20,8 +21,6 @@ ZSoundObject* RecordOf(u32 soundId) {
   ZSoundDllBase* sound = EngineSoundModule();
   return sound && soundId ? sound->GetSoundObject(soundId) : nullptr;
 }
-
-float Random() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 // Whole steps of a float, kept within the integers.
 s32 WholePitch(float value) { return s32(std::clamp(value, -2147483520.0f, 2147483520.0f)); }
@@ -73,16 +72,16 @@ void ZCar::UpdateSpeedUpCue() {
   u32 soundId = PlayCue(acceleration > SpeedUpAcceleration ? "*Engine_SpeedUp*" : "*Engine_SpeedUp_Low*");
   if (ZSoundObject* record = RecordOf(soundId))
     SetSoundPitchOffset(record, WholePitch(m_runningPitchFactor * 0.5f * m_path->GetSpeed()));
-  if (Random() > 0.5f) {
+  if (EngineRandomUnit() > 0.5f) {
     u32 air = PlayAirSound();
-    float delay = (Random() * 1000.0f + 500.0f) * 0.001f;
+    float delay = (EngineRandomUnit() * 1000.0f + 500.0f) * 0.001f;
     if (ZSoundObject* record = RecordOf(air)) record->startDelay = delay;
   }
   m_speedUpArmed = 0;
 }
 
 void ZCar::UpdateHorn() {
-  if (GetCharacterDistance() < HornDistance && m_path->GetSpeed() != 0.0f && Random() > 0.75f)
+  if (GetCharacterDistance() < HornDistance && m_path->GetSpeed() != 0.0f && EngineRandomUnit() > 0.75f)
     PlayCue("*Horn*");
 }
 
@@ -95,8 +94,8 @@ void ZCar::UpdateScramble() {
   u32 soundId = m_scrambleCue ? PlaySound(m_scrambleCue) : 0;
   ZSoundObject* record = RecordOf(soundId);
   if (!record) return;
-  record->volumeFactor = m_occlusionVolume * m_scrambleVolume - Random() * 0.25f;
-  SetSoundPitchOffset(record, WholePitch((Random() - 0.75f) * 100.0f));
+  record->volumeFactor = m_occlusionVolume * m_scrambleVolume - EngineRandomUnit() * 0.25f;
+  SetSoundPitchOffset(record, WholePitch((EngineRandomUnit() - 0.75f) * 100.0f));
   SetSoundRange(record, m_scrambleDistance * SoundMetresToUnits);
   record->stopNotify = sound->AddNotifyLink(record->stopNotify, RefOf(this));
   ++m_scrambleCount;

@@ -61,8 +61,6 @@ ZROOM* RootGroup() {
   return database ? database->GetRootGroup() : nullptr;
 }
 
-float RandomSigned() { return SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f; }
-
 // One line from the craft to its path point shows where the flight left the path. It belongs to the
 // running scene: a new root makes it again; its handle is never saved.
 struct OffPathLine {
@@ -211,7 +209,7 @@ void ZHeli::UpdateHover() {
     bool done = m_hoverPulls[i].Update(&value);
     m_hoverOffset[i] = value;
     if (!done) continue;
-    m_hoverTarget[i] = RandomSigned() * m_hoverRange[i];
+    m_hoverTarget[i] = EngineRandomSigned() * m_hoverRange[i];
     m_hoverPulls[i].Start(m_hoverOffset[i], m_hoverTarget[i], 0.0f);
   }
 }

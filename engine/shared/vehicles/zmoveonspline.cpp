@@ -20,6 +20,7 @@
 #include "engine/geomsextend/zplayer.h"
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
@@ -73,7 +74,7 @@ ZMoveOnSpline::ZMoveOnSpline(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* 
 
 ZMoveOnSpline::~ZMoveOnSpline() { ZGameData::ForgetInGameData(this); }
 
-float ZMoveOnSpline::GameSeconds() { return MoveGameSeconds(); }
+float ZMoveOnSpline::GameSeconds() { return EngineSeconds(); }
 float ZMoveOnSpline::FrameSeconds() { return MoveFrameSeconds(); }
 
 // Properties ----------------------------------------------------------------------------------------
@@ -428,7 +429,7 @@ u32 ZMoveOnSpline::GetFreeGroundBox() {
     u32 bits = u32(record[1]);
     std::memcpy(&release, &bits, sizeof release);
     if (release < now) {
-      record[1] = FloatWord(float(MoveGameTicks() + GroundBoxReserveTicks) * (1.0f / 1024.0f));
+      record[1] = FloatWord(float(EngineNow() + GroundBoxReserveTicks) * (1.0f / 1024.0f));
       return u32(record[0]);
     }
   }

@@ -12,6 +12,7 @@
 #include "engine/shared/moveutils/moveutil.h"
 #include "engine/shared/vehicles/zgeomwrecktimer.h"
 #include "engine/shared/vehicles/zmoveonspline.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zstring.h"
@@ -56,7 +57,7 @@ void ZMoveOnSpline::StartMatPosAnim(const char* childName, float firstFrame, flo
   }
   m_animOffset = {};
   m_animReservedMat.SetIdentity();
-  m_anim.Start(chunk, MoveGameTicks(), loop, speed * AnimFramesPerSecond);
+  m_anim.Start(chunk, EngineNow(), loop, speed * AnimFramesPerSecond);
   m_anim.SetFrameStart(float(m_animFirstFrame));
   m_anim.SetFrameEnd(float(m_animLastFrame));
   // The child's placement in its parent's frame now.
@@ -76,7 +77,7 @@ void ZMoveOnSpline::UpdateMatPosAnim() {
   if (!child) return;
   ZMat3 keyMat;
   ZVec3 keyPos{};
-  float result = m_anim.GetMatPos(MoveGameTicks(), &keyMat, &keyPos);
+  float result = m_anim.GetMatPos(EngineNow(), &keyMat, &keyPos);
   ZMat3 mat = m_animStartMat;
   Mat3Multiply(mat, keyMat);
   child->SetMatPos(mat, keyPos + m_animOffset);

@@ -16,6 +16,7 @@
 #include "engine/geomsextend/zmovemodify.h"
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
@@ -187,8 +188,8 @@ void ZTank::PlaceOnSpline(bool forward) {
 
 void ZTank::OnEnterCamera() {
   if (m_keepUpdating) {
-    if (ZTimeSub(MoveGameTicks(), m_undercarriage.settleUntil) >= 0)
-      m_undercarriage.settleUntil = ZTimeAdd(MoveGameTicks(), EnterCameraSettleTicks);
+    if (ZTimeSub(EngineNow(), m_undercarriage.settleUntil) >= 0)
+      m_undercarriage.settleUntil = ZTimeAdd(EngineNow(), EnterCameraSettleTicks);
     return;
   }
   if (!m_undercarriage.ready) return;

@@ -14,6 +14,7 @@
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/shared/moveutils/moveutil.h"
 #include "engine/shared/vehicles/ztank.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -28,8 +29,6 @@ ZSoundObject* SoundObjectOf(u32 soundId) {
   ZSoundDllBase* sound = EngineSoundModule();
   return sound && soundId ? sound->GetSoundObject(soundId) : nullptr;
 }
-
-float RandomFloat() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 // A pitch from a product that may lie far out of range keeps to the integers' ends.
 s32 WholePitch(float value) {
@@ -220,9 +219,9 @@ void ZTank::UpdateSpeedUp() {
     record->pitchChange = pitch - record->pitch;
     record->pitch = pitch;
   }
-  if (RandomFloat() > 0.5f) {
+  if (EngineRandomUnit() > 0.5f) {
     u32 air = PlayNamed("*Air*");
-    float delay = (RandomFloat() * 1000.0f + 500.0f) * 0.001f;
+    float delay = (EngineRandomUnit() * 1000.0f + 500.0f) * 0.001f;
     if (ZSoundObject* record = SoundObjectOf(air)) record->startDelay = delay;
   }
   m_speedUpArmed = 0;

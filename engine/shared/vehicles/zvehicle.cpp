@@ -18,6 +18,7 @@
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/shared/moveutils/moveutil.h"
 #include "engine/shared/vehicles/vehiclemessages.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/zstring.h"
@@ -138,8 +139,8 @@ void* ZVehicle::OnMessage(u32 message, uword data) {
 }
 
 void ZVehicle::OnTempStop(uword data) {
-  ZTime now = MoveGameTicks();
-  if (m_path->IsStopping() && MoveGameSeconds() - m_path->GetStopTime() > StopGivesWaySeconds) {
+  ZTime now = EngineNow();
+  if (m_path->IsStopping() && EngineSeconds() - m_path->GetStopTime() > StopGivesWaySeconds) {
     m_stopImmunity = ZTimeAdd(now, StopImmunityTicks);
     m_stopTimer = 0.0f;
     return;

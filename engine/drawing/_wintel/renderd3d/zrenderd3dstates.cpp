@@ -11,6 +11,7 @@
 #include "engine/drawing/_wintel/renderd3d/ztexturemanagerd3d.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/d3d8/device.h"
 
@@ -253,7 +254,7 @@ void ZRenderD3D::ApplyMaterialTexture(const ZTextureEntry* entry, bool modulateT
 float ZRenderD3D::ScrolledOffset(float offset, float speed) {
   if (speed == 0.0f) return offset;
   // In the engine's fixed-point time, so every frame of one time scrolls alike.
-  ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  ZTime now = EngineNow();
   float moved = ZTimeToSeconds(ZTimeMul(ZTimeSecondsToTicks(speed), now));
   float total = offset + moved;
   return total - std::floor(total);
