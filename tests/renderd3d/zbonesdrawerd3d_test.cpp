@@ -1,8 +1,6 @@
 // The skinned handlers and drawers: the bone palette loaded into the skinning shader's registers,
 // and the vertices deformed on the processor (both loops) against positions worked out by hand, and
 // their strips drawn joined.
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -190,19 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Loops, ProcessorSkinning, testing::Values(false, true),
                            return info.param ? "sse" : "plain";
                          });
 
-// The triangles a strip draws, each turned so that its smallest index comes first (its winding kept);
-// those with two equal corners draw nothing and are left out.
-using Triangle = std::array<u32, 3>;
-void AddStripTriangles(const u16* indices, u32 length, std::vector<Triangle>* out) {
-  for (u32 k = 0; k + 2 < length; ++k) {
-    Triangle t = {indices[k], indices[k + 1], indices[k + 2]};
-    if (k % 2) std::swap(t[0], t[1]);  // every other triangle of a strip is turned round
-    if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
-    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    out->push_back(t);
-  }
-}
-
 struct StripSet {
   const char* name;
   std::vector<std::vector<u16>> strips;
@@ -248,13 +233,8 @@ TEST_P(ProcessorSkinnedStrips, DrawTheTrianglesOfEveryStripInFewDraws) {
   for (const d3d8::RecordedCall& draw : draws) {
     ASSERT_EQ(draw.Arg(0), u32(d3d8::PrimitiveType::TriangleStrip));
     const u32 length = draw.Arg(4) + 2;
-    u8* data = nullptr;
-    ASSERT_EQ(d3d->QuadIndexBuffer().GetIndexBuffer()->Lock(draw.Arg(3) * 2, length * 2, &data,
-                                                            d3d8::Lock::ReadOnly),
-              d3d8::Result::Ok);
-    std::vector<u16> indices(length);
-    memcpy(indices.data(), data, length * 2);
-    d3d->QuadIndexBuffer().GetIndexBuffer()->Unlock();
+    const std::vector<u16> indices = IndicesAt(d3d->QuadIndexBuffer().GetIndexBuffer(), draw.Arg(3), length);
+    ASSERT_EQ(indices.size(), length);
     AddStripTriangles(indices.data(), length, &drawn);
   }
   EXPECT_EQ(drawn, expected);
