@@ -73,6 +73,20 @@ std::vector<u16> StripDrawerTest::IndicesAt(d3d8::IndexBuffer* buffer, u32 start
   return indices;
 }
 
+std::vector<Triangle> StripDrawerTest::DrawnStripTriangles(d3d8::IndexBuffer* buffer) {
+  std::vector<Triangle> drawn;
+  for (const d3d8::RecordedCall& draw : Log().Of(d3d8::CallId::DrawIndexedPrimitive)) {
+    const u32 length = draw.Arg(4) + 2;
+    const std::vector<u16> indices = IndicesAt(buffer, draw.Arg(3), length);
+    EXPECT_EQ(draw.Arg(0), u32(d3d8::PrimitiveType::TriangleStrip));
+    EXPECT_EQ(indices.size(), length);
+    AddStripTriangles(indices.data(), u32(indices.size()), &drawn);
+  }
+  return drawn;
+}
+
+void PrintTo(const StripSet& set, std::ostream* out) { *out << set.name; }
+
 d3d8::CallLog& StripDrawerTest::Log() { return g_recording->Log(); }
 
 std::vector<u32> StripDrawerTest::DrawFrame() {

@@ -188,13 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Loops, ProcessorSkinning, testing::Values(false, true),
                            return info.param ? "sse" : "plain";
                          });
 
-struct StripSet {
-  const char* name;
-  std::vector<std::vector<u16>> strips;
-  size_t draws;
-};
-void PrintTo(const StripSet& set, std::ostream* out) { *out << set.name; }
-
 // Strips of odd and even lengths, one too short to draw, and more strips than one draw takes.
 std::vector<StripSet> StripSets() {
   std::vector<std::vector<u16>> many;
@@ -222,22 +215,14 @@ TEST_P(ProcessorSkinnedStrips, DrawTheTrianglesOfEveryStripInFewDraws) {
   drawer->Draw(&record, d3d.get());
   d3d->EndFrame();
   const u32 base = d3d->UserVertices().GetBatchStart();
-  std::vector<Triangle> expected, drawn;
+  std::vector<Triangle> expected;
   for (const std::vector<u16>& strip : set.strips) {
     std::vector<u16> placed;
     for (u16 index : strip) placed.push_back(u16(index + base));
     AddStripTriangles(placed.data(), u32(placed.size()), &expected);
   }
-  const std::vector<d3d8::RecordedCall> draws = Log().Of(CallId::DrawIndexedPrimitive);
-  EXPECT_EQ(draws.size(), set.draws);
-  for (const d3d8::RecordedCall& draw : draws) {
-    ASSERT_EQ(draw.Arg(0), u32(d3d8::PrimitiveType::TriangleStrip));
-    const u32 length = draw.Arg(4) + 2;
-    const std::vector<u16> indices = IndicesAt(d3d->QuadIndexBuffer().GetIndexBuffer(), draw.Arg(3), length);
-    ASSERT_EQ(indices.size(), length);
-    AddStripTriangles(indices.data(), length, &drawn);
-  }
-  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(Log().Count(CallId::DrawIndexedPrimitive), set.draws);
+  EXPECT_EQ(DrawnStripTriangles(d3d->QuadIndexBuffer().GetIndexBuffer()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, ProcessorSkinnedStrips, testing::ValuesIn(StripSets()),

@@ -3,7 +3,6 @@
 #include "engine/drawing/_wintel/renderd3d/zstripsdrawerd3d.h"
 
 #include <cmath>
-#include <ostream>
 #include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
@@ -238,16 +237,9 @@ TEST_F(StripDrawerTest, StripsAreDrawnJoinedFromTheDrawersVerticesWithTheirStart
   EXPECT_FALSE(d3d->StripIndexBuffer().IsLocked());
 }
 
-struct MeshStripSet {
-  const char* name;
-  std::vector<std::vector<u16>> strips;
-  size_t draws;
-};
-void PrintTo(const MeshStripSet& set, std::ostream* out) { *out << set.name; }
-
 // Strips of odd and even lengths, one too short to draw, and more indices than one strip's 16-bit
 // length holds once joined.
-std::vector<MeshStripSet> MeshStripSets() {
+std::vector<StripSet> MeshStripSets() {
   std::vector<std::vector<u16>> many;
   for (u16 i = 0; i < 12000; ++i) many.push_back({u16(i % 4), u16(4 + i % 3), u16(8), u16(9)});
   return {{"EvenAndOddLengths", {{0, 1, 2, 3}, {4, 5, 6}, {7, 8, 9, 1, 2}, {3, 4, 5, 6}}, 1},
@@ -255,10 +247,10 @@ std::vector<MeshStripSet> MeshStripSets() {
           {"MoreIndicesThanOneStripHolds", many, 2}};
 }
 
-class MeshStrips : public StripDrawerTest, public testing::WithParamInterface<MeshStripSet> {};
+class MeshStrips : public StripDrawerTest, public testing::WithParamInterface<StripSet> {};
 
 TEST_P(MeshStrips, DrawTheTrianglesOfEveryStripInFewDraws) {
-  const MeshStripSet& set = GetParam();
+  const StripSet& set = GetParam();
   ASSERT_TRUE(Open(true));
   std::vector<ZStripVertex> vertices;
   for (int i = 0; i < 10; ++i) vertices.push_back(StripVertex({float(i), 0, 0.5f}, 0xFFFFFFFF));
@@ -271,23 +263,15 @@ TEST_P(MeshStrips, DrawTheTrianglesOfEveryStripInFewDraws) {
   Log().Clear();
   drawer->Draw(&record, d3d.get());
   d3d->EndFrame();
-  std::vector<Triangle> expected, drawn;
+  std::vector<Triangle> expected;
   for (const std::vector<u16>& strip : set.strips)
     AddStripTriangles(strip.data(), u32(strip.size()), &expected);
-  const std::vector<d3d8::RecordedCall> draws = Log().Of(CallId::DrawIndexedPrimitive);
-  EXPECT_EQ(draws.size(), set.draws);
-  for (const d3d8::RecordedCall& draw : draws) {
-    ASSERT_EQ(draw.Arg(0), u32(d3d8::PrimitiveType::TriangleStrip));
-    const u32 length = draw.Arg(4) + 2;
-    const std::vector<u16> indices = IndicesAt(d3d->StripIndexBuffer().GetIndexBuffer(), draw.Arg(3), length);
-    ASSERT_EQ(indices.size(), length);
-    AddStripTriangles(indices.data(), length, &drawn);
-  }
-  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(Log().Count(CallId::DrawIndexedPrimitive), set.draws);
+  EXPECT_EQ(DrawnStripTriangles(d3d->StripIndexBuffer().GetIndexBuffer()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, MeshStrips, testing::ValuesIn(MeshStripSets()),
-                         [](const testing::TestParamInfo<MeshStripSet>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<StripSet>& info) { return info.param.name; });
 
 struct ExtraPassCase {
   const char* name;
