@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "bench/benchratio.h"
@@ -98,9 +99,10 @@ class BenchEngine {
 };
 
 // Runs the benchmarks with their ratios headless: the offscreen video driver and no sound device,
-// unless the caller chose others.
-inline int RunEngineBenchmarks(int argc, char** argv) {
+// unless the caller chose others. after, when given, prints more once the ratios are out.
+inline int RunEngineBenchmarks(int argc, char** argv,
+                               const std::function<void(const RatioReporter&)>& after = {}) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  return RunWithRatios(argc, argv);
+  return RunWithRatios(argc, argv, after);
 }

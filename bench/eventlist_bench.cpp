@@ -1,7 +1,8 @@
 // The engine frame's per-frame routine pass (the frame-update list: merge, handle resolution and
-// one event call per routine) against direct virtual calls of the same routines in the same order,
-// at 1,000 and 10,000 geoms with one frame routine each. The ratio at both counts, and each side's
-// growth from the one count to the other, show whether the pass stays linear in the number of geoms.
+// one event call per routine) against direct calls of the same routines' OnFrameUpdate in the same
+// order (one virtual call each: the least a routine's frame can cost), at 1,000 and 10,000 geoms with
+// one frame routine each. The ratio at both counts, and each side's growth from the one count to the
+// other, show whether the pass stays linear in the number of geoms.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -99,7 +100,7 @@ template <u32 Geoms>
 void Frame_reference(benchmark::State& state) {
   Scene scene(Geoms);
   for (auto _ : state) {
-    for (ZEventBase* routine : scene.order) routine->HandleEvent(EVENT_FRAME, 0, 0);
+    for (ZEventBase* routine : scene.order) routine->OnFrameUpdate();
   }
 }
 

@@ -11,6 +11,9 @@
 // timed frames go on with the fight. The engine runs one scene at a
 // time: changing side starts it again on the other scene and sets that up anew, outside the timed
 // frames.
+//
+// Once each side is set up the first time, the draw calls of a few of its frames are counted at the GL
+// entry points (outside the timed frames): printed after the ratio as draws per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include "LWBackground/zlwhero.h"
 #include "bench/benchengine.h"
 #include "bench/benchsides.h"
+#include "bench/glframecapture.h"
 #include "bench/samplelevelfight.h"
 #include "engine/enginedata/vanguardground.h"
 #include "tools/samplescene/depot/sampledepot.h"
@@ -36,6 +40,11 @@ constexpr int FightFrames = 1500;
 // The depot's opening cut (its frames run at 25 a second) and a second more: the hero is held until
 // it ends.
 constexpr int CutFrames = SampleDepotCut::Frames * 50 / 25 + 50;
+// Frames whose draw calls are counted, once per side.
+constexpr int CountedFrames = 10;
+
+// Draw calls a frame of either side, once counted (-1 before).
+double g_depotDraws = -1, g_levelDraws = -1;
 
 class SampleDepotRun {
  public:
@@ -61,6 +70,9 @@ class SampleDepotRun {
     }
     if (!m_engine.Device()) return BenchFail(error, "no OpenGL device");
     if (!(depot ? StartDepotFight(error) : SampleLevelFight::Start(m_engine, error))) return false;
+    double& draws = depot ? g_depotDraws : g_levelDraws;
+    if (draws < 0 && !CountDraws(&draws))
+      return BenchFail(error, "the engine stopped while draws were counted");
     m_side = side;
     return true;
   }
@@ -90,6 +102,23 @@ class SampleDepotRun {
     return BenchFail(error, "nothing hit the hero north of the road");
   }
 
+  // The GL draw calls of a few frames, on average; false when the engine stopped.
+  bool CountDraws(double* perFrame) {
+    // The capture's recorded calls come from the engine's heap: it goes before the engine.
+    glcapture::GlFrameCapture capture;
+    size_t draws = 0;
+    for (int i = 0; i < CountedFrames; ++i) {
+      // The table is the device's own, not a copy: the capture swaps its entries.
+      capture.Begin(const_cast<d3d8::GlApi*>(&m_engine.Device()->Gl()));
+      const bool ran = m_engine.Frame();
+      capture.End();
+      if (!ran) return false;
+      draws += capture.DrawCount();
+    }
+    *perFrame = double(draws) / CountedFrames;
+    return true;
+  }
+
   // The projects go after the engine, which reads from them until it is down.
   BenchProject m_depot{"sampledepot"};
   BenchProject m_level{"sampledepot-level"};
@@ -104,7 +133,11 @@ BenchSides<SampleDepotRun, SampleDepotRun::Side> g_sides;
 int main(int argc, char** argv) {
   g_sides.Register("SampleDepotFrames", SampleDepotRun::Side::Depot, SampleDepotRun::Side::Level,
                    FramesPerRun);
-  int code = RunEngineBenchmarks(argc, argv);
+  int code = RunEngineBenchmarks(argc, argv, [](const RatioReporter&) {
+    if (g_depotDraws >= 0 && g_levelDraws >= 0)
+      printf("%-40s draws per frame = %.1f (the sample level: %.1f)\n", "SampleDepotFrames", g_depotDraws,
+             g_levelDraws);
+  });
   g_sides.Drop();
   return code;
 }

@@ -1,7 +1,9 @@
 #include "engine/eventsbase/zgrouprootgroup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/Skein_Engine/zscripteventsender.h"
@@ -47,6 +49,22 @@ const ZInputActionDesc RootActions[] = {
     {"ShootAtEverything", ACTIVATION_TAP, "K_L+K_RSHIFT", "0", nullptr, nullptr, 1},
     {nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0},
 };
+// The rows of the table above.
+enum Command {
+  ActToggleTexture,
+  ActDisplaySounds,
+  ActDisplayGates,
+  ActDisplayLights,
+  ActDisplayCameras,
+  ActDisplayGrid,
+  ActInstantKill,
+  ActInstantKillR,
+  ActExplode,
+  ActExplodeR,
+  ActShootAtEverything,
+  Commands
+};
+static_assert(Commands == ZGROUP_RootGroup::CommandCount && std::size(RootActions) == Commands + 1);
 
 class RootActionProvider : public ZActionMapReceiver {
  public:
@@ -109,23 +127,43 @@ bool ZGROUP_RootGroup::LoadState(ZLoadGame* reader) {
   return true;
 }
 
-bool ZGROUP_RootGroup::Fired(const char* action) {
-  ZInputActions* actions = EngineInputActions();
-  ZActionMap* map = actions && m_holdsActionMap ? actions->FindActionMapByReceiver(&g_rootActions) : nullptr;
-  ZInputActionBase* found = map ? map->FindAction(action) : nullptr;
-  return found && actions->IsActive(found);
+void ZGROUP_RootGroup::FindActions(const ZActionMap& map) {
+  const std::vector<ZInputActionBase*>& list = map.GetActions();
+  if (&map == m_foundIn && list.data() == m_foundInList && list.size() == m_foundInCount) return;
+  for (int command = 0; command < Commands; ++command) {
+    const auto found = std::find_if(list.begin(), list.end(), [command](ZInputActionBase* action) {
+      return std::strcmp(action->GetName(), RootActions[command].name) == 0;
+    });
+    m_actionAt[command] = found == list.end() ? -1 : int(found - list.begin());
+  }
+  m_foundIn = &map;
+  m_foundInList = list.data();
+  m_foundInCount = list.size();
+}
+
+ZInputActionBase* ZGROUP_RootGroup::ActionOf(const ZActionMap& map, int command) const {
+  const std::vector<ZInputActionBase*>& list = map.GetActions();
+  const int at = m_actionAt[command];
+  return at >= 0 && size_t(at) < list.size() ? list[size_t(at)] : nullptr;
 }
 
 void ZGROUP_RootGroup::OnFrameUpdate() {
-  if (Fired("ToggleTexture")) ToggleTextures();
-  if (Fired("DisplayGates")) ToggleGates();
-  if (Fired("DisplayLights")) ToggleLights();
-  if (Fired("DisplayCameras")) ToggleCameras();
-  if (Fired("DisplaySounds")) ToggleSounds();
-  if (Fired("DisplayGrid")) ToggleGrid();
-  if (Fired("InstantKill") || Fired("InstantKillR")) InstantKill();
-  if (Fired("Explode") || Fired("ExplodeR")) Explode();
-  if (Fired("ShootAtEverything")) ShootAtEverything();
+  ZInputActions* actions = EngineInputActions();
+  ZActionMap* map = actions && m_holdsActionMap ? actions->FindActionMapByReceiver(&g_rootActions) : nullptr;
+  if (map) FindActions(*map);
+  auto fired = [&](int command) {
+    ZInputActionBase* action = map ? ActionOf(*map, command) : nullptr;
+    return action && actions->IsActive(action);
+  };
+  if (fired(ActToggleTexture)) ToggleTextures();
+  if (fired(ActDisplayGates)) ToggleGates();
+  if (fired(ActDisplayLights)) ToggleLights();
+  if (fired(ActDisplayCameras)) ToggleCameras();
+  if (fired(ActDisplaySounds)) ToggleSounds();
+  if (fired(ActDisplayGrid)) ToggleGrid();
+  if (fired(ActInstantKill) || fired(ActInstantKillR)) InstantKill();
+  if (fired(ActExplode) || fired(ActExplodeR)) Explode();
+  if (fired(ActShootAtEverything)) ShootAtEverything();
   if (m_displayLevel != 0.0f) ShowName();
 }
 

@@ -2,14 +2,19 @@
 // cameras, sound objects, the grid), killing the character at the screen centre or those near the
 // point there, a projectile hit sent to every object, and the name (and light list) of the object
 // under the screen centre while the console variable DisplayName is set. The commands are the
-// actions of the input map "RootControl".
+// actions of the input map "RootControl", found by name once (their places in the map's list of
+// actions) and again only when the map or its list changed: the root group asks for every one of
+// them every frame.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "engine/geomsbase/zroutinebase.h"
 
 class CConsoleCommandFloat;
+class ZActionMap;
+class ZInputActionBase;
 class ZRenderDraw;
 struct ZCameraPick;
 
@@ -22,6 +27,8 @@ class ZGROUP_RootGroup : public ZRoutineBase {
   static constexpr float ExplodeRange = 400.0f;
   static constexpr float ExplodeDrop = 50.0f;
   static constexpr int LightListLines = 16;
+  // The commands: the rows of the action table.
+  static constexpr int CommandCount = 11;
 
   // Registers the console variable DisplayName.
   ZGROUP_RootGroup();
@@ -47,7 +54,11 @@ class ZGROUP_RootGroup : public ZRoutineBase {
   bool GridShown() const { return m_grid != 0; }
 
  private:
-  bool Fired(const char* action);
+  // The actions' places in the map's list, found by name when the list is not the one they were
+  // found in (another map, or the list made anew).
+  void FindActions(const ZActionMap& map);
+  // The command's action (its row of the action table) of the map, null when the map has none.
+  ZInputActionBase* ActionOf(const ZActionMap& map, int command) const;
   void ToggleTextures();
   void ToggleGates();
   // Switches the debug display of every node below the root group whose type id matches.
@@ -71,4 +82,10 @@ class ZGROUP_RootGroup : public ZRoutineBase {
   u8 m_sounds = 0;
   u8 m_grid = 0;
   bool m_holdsActionMap = false;
+  // Where each command's action stands in the list of actions (-1: the map has none of that name),
+  // and the list they were found in.
+  int m_actionAt[CommandCount] = {};
+  const ZActionMap* m_foundIn = nullptr;
+  const void* m_foundInList = nullptr;
+  size_t m_foundInCount = 0;
 };

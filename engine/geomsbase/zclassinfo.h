@@ -175,10 +175,15 @@ ZGEOM* GeomFactory(const char* name, ZBaseGeom* node, ZGEOMCLASSINFO* info, void
   return ConstructInGeomMemory<T>(info->GetInstanceSize(), memory, info, name, node);
 }
 
-// The factory of every routine class.
+// The factory of every routine class. A routine-library class that keeps the library's event routing
+// is told so: its frames can skip the routing.
 template <class T>
 ZEventBase* RoutineFactory(u32 instanceSize) {
-  return ConstructInEventMemory<T>(instanceSize);
+  T* routine = ConstructInEventMemory<T>(instanceSize);
+  if constexpr (requires { T::template RoutesHere<T>(); }) {
+    if (routine) routine->SetRoutedHere(T::template RoutesHere<T>());
+  }
+  return routine;
 }
 
 // Defines the exported record of a geom class, at namespace scope in the class's unit.

@@ -162,6 +162,10 @@ class ZEventBase {
 
  protected:
   bool Initialised() const { return (m_flags & ROUTINE_INITIALISED) != 0; }
+  // Whether a frame event may go to OnFrameUpdate straight, without HandleEvent: set by a class whose
+  // HandleEvent would do no more for a frame than call it (the frame list makes one call a routine
+  // and frame, and the routing costs as much as the call).
+  void SetFramesDirect(bool direct) { m_framesDirect = direct; }
 
  private:
   // Whether the event is a lifecycle one or the routine still waits for its init: then the order
@@ -205,4 +209,5 @@ class ZEventBase {
   uword* m_profileRecord = nullptr;
   u32 m_dataBlockIndex = 0;
   u32 m_listFlags = 0;
+  bool m_framesDirect = false;
 };

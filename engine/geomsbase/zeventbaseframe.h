@@ -56,7 +56,11 @@ inline int ZEventBase::CallFrameUnprofiled(REF handle) {
   // Deliver's boundary, with the stop in its catch: nothing to carry out of it on the plain way.
   try {
     ZFaultBoundary boundary;
-    HandleEvent(EVENT_FRAME, 0, 0);
+    if (m_framesDirect) {
+      OnFrameUpdate();
+    } else {
+      HandleEvent(EVENT_FRAME, 0, 0);
+    }
   } catch (const ZWorkAborted& aborted) {
     return StopAfterFault(Survived(handle, changes), aborted.check);
   }

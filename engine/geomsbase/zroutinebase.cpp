@@ -56,18 +56,23 @@ int ZRoutineBase::HandleEvent(u32 type, uword first, uword second) {
 
 void ZRoutineBase::ReadProperties(DBREAD* reader) {
   m_setUp = true;
+  UpdateFrameRoute();
   if (m_ownerFits) ReadRoutineProperties(m_geom, reader);
 }
 
 void ZRoutineBase::SetUpWithoutProperties() {
   if (m_setUp) return;
   m_setUp = true;
+  UpdateFrameRoute();
   if (!m_ownerFits) return;
   DBREAD none(nullptr, nullptr);
   ReadRoutineProperties(m_geom, &none);
 }
 
-void ZRoutineBase::CopyFrom(ZEventBase*) { m_setUp = true; }
+void ZRoutineBase::CopyFrom(ZEventBase*) {
+  m_setUp = true;
+  UpdateFrameRoute();
+}
 
 bool ZRoutineBase::Load(ZLoadGame* reader) {
   SetUpWithoutProperties();
@@ -87,6 +92,7 @@ void ZRoutineBase::SetClassInfo(ZROUTCLASSINFO* info, s32 priority) {
 void ZRoutineBase::Detach() {
   m_geom = nullptr;
   m_ownerFits = false;
+  UpdateFrameRoute();
   SetOwner(nullptr);
 }
 
@@ -102,6 +108,7 @@ bool ZRoutineBase::Attach(ZGEOM* geom) {
 void ZRoutineBase::CheckOwnerClass() {
   const char* ownerClass = m_info ? m_info->GetOwnerName() : nullptr;
   m_ownerFits = m_geom && IsOfClass(m_geom, ownerClass);
+  UpdateFrameRoute();
   if (m_ownerFits || !m_geom) return;
   SysCom->SetSource(ZSRC)->Printf(
       "WARNING: Routine %s on %s needs an owner of class %s; it does nothing there",

@@ -15,6 +15,8 @@
 // state is loaded. A copy made by CopyFrom counts as set up.
 #pragma once
 
+#include <type_traits>
+
 #include "engine/geomsbase/zeventbase.h"
 
 class ZRoutineBase : public ZEventBase {
@@ -62,13 +64,26 @@ class ZRoutineBase : public ZEventBase {
   // Gives a routine that was never set up its empty properties (for callers that run its handlers
   // directly rather than through HandleEvent).
   void SetUpWithoutProperties();
+  // Set by the routine factory for a class that keeps this HandleEvent: once the routine is set up on
+  // an owner of its class, its frames go to OnFrameUpdate straight (SetFramesDirect).
+  void SetRoutedHere(bool routed) {
+    m_routedHere = routed;
+    UpdateFrameRoute();
+  }
+  // Whether T routes its events with this class's HandleEvent (T does not override it).
+  template <class T>
+  static constexpr bool RoutesHere() {
+    return std::is_same_v<decltype(&T::HandleEvent), int (ZRoutineBase::*)(u32, uword, uword)>;
+  }
 
  private:
   // Checks the geom against the record's owner class; warns once when it does not fit.
   void CheckOwnerClass();
+  void UpdateFrameRoute() { SetFramesDirect(m_routedHere && m_ownerFits && m_setUp); }
 
   ZROUTCLASSINFO* m_info = nullptr;
   ZGEOM* m_geom = nullptr;
   bool m_ownerFits = false;
   bool m_setUp = false;
+  bool m_routedHere = false;
 };

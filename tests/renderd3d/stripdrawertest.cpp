@@ -1,5 +1,6 @@
 #include "tests/renderd3d/stripdrawertest.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
@@ -63,6 +64,29 @@ const ZStripVertex* StripDrawerTest::StripVertexAt(u32 vertex) {
   return memory ? reinterpret_cast<const ZStripVertex*>(memory) + vertex : nullptr;
 }
 
+std::vector<u16> StripDrawerTest::IndicesAt(d3d8::IndexBuffer* buffer, u32 start, u32 count) {
+  u8* data = nullptr;
+  if (buffer->Lock(start * 2, count * 2, &data, d3d8::Lock::ReadOnly) != d3d8::Result::Ok) return {};
+  std::vector<u16> indices(count);
+  memcpy(indices.data(), data, size_t(count) * 2);
+  buffer->Unlock();
+  return indices;
+}
+
+std::vector<Triangle> StripDrawerTest::DrawnStripTriangles(d3d8::IndexBuffer* buffer) {
+  std::vector<Triangle> drawn;
+  for (const d3d8::RecordedCall& draw : Log().Of(d3d8::CallId::DrawIndexedPrimitive)) {
+    const u32 length = draw.Arg(4) + 2;
+    const std::vector<u16> indices = IndicesAt(buffer, draw.Arg(3), length);
+    EXPECT_EQ(draw.Arg(0), u32(d3d8::PrimitiveType::TriangleStrip));
+    EXPECT_EQ(indices.size(), length);
+    AddStripTriangles(indices.data(), u32(indices.size()), &drawn);
+  }
+  return drawn;
+}
+
+void PrintTo(const StripSet& set, std::ostream* out) { *out << set.name; }
+
 d3d8::CallLog& StripDrawerTest::Log() { return g_recording->Log(); }
 
 std::vector<u32> StripDrawerTest::DrawFrame() {
@@ -87,6 +111,16 @@ std::vector<u32> StripDrawerTest::DrawFrame() {
   }
   image->Release();
   return pixels;
+}
+
+void AddStripTriangles(const u16* indices, u32 length, std::vector<Triangle>* out) {
+  for (u32 k = 0; k + 2 < length; ++k) {
+    Triangle t = {indices[k], indices[k + 1], indices[k + 2]};
+    if (k % 2) std::swap(t[0], t[1]);  // every other triangle of a strip is turned round
+    if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    out->push_back(t);
+  }
 }
 
 ZStripVertex StripVertex(const ZVec3& position, u32 colour, float u, float v) {

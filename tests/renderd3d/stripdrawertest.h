@@ -4,7 +4,9 @@
 // handler the draw base makes for the primitive and the instance's drawer).
 #pragma once
 
+#include <array>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
@@ -20,6 +22,9 @@ namespace d3d8 {
 class RecordingObject;
 }
 
+// A triangle a strip draws (AddStripTriangles).
+using Triangle = std::array<u32, 3>;
+
 class StripDrawerTest : public RenderWindowTest {
  protected:
   StripDrawerTest() = default;
@@ -34,6 +39,11 @@ class StripDrawerTest : public RenderWindowTest {
   ZStripDrawerD3D* MakeDrawer(u32 primitive);
   // The strip vertex buffer's memory at a vertex (the buffer is locked while drawers fill it).
   const ZStripVertex* StripVertexAt(u32 vertex);
+  // The count indices of an index buffer from start, read back; empty when it cannot be locked.
+  static std::vector<u16> IndicesAt(d3d8::IndexBuffer* buffer, u32 start, u32 count);
+  // The triangles of the draws the log holds, as triangle strips of the buffer's indices; a draw of
+  // another kind, or one whose indices cannot be read, is a failure of the test.
+  std::vector<Triangle> DrawnStripTriangles(d3d8::IndexBuffer* buffer);
   // The recording backend's log.
   d3d8::CallLog& Log();
   d3d8::Device* Device() const { return d3d->GetDevice(); }
@@ -55,6 +65,18 @@ class StripDrawerTest : public RenderWindowTest {
   d3d8::ObjectFactory m_previousFactory = nullptr;
   bool m_recording = false;
 };
+
+// The triangles a strip draws, each turned so that its smallest index comes first (its winding kept);
+// those with two equal corners draw nothing and are left out.
+void AddStripTriangles(const u16* indices, u32 length, std::vector<Triangle>* out);
+
+// Strips to draw, and the draws they should take.
+struct StripSet {
+  const char* name;
+  std::vector<std::vector<u16>> strips;
+  size_t draws;
+};
+void PrintTo(const StripSet& set, std::ostream* out);
 
 // A 36-byte vertex of a test mesh.
 ZStripVertex StripVertex(const ZVec3& position, u32 colour, float u = 0.0f, float v = 0.0f);

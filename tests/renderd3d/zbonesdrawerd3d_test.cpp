@@ -1,8 +1,6 @@
 // The skinned handlers and drawers: the bone palette loaded into the skinning shader's registers,
 // and the vertices deformed on the processor (both loops) against positions worked out by hand, and
 // their strips drawn joined.
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -190,26 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Loops, ProcessorSkinning, testing::Values(false, true),
                            return info.param ? "sse" : "plain";
                          });
 
-// The triangles a strip draws, each turned so that its smallest index comes first (its winding kept);
-// those with two equal corners draw nothing and are left out.
-using Triangle = std::array<u32, 3>;
-void AddStripTriangles(const u16* indices, u32 length, std::vector<Triangle>* out) {
-  for (u32 k = 0; k + 2 < length; ++k) {
-    Triangle t = {indices[k], indices[k + 1], indices[k + 2]};
-    if (k % 2) std::swap(t[0], t[1]);  // every other triangle of a strip is turned round
-    if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;
-    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    out->push_back(t);
-  }
-}
-
-struct StripSet {
-  const char* name;
-  std::vector<std::vector<u16>> strips;
-  size_t draws;
-};
-void PrintTo(const StripSet& set, std::ostream* out) { *out << set.name; }
-
 // Strips of odd and even lengths, one too short to draw, and more strips than one draw takes.
 std::vector<StripSet> StripSets() {
   std::vector<std::vector<u16>> many;
@@ -237,27 +215,14 @@ TEST_P(ProcessorSkinnedStrips, DrawTheTrianglesOfEveryStripInFewDraws) {
   drawer->Draw(&record, d3d.get());
   d3d->EndFrame();
   const u32 base = d3d->UserVertices().GetBatchStart();
-  std::vector<Triangle> expected, drawn;
+  std::vector<Triangle> expected;
   for (const std::vector<u16>& strip : set.strips) {
     std::vector<u16> placed;
     for (u16 index : strip) placed.push_back(u16(index + base));
     AddStripTriangles(placed.data(), u32(placed.size()), &expected);
   }
-  const std::vector<d3d8::RecordedCall> draws = Log().Of(CallId::DrawIndexedPrimitive);
-  EXPECT_EQ(draws.size(), set.draws);
-  for (const d3d8::RecordedCall& draw : draws) {
-    ASSERT_EQ(draw.Arg(0), u32(d3d8::PrimitiveType::TriangleStrip));
-    const u32 length = draw.Arg(4) + 2;
-    u8* data = nullptr;
-    ASSERT_EQ(d3d->QuadIndexBuffer().GetIndexBuffer()->Lock(draw.Arg(3) * 2, length * 2, &data,
-                                                            d3d8::Lock::ReadOnly),
-              d3d8::Result::Ok);
-    std::vector<u16> indices(length);
-    memcpy(indices.data(), data, length * 2);
-    d3d->QuadIndexBuffer().GetIndexBuffer()->Unlock();
-    AddStripTriangles(indices.data(), length, &drawn);
-  }
-  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(Log().Count(CallId::DrawIndexedPrimitive), set.draws);
+  EXPECT_EQ(DrawnStripTriangles(d3d->QuadIndexBuffer().GetIndexBuffer()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, ProcessorSkinnedStrips, testing::ValuesIn(StripSets()),

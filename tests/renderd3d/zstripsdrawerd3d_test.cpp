@@ -3,6 +3,7 @@
 #include "engine/drawing/_wintel/renderd3d/zstripsdrawerd3d.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
 #include "engine/drawing/_wintel/renderd3d/zmeshhandlerd3d.h"
@@ -172,7 +173,8 @@ TEST_F(StripDrawerTest, HandlerAndDrawerGiveEveryRangeBack) {
   ASSERT_NE(MakeDrawer(mesh), nullptr);
   const ZIndexReservation& ranges = static_cast<ZMeshHandlerD3D*>(handler.get())->GetIndexRanges();
   ASSERT_NE(ranges.ranges, nullptr);
-  EXPECT_FALSE(ranges.ranges[1].start & ZPrimInstDrawEntryX86::Reserved) << "copied indices lose the mark";
+  EXPECT_FALSE(ranges.ranges[ranges.rangeCount - 1].start & ZPrimInstDrawEntryX86::Reserved)
+      << "copied indices lose the mark";
   drawer.reset();
   handler.reset();
   // The whole of each buffer is free again (the allocators hand out from 1).
@@ -209,7 +211,7 @@ TEST_F(StripDrawerTest, StripsWithAnIndexPastTheVerticesAreRefused) {
 
 // Drawing ---------------------------------------------------------------------------------------------
 
-TEST_F(StripDrawerTest, StripsAreDrawnFromTheDrawersVerticesWithTheirStartIndices) {
+TEST_F(StripDrawerTest, StripsAreDrawnJoinedFromTheDrawersVerticesWithTheirStartIndex) {
   ASSERT_TRUE(Open(true));
   PrimBufferWriter writer;
   const u32 mesh = WriteMesh(writer, {LeftHalf(0xFFFFFFFF)}, {{0, 1, 2, 3}, {3, 2, 1}});
@@ -224,17 +226,52 @@ TEST_F(StripDrawerTest, StripsAreDrawnFromTheDrawersVerticesWithTheirStartIndice
   drawer->Draw(&record, d3d.get());
   d3d->EndFrame();
   const std::vector<d3d8::RecordedCall> draws = Log().Of(CallId::DrawIndexedPrimitive);
-  ASSERT_EQ(draws.size(), 2u);
-  for (u32 i = 0; i < 2; ++i) {
-    EXPECT_EQ(draws[i].Arg(0), u32(d3d8::PrimitiveType::TriangleStrip));
-    EXPECT_EQ(draws[i].Arg(2), 4u) << "the primitive's vertices";
-    EXPECT_EQ(draws[i].Arg(3), ranges.ranges[i].start);
-    EXPECT_EQ(draws[i].Arg(4), ranges.ranges[i].count - 2);
-  }
+  ASSERT_EQ(draws.size(), 1u) << "both strips in one call";
+  ASSERT_EQ(ranges.rangeCount, 1u);
+  EXPECT_EQ(draws[0].Arg(0), u32(d3d8::PrimitiveType::TriangleStrip));
+  EXPECT_EQ(draws[0].Arg(2), 4u) << "the primitive's vertices";
+  EXPECT_EQ(draws[0].Arg(3), ranges.ranges[0].start);
+  EXPECT_EQ(draws[0].Arg(4), ranges.ranges[0].count - 2);
   EXPECT_EQ(Log().Last(CallId::SetIndices)->Arg(0), first) << "the drawer's first vertex is the base";
   EXPECT_FALSE(d3d->StripVertexBuffer().IsLocked());
   EXPECT_FALSE(d3d->StripIndexBuffer().IsLocked());
 }
+
+// Strips of odd and even lengths, one too short to draw, and more indices than one strip's 16-bit
+// length holds once joined.
+std::vector<StripSet> MeshStripSets() {
+  std::vector<std::vector<u16>> many;
+  for (u16 i = 0; i < 12000; ++i) many.push_back({u16(i % 4), u16(4 + i % 3), u16(8), u16(9)});
+  return {{"EvenAndOddLengths", {{0, 1, 2, 3}, {4, 5, 6}, {7, 8, 9, 1, 2}, {3, 4, 5, 6}}, 1},
+          {"AStripWithoutATriangle", {{0, 1, 2}, {3, 4}, {5, 6, 7, 8}}, 1},
+          {"MoreIndicesThanOneStripHolds", many, 2}};
+}
+
+class MeshStrips : public StripDrawerTest, public testing::WithParamInterface<StripSet> {};
+
+TEST_P(MeshStrips, DrawTheTrianglesOfEveryStripInFewDraws) {
+  const StripSet& set = GetParam();
+  ASSERT_TRUE(Open(true));
+  std::vector<ZStripVertex> vertices;
+  for (int i = 0; i < 10; ++i) vertices.push_back(StripVertex({float(i), 0, 0.5f}, 0xFFFFFFFF));
+  PrimBufferWriter writer;
+  const u32 mesh = WriteMesh(writer, {vertices}, set.strips);
+  Install(writer);
+  ASSERT_NE(MakeDrawer(mesh), nullptr);
+  drawer->Relight(drawBase, nullptr, 0);
+  ASSERT_TRUE(d3d->BeginFrame());
+  Log().Clear();
+  drawer->Draw(&record, d3d.get());
+  d3d->EndFrame();
+  std::vector<Triangle> expected;
+  for (const std::vector<u16>& strip : set.strips)
+    AddStripTriangles(strip.data(), u32(strip.size()), &expected);
+  EXPECT_EQ(Log().Count(CallId::DrawIndexedPrimitive), set.draws);
+  EXPECT_EQ(DrawnStripTriangles(d3d->StripIndexBuffer().GetIndexBuffer()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, MeshStrips, testing::ValuesIn(MeshStripSets()),
+                         [](const testing::TestParamInfo<StripSet>& info) { return info.param.name; });
 
 struct ExtraPassCase {
   const char* name;

@@ -149,11 +149,7 @@ bool ZBonesSWDrawerD3D::DeformBones(ZRenderD3D* window, u32* base) {
   return true;
 }
 
-// The strips of a batch are joined into one strip and drawn by one call: a call costs the device
-// far more than the few indices of the joints. Between two strips the last index of the first and
-// the first of the next are repeated (once more when the first ends at an odd place, so that the next
-// starts at an even one and keeps its winding): every triangle across a joint has two equal corners
-// and draws nothing, so the same triangles are drawn as strip by strip.
+// The strips of a batch are joined into one strip and drawn by one call (ZStripJoiner).
 void ZBonesSWDrawerD3D::DrawStrips(ZRenderD3D* window, u32 base) {
   const u32 count = m_handler->GetVertexCount();
   u32 words = 0;
@@ -183,16 +179,8 @@ void ZBonesSWDrawerD3D::DrawBatch(ZRenderD3D* window, u32 base, const StripBatch
   if (!out) return;
   u32 written = 0;
   auto put = [&out, &written](u16 index) { memcpy(out + size_t(written++) * 2, &index, 2); };
-  for (u32 s = 0; s < batch.strips; ++s) {
-    const StripBatch::Strip& strip = batch.strip[s];
-    const u16 first = u16(ZPrimStrips::Index(strip.indices, 0) + base);
-    if (s > 0) {
-      put(u16(ZPrimStrips::Index(batch.strip[s - 1].indices, batch.strip[s - 1].length - 1) + base));
-      put(first);
-      if (written % 2) put(first);
-    }
-    for (u32 i = 0; i < strip.length; ++i) put(u16(ZPrimStrips::Index(strip.indices, i) + base));
-  }
+  ZStripJoiner joiner{u16(base)};
+  for (u32 s = 0; s < batch.strips; ++s) joiner.Add(batch.strip[s].indices, batch.strip[s].length, put);
   buffer.Unlock();
   ZRenderD3D::CurrentDevice()->DrawIndexedPrimitive(d3d8::PrimitiveType::TriangleStrip, base,
                                                     m_handler->GetVertexCount(), buffer.GetBatchStart(),

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/drawing/_wintel/renderd3d/zstripdrawerd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zstripjoiner.h"
 
 class ZSkinSWHandlerD3D;
 struct ZSkinRecordSSE;
@@ -56,7 +57,7 @@ class ZBonesSWDrawerD3D : public ZStripDrawerD3D {
     u32 strips = 0;
     u32 indices = 0;  // of the joined strip
     // The joined strip's length with one more strip of the length.
-    u32 JoinedLength(u32 length) const { return strips ? indices + 2 + indices % 2 + length : length; }
+    u32 JoinedLength(u32 length) const { return ZStripJoiner::JoinedLength(indices, length); }
   };
   void DrawStrips(ZRenderD3D* window, u32 base);
   // The batch's joined strip, its indices moved to the vertices' place at base, drawn.

@@ -5,6 +5,8 @@
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zstripdrawerd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zstripjoiner.h"
+#include "engine/drawing/zprimstrips.h"
 #include "engine/system/zsyscom.h"
 #include "platform/d3d8/device.h"
 
@@ -18,16 +20,45 @@ ZRenderD3D* ZPrimHandlerD3D::GetWindow() const { return m_drawBase ? m_drawBase-
 
 void ZPrimHandlerD3D::CreateStripIndices(ZIndexReservation* out, const ZMeshRecordD3D& record,
                                          u32 vertexCount, ZDrawD3D* drawBase) {
-  const u16* strips = record.GetStrips(vertexCount);
-  if (!strips) {
+  u32 words = 0;
+  const u16* block = record.GetStrips(vertexCount, &words);
+  if (!block) {
     ZLOG("ERROR: primitive %u has no strips that fit its %u vertices", record.GetOffset(), vertexCount);
     out->rangeCount = out->total = 0;
     out->ranges = nullptr;
     out->allocator = drawBase->GetStripIndexAllocator();
     return;
   }
-  ZPrimInstDrawEntryX86::CreateIndexed(out, strips, drawBase->GetStripIndexAllocator());
-  if (HasRanges(*out)) CopyStripIndices(out, strips, drawBase->GetRenderD3D());
+  const std::vector<u16> strips = JoinStrips(block, words);
+  ZPrimInstDrawEntryX86::CreateIndexed(out, strips.data(), drawBase->GetStripIndexAllocator());
+  if (HasRanges(*out)) CopyStripIndices(out, strips.data(), drawBase->GetRenderD3D());
+}
+
+std::vector<u16> ZPrimHandlerD3D::JoinStrips(const u16* block, u32 words) {
+  std::vector<u16> list{0};
+  size_t lengthAt = 0;
+  ZStripJoiner joiner;
+  auto put = [&list](u16 index) { list.push_back(index); };
+  auto close = [&] {
+    if (!joiner.Joined()) return;
+    list[lengthAt] = u16(joiner.Joined());
+    ++list[0];
+    joiner = ZStripJoiner();
+  };
+  ZPrimStrips strips(reinterpret_cast<const u8*>(block), words);
+  const u8* indices = nullptr;
+  u32 length = 0;
+  while (strips.Next(&indices, &length)) {
+    if (length < 3) continue;
+    if (ZStripJoiner::JoinedLength(joiner.Joined(), length) > MaxStripLength) close();
+    if (!joiner.Joined()) {
+      lengthAt = list.size();
+      list.push_back(0);
+    }
+    joiner.Add(indices, length, put);
+  }
+  close();
+  return list;
 }
 
 bool ZPrimHandlerD3D::CopyStripIndices(ZIndexReservation* ranges, const u16* strips, ZRenderD3D* window) {

@@ -4,8 +4,11 @@
 // It lives as long as the draw base knows its primitive; its drawers as long as their instances.
 //
 // Also the pieces the handlers share: the strip indices copied into the render window's strip index
-// buffer, and the submission of the strips.
+// buffer, and the submission of the strips. The primitive's strips are joined (ZStripJoiner) when
+// their indices are reserved, once, so that a primitive draws with one call rather than one a strip.
 #pragma once
+
+#include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zmeshrecordd3d.h"
 #include "engine/drawing/_wintel/zdrawbasex86.h"
@@ -30,11 +33,16 @@ class ZPrimHandlerD3D : public ZPrimDeviceX86 {
   // The render window the draw base draws with; null outside one.
   ZRenderD3D* GetWindow() const;
 
-  // Reserves index ranges for the primitive's strips from the strip index allocator and copies the
-  // indices into the window's strip index buffer (kept locked), clearing each range's mark; without
+  // Reserves index ranges for the primitive's strips, joined, from the strip index allocator and copies
+  // the indices into the window's strip index buffer (kept locked), clearing each range's mark; without
   // valid strip data (an index past vertexCount included) no ranges and an error in the log.
   static void CreateStripIndices(ZIndexReservation* out, const ZMeshRecordD3D& record, u32 vertexCount,
                                  ZDrawD3D* drawBase);
+  // The strip list (a count, then each strip's length and indices) of the strips of a primitive's
+  // strip block, words long, joined into as few strips as 16-bit lengths allow; strips without a
+  // triangle are left out.
+  static std::vector<u16> JoinStrips(const u16* block, u32 words);
+  static constexpr u32 MaxStripLength = 0xFFFF;
   // Copies the indices of the strips whose start still carries the mark; false when the buffer
   // cannot be locked (the marks stay).
   static bool CopyStripIndices(ZIndexReservation* ranges, const u16* strips, ZRenderD3D* window);
