@@ -8,5 +8,7 @@ void SampleAreaNames::Add(LocaleNode& menu) {
   zones.Node("ZoneTitle")
       .Leaf(SampleHubNames::FirstArea, "Area 1: the training ground")
       .Leaf(SampleHubNames::Area, SampleHubNames::AreaTitle);
-  zones.Node("ZoneSeason").Leaf(SampleHubNames::FirstArea, "Spring").Leaf(SampleHubNames::Area, "Late summer");
+  zones.Node("ZoneSeason")
+      .Leaf(SampleHubNames::FirstArea, "Spring")
+      .Leaf(SampleHubNames::Area, "Late summer");
 }
