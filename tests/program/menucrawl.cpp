@@ -292,6 +292,11 @@ bool MenuCrawl::RunAt(const std::string& key) {
     if (at.tried[i]) continue;
     std::vector<std::string> keys;
     if (button != "Escape" && !Arrows(at, button, &keys)) {
+      // The walk's first presses are the game menu's buttons for the keys.
+      if (at.way.empty()) {
+        m_failures.push_back("the arrows reach no button " + button + " on the game menu");
+        return false;
+      }
       // Nothing the arrows reach: a button for the mouse (the window's back, which Escape is).
       m_graph.push_back({key, button, "(no arrow reaches it: a button for the mouse)"});
       at.tried[i] = true;
@@ -414,7 +419,7 @@ void MenuCrawl::Learn(const std::string& output, const std::vector<Trial>& trial
       } else if (settleOf.count(number)) {
         const size_t index = settleOf[number];
         if (index == 0) {
-          if (!Find(Place{"window", scene, GameMenu}.Key()))
+          if (shown && lastShown == GameMenu && !Find(Place{"window", scene, GameMenu}.Key()))
             Add({"window", scene, GameMenu}, lastButtons, {}, focus);
           continue;
         }

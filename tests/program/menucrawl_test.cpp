@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct CrawlShard {
   std::vector<std::string> firstPresses;
   MenuCrawl::Setup setup;
 };
+
+// Its name where a failure names the part.
+void PrintTo(const CrawlShard& shard, std::ostream* out) { *out << shard.name; }
 
 // The options windows a level's in-game menu leads to are walked from the arena's (and the front
 // end's from the game menu); the walks through the other levels take them as walked.
