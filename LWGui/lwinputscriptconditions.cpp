@@ -19,6 +19,10 @@
 //                                      (a wrapping text as it was given, before its lines were broken)
 //   clock <player> <text>              the match line of player <player>'s display (1-4: its clocks
 //                                      and points) is shown and holds the text
+//   settled                            the player has something before him to act on: a game window
+//                                      open to keys, or, with no window on its way in or out and no
+//                                      level change pending, a scene other than the front end and a
+//                                      hub (which show their windows): a level or a film
 // What a condition names and cannot be found makes it not hold.
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +32,7 @@
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "LWBackground/zosdtextbox.h"
 #include "LWGui/cbasewindow.h"
@@ -204,6 +209,51 @@ class WindowCondition : public ZInputScriptCondition {
   }
 };
 
+// The game windows of the scene, as a press leaves them.
+struct WindowsState {
+  bool open = false;    // one is open and takes keys
+  bool moving = false;  // one opens, closes or hands over to the next level
+};
+
+void GatherWindows(ZGROUP* group, WindowsState* state) {
+  for (ZBaseGeom* node = group->GetFirstChild(); node; node = node->GetNextSibling()) {
+    ZGEOM* geom = node->GetOwner();
+    if (!geom) continue;
+    geom->ForEachEvent([state](ZEventBase* routine) {
+      auto* window = dynamic_cast<CBaseWindow*>(routine);
+      if (!window) return true;
+      if (window->IsOpen() && window->GetStatus() == CBaseWindow::STATUS_OPEN && window->TakesKeys())
+        state->open = true;
+      // A closed window may keep its busy mark until it opens again: only one on its way counts.
+      const s32 status = window->GetStatus();
+      const bool still = status == CBaseWindow::STATUS_CLOSED || status == CBaseWindow::STATUS_PARTED;
+      if ((window->IsBusy() && !still) || window->IsLevelChangePending() || window->IsWaitingForBlack())
+        state->moving = true;
+      return false;
+    });
+    if (auto* child = dynamic_cast<ZGROUP*>(geom)) GatherWindows(child, state);
+  }
+}
+
+class SettledCondition : public ZInputScriptCondition {
+ public:
+  SettledCondition() : ZInputScriptCondition("settled", "(no words)") {}
+  bool Reads(const std::string& argument) const override { return argument.empty(); }
+  bool Holds(const std::string&) const override {
+    ZEngineDataBase* database = EngineDataBase();
+    ZROOM* root = database ? database->GetRootGroup() : nullptr;
+    if (!root || !database->GetSceneName()[0]) return false;
+    WindowsState state;
+    GatherWindows(root, &state);
+    if (state.open) return true;
+    if (state.moving) return false;
+    // Without a window: a level or a film plays; the front end and a hub are their windows.
+    ZLWGameData* data = ZLWGameData::Get();
+    const ZLWLevelController* controller = data ? data->levelController : nullptr;
+    return controller && !controller->GetIdentity().menuLevel && !controller->GetIdentity().hub;
+  }
+};
+
 class ShownCondition : public ZInputScriptCondition {
  public:
   ShownCondition() : ZInputScriptCondition("shown", "<name>") {}
@@ -295,5 +345,6 @@ const ShownCondition Shown;
 const SoundCondition Sound;
 const SaysCondition Says;
 const ClockCondition Clock;
+const SettledCondition Settled;
 
 }  // namespace

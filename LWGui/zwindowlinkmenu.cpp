@@ -321,7 +321,10 @@ int ZWINDOW_LinkMenu::DropUnusable(u32* buttons, int count) {
 
 int ZWINDOW_LinkMenu::DropHubButton(u32* buttons, int count) {
   const char* zone = CurrentZone(LevelController());
-  const bool noHub = DemoRunning() || !strcmp(zone, "C01A") || !strcmp(zone, "C06A") || !strcmp(zone, "C09A");
+  // A level of no area (a scene started on its own runs as "NA") has no hub to go back to either: the
+  // button would lead nowhere.
+  const bool noHub = DemoRunning() || !strcmp(zone, "C01A") || !strcmp(zone, "C06A") ||
+                     !strcmp(zone, "C09A") || ZoneNumber(zone) == 0;
   if (!noHub) return count;
   for (int i = 0; i < count; ++i) {
     ZGEOM* button = ZGEOM::GeomOf(buttons[i]);

@@ -159,6 +159,11 @@ class ZWINDOWS : public ZWINGROUP {
   void ShowPointerObject();
   void MarkPointerMoved();
   void ClearDebugRows();
+  // The log's lines of a window shown (its buttons and their arrows), closed, and of the focus
+  // (zwindowsreport.cpp).
+  void ReportShown(ZGEOM* window);
+  void ReportClosed(ZGEOM* window);
+  void ReportFocus();
   // Focus pulse.
   void StepPulse();
   void SetHighlightAlpha(ZGEOM* control, u8 alpha);

@@ -96,6 +96,7 @@ void ZWINDOWS::SetFocus(ZGEOM* control) {
   SendEvent(WINEVENT_FOCUSGAINED, oldRef, 0, GeomOf(newRef));
   m_focusRef = GeomOf(newRef) ? newRef : 0;
   SendEvent(WINEVENT_FOCUSCHANGED, oldRef, m_focusRef, nullptr);
+  ReportFocus();
   ZWinSounds::Play(ZWinSounds::SOUND_SCROLL);
 }
 
@@ -112,6 +113,7 @@ void ZWINDOWS::ReleaseFocus(ZGEOM* control, bool tryNeighbour) {
   SendEvent(WINEVENT_FOCUSLOST, 0, 0, control);
   m_focusRef = 0;
   SendEvent(WINEVENT_FOCUSCHANGED, ref, 0, nullptr);
+  ReportFocus();
 }
 
 // Focus pulse
@@ -174,6 +176,7 @@ void ZWINDOWS::PushWindow(ZGEOM* window) {
   if (oldTop) SendEvent(WINEVENT_HIDE, ref, 0, GeomOf(oldTop));
   m_windowStack.push_back(ref);
   SendEvent(WINEVENT_SHOW, oldTop, 1, GeomOf(ref));
+  ReportShown(GeomOf(ref));
   m_pointerDirty = 1;
 }
 
@@ -182,7 +185,11 @@ void ZWINDOWS::PopWindow() {
   if (!top) return;
   m_windowStack.pop_back();
   const u32 newTop = TopWindow();
+  ReportClosed(GeomOf(top));
   SendEvent(WINEVENT_HIDE, newTop, 1, GeomOf(top));
-  if (newTop) SendEvent(WINEVENT_SHOW, top, 0, GeomOf(newTop));
+  if (newTop) {
+    SendEvent(WINEVENT_SHOW, top, 0, GeomOf(newTop));
+    ReportShown(GeomOf(newTop));
+  }
   m_pointerDirty = 1;
 }

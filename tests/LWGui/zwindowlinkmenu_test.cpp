@@ -144,7 +144,9 @@ TEST_P(LinkMenuHubButtonTest, TheHubButtonIsRemovedWhereThereIsNoHubToReturnTo) 
 INSTANTIATE_TEST_SUITE_P(Zones, LinkMenuHubButtonTest,
                          testing::Values(HubButtonCase{"xxC01A", false}, HubButtonCase{"xxC06A", false},
                                          HubButtonCase{"xxC09A", false}, HubButtonCase{"xxC03A", true},
-                                         HubButtonCase{"xxC08A", true}));
+                                         HubButtonCase{"xxC08A", true},
+                                         // A scene of no area (run as "NA") has no hub either.
+                                         HubButtonCase{"xxSampleDepot", false}));
 
 struct HubCase {
   const char* scene;

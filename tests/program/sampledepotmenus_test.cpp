@@ -2,8 +2,9 @@
 // hub's sub-zone: once the opening cut sequence is skipped, Escape opens the in-game menu, whose
 // "Resume" closes it so that play goes on, and whose "Back to the menu" leads to the game menu. A
 // hero who takes his machine-gun post and stays there is shot dead by the gunner across the yard,
-// and his dead menu opens: without a quick save its one entry leads back to the game menu; after a
-// quick save "Load the last save" asks and loads it, and the hero stands alive where he saved.
+// and his dead menu opens: without a quick save its one entry leads back to the game menu (as the
+// hub's sub-zone its first entry leads back to the hub); after a quick save "Load the last save"
+// asks and loads it, and the hero stands alive where he saved.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,6 +88,22 @@ TEST(SampleDepotDeadMenuProgram, WithoutAQuickSaveItLeadsBackToTheGameMenu) {
   ASSERT_EQ(DepotPlay::Depot(run, script, 120).HangGuard(1200).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
+}
+
+TEST(SampleDepotDeadMenuProgram, AsTheHubsSubZoneItLeadsBackToTheHub) {
+  // Without a quick save "Back to the hub" is the first entry, focused; the hub opens on its camp
+  // menu.
+  // The sub-zone's hero lives from its first frame, Escape skips the cut, and he climbs out of his
+  // sewer before he walks.
+  const std::string start = "1 wait health Hero > 0 within 600\n+2 tap Escape\n+" +
+                            std::to_string(DepotPlay::ClimbedOut) + " wait health Hero > 0 within 10\n";
+  const std::string script =
+      start + DieAtTheGun() + "+40 tap Return\n+41 wait window CampMenu within 1500\n+1 end\n";
+  ProgramRun run;
+  ASSERT_EQ(DepotPlay::Depot(run, script, 120).Scene(SampleDepotEnd::Scene).HangGuard(1200).Run(), 0)
+      << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("Push Scene Singleplayer\\C02RB\\Loader")) << run.Output();
 }
 
 TEST(SampleDepotDeadMenuProgram, AfterAQuickSaveItLoadsTheSave) {

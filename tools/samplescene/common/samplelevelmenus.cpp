@@ -24,12 +24,14 @@ void SampleLevelMenus::AddScanLines(int system) {
 }
 
 // The dead menu's first button is a quick-load link (to link 0, the quick-load screen): the menu
-// leaves it out while the level has no quick save to go back to.
+// leaves it out while the level has no quick save to go back to. "Back to the hub" leads a sub-zone's
+// hero back to his area's hub; the menu leaves it out where there is none to go back to. The column
+// lines up each entry after the one above, so an entry alone keeps its own place.
 void SampleLevelMenus::AddDeadMenu(int system) {
   SampleWindowScene& s = m_s;
   // The blocks are filled at Finish: they read the members, set by then.
   const int dead = s.Window(DeadMenuName, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? m_s.Ref(m_deadButtons[i]) : 0);
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 3 ? m_s.Ref(m_deadButtons[i]) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_s.Ref(m_quickLoad) : 0);
     w.WriteGeomRef(0);
     w.WriteString(SampleWindowBackdrop::Name);
@@ -40,7 +42,9 @@ void SampleLevelMenus::AddDeadMenu(int system) {
   s.Text("Title", overlay, DeadKey, {270, 160, 0});
   m_deadButtons[0] = s.Button("LoadLastSave", overlay, s32(ZWINDOW_LinkMenu::QuickLoadLinkBase),
                               LoadLastSaveKey, {250, 220, 0});
-  m_deadButtons[1] = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu),
+  m_deadButtons[1] =
+      s.Button("BackToHub", overlay, s32(ZWINDOW_LinkMenu::CommandHub), BackToHubKey, {250, 235, 0});
+  m_deadButtons[2] = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu),
                               SampleLevelEndWindowNames::BackKey, {250, 250, 0});
   s.SetFocus(DeadMenuName, m_deadButtons[0]);
   m_quickLoad = SampleFileWindows::AddQuickLoad(s, system, QuickLoadName);
@@ -73,7 +77,8 @@ void SampleLevelMenus::AddLocale(LocaleNode& menu) {
   menu.Node("Sample")
       .Leaf("Resume", "Resume")
       .Leaf("Dead", DeadTextEn)
-      .Leaf("LoadLastSave", LoadLastSaveTextEn);
+      .Leaf("LoadLastSave", LoadLastSaveTextEn)
+      .Leaf("BackToHub", BackToHubTextEn);
   menu.Node("FileMessages")
       .Node("PC")
       .Leaf("LoadConfirmationQuick", "Load the last quick save?")

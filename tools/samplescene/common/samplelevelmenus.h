@@ -6,8 +6,9 @@
 //                      level's set), "Back to the menu" leaves the level for the game menu;
 //   the dead menu      the hero opens it when he has died: "Load the last save" leads to the
 //                      quick-load screen, which asks before it loads the level's quick save (the menu
-//                      leaves the entry out while the level has none), "Back to the menu" leaves the
-//                      level.
+//                      leaves the entry out while the level has none), "Back to the hub" leaves a
+//                      sub-zone for its area's hub (left out in a level of no area), "Back to the menu"
+//                      leaves the level.
 //
 // The window system also gets the bars a window's opening and closing move (markers: nothing is
 // drawn). With them a window closes in its transition, so the Escape that closes the in-game menu does
@@ -30,6 +31,8 @@ class SampleLevelMenus {
   static constexpr const char* DeadTextEn = "You died";
   static constexpr const char* LoadLastSaveKey = "Menu/Sample/LoadLastSave";
   static constexpr const char* LoadLastSaveTextEn = "Load the last save";
+  static constexpr const char* BackToHubKey = "Menu/Sample/BackToHub";
+  static constexpr const char* BackToHubTextEn = "Back to the hub";
   static constexpr const char* QuickLoadName = "QuickLoad";
   static constexpr const char* InGameMenuName = "InGameMenu";
   static constexpr const char* OptionsKey = "Menu/Sample/Options";
@@ -47,7 +50,7 @@ class SampleLevelMenus {
   void AddInGameMenu(int system);
 
   SampleWindowScene& m_s;
-  int m_deadButtons[2] = {-1, -1};
+  int m_deadButtons[3] = {-1, -1, -1};
   int m_quickLoad = -1;
   std::unique_ptr<SampleOptionWindows> m_options;
   int m_inGameButtons[3] = {-1, -1, -1};
