@@ -79,7 +79,7 @@ std::string VolumeRecordFault(const u8* record, const ZTreeItem& item, const ZPa
 // The primitive octree block at the offset of the part, its size word checked to fit: what is wrong
 // with its octree and the strip references its items name; empty when nothing is.
 std::string OctreeBlockFault(const u8* part, u32 at, u32 size, u32 stripData, u32 stripBytes,
-                             const ZCollisionBase* reader) {
+                             const ZCollisionBlockCheck::StripFits& stripFits) {
   const u8* octree = part + at + ZCollisionBase::PrimOctreeImageBytes;
   const u32 octreeBytes = size - ZCollisionBase::PrimOctreeImageBytes;
   if (const char* fault = ZPackedOctree::Fault(octree, octreeBytes))
@@ -94,7 +94,7 @@ std::string OctreeBlockFault(const u8* part, u32 at, u32 size, u32 stripData, u3
           "%u, outside its %u bytes",
           at, u32(word), stripData, stripBytes);
     const ZStripRef ref{LoadLE32(part + stripData + word), LoadLE32(part + stripData + word + 4)};
-    if (reader && !reader->StripRefFits(ref))
+    if (stripFits && !stripFits(ref))
       return Said(
           "the strip reference at byte %u of the strip data at byte %u: its piece (%u indices from %u) "
           "lies outside the mesh at %u",
@@ -129,7 +129,7 @@ std::string ZCollisionBlockCheck::VolumeOctree(const u8* block, u32 size) {
 }
 
 std::string ZCollisionBlockCheck::ObjectCollision(const u8* part, u32 size, const u8* blocks,
-                                                  const ZCollisionBase* reader) {
+                                                  const StripFits& stripFits) {
   // The strip data lies behind the blocks: find the end word first.
   std::vector<u32> starts;
   u32 at = u32(blocks - part);
@@ -149,7 +149,7 @@ std::string ZCollisionBlockCheck::ObjectCollision(const u8* part, u32 size, cons
                 sizeof(ZStripRef), stripBytes);
   for (u32 start : starts)
     if (std::string fault =
-            OctreeBlockFault(part, start, LoadLE32(part + start), stripData, stripBytes, reader);
+            OctreeBlockFault(part, start, LoadLE32(part + start), stripData, stripBytes, stripFits);
         !fault.empty())
       return fault;
   return {};

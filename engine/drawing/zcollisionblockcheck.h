@@ -5,11 +5,12 @@
 // said once, in the words these checks answer.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/zstdlib/ztypes.h"
 
-class ZCollisionBase;
+struct ZStripRef;
 
 class ZCollisionBlockCheck {
  public:
@@ -19,12 +20,14 @@ class ZCollisionBlockCheck {
   // negative and it names an owner. Answers what did not hold and where, empty when all did.
   static std::string VolumeOctree(const u8* block, u32 size);
 
+  // Whether a strip reference names a piece of a mesh that can be read.
+  using StripFits = std::function<bool(const ZStripRef& ref)>;
+
   // The object collision data of the part from the first primitive octree block on (blocks, which
   // is inside the part): each block's size word fits the part and the block holds an octree that
   // holds together, the blocks end with the end word, the strip data behind it is whole strip
-  // references and each octree item names one of them, which, given the collision object that is
-  // to read them, is a piece it can read (StripRefFits). Answers what did not hold and the byte of
-  // the part where, empty when all did.
+  // references and each octree item names one of them, which, given stripFits, is a piece it
+  // passes. Answers what did not hold and the byte of the part where, empty when all did.
   static std::string ObjectCollision(const u8* part, u32 size, const u8* blocks,
-                                     const ZCollisionBase* reader = nullptr);
+                                     const StripFits& stripFits = {});
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/drawing/zcollisionblockcheck.h"
 #include "engine/enginedata/timerqueue.h"
 #include "engine/enginedata/zeffecttable.h"
 #include "engine/system/zsyscom.h"
@@ -484,6 +485,9 @@ class ZEngineDataBase {
                       const char* kind);
   // Says in a line that the oct part is damaged and the scene goes on without object collision.
   void SayDamagedObjectCollision(const char* failure);
+  // The check of the oct part's strip pieces against the scene's meshes, as the collision object
+  // reads them; none without a collision object.
+  ZCollisionBlockCheck::StripFits StripFitsItsMesh();
   // The object collision data handed to the collision object: its octree blocks, then its strip data.
   void HandOverObjectCollision(const u8* blocks);
   // The packed geoms block of the gms part, decompressed unless the scene is a world file.

@@ -2,11 +2,14 @@
 // load-progress bar, the preloading of the resources listed in the sup part, and the loaders that
 // hand the collision, octree and sound-graph parts to their users.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zcollisionblockcheck.h"
+#include "engine/drawing/zprimbufferview.h"
+#include "engine/drawing/zprimchaincheck.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -218,10 +221,22 @@ void ZEngineDataBase::AttachObjectCollision() {
   const u8* blocks = ReadGroupCollisionRecords(m_octData + ObjectCollisionHeader, end);
   if (!blocks) return SayDamagedObjectCollision("the tree groups' records run past its end");
   const std::string failure =
-      ZCollisionBlockCheck::ObjectCollision(m_octData, u32(m_octSize), blocks, GetRendererCollisionObject());
+      ZCollisionBlockCheck::ObjectCollision(m_octData, u32(m_octSize), blocks, StripFitsItsMesh());
   if (!failure.empty()) return SayDamagedObjectCollision(failure.c_str());
   if (LoadLE32(m_octData) != 0 && m_rootGroup) m_rootGroup->NoteObjectCollision();
   HandOverObjectCollision(blocks);
+}
+
+// A strip's mesh is one of the scene's primitive records: it is measured against the primitive part
+// before the collision object reads the piece from it, so that a strip naming any other byte is
+// refused rather than failing a check each time it is collided with.
+ZCollisionBlockCheck::StripFits ZEngineDataBase::StripFitsItsMesh() {
+  ZCollisionBase* collision = GetRendererCollisionObject();
+  if (!collision) return {};
+  auto meshes = std::make_shared<ZPrimChainCheck>(RendererPrimBuffer().First(m_primitivePartBytes));
+  return [collision, meshes](const ZStripRef& ref) {
+    return ref.mesh && meshes->Chain(ref.mesh) && collision->StripRefFits(ref);
+  };
 }
 
 void ZEngineDataBase::HandOverObjectCollision(const u8* blocks) {

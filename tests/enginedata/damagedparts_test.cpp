@@ -188,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
             "the strip reference at byte 0 of the strip data at byte 94: its piece (3 indices from 100) "
             "lies outside the mesh at",
             false},
+        PartDamage{"StripNamingNoMesh", "oct", [](Bytes& b) { StoreLE32(&b[OctStripsAt + 4], 0x7FFFFFF0); },
+                   "its piece (3 indices from 2) lies outside the mesh at 2147483632", false},
         PartDamage{"EndWordLost", "oct", [](Bytes& b) { b.resize(OctStripsAt - 4); },
                    "its octree blocks from byte 16 have no end word", false},
         // The scene goes without its collision volumes.
