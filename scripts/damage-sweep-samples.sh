@@ -4,13 +4,16 @@
 # the whole scene's. Prints each copy's outcome into <build>/damage-sweep.log, then for each kind of
 # part: the copies, those that ran without a line and those of them that changed the picture.
 #
-#   scripts/damage-sweep-samples.sh <build folder> [jobs]
+#   scripts/damage-sweep-samples.sh <build folder> [jobs] [extensions]
 #
 # Runs headless, one sweep per scene, [jobs] (default 4) at a time, on a copy of the build's sample
-# project.
+# project. [extensions] (a comma-separated list, "oct,rmc") sweeps only the parts of those kinds.
 set -euo pipefail
 build=$(cd "${1:?usage: $0 <build folder> [jobs]}" && pwd)
 jobs=${2:-4}
+extensions=${3:-}
+pattern=.
+[ -z "$extensions" ] || pattern="\.(${extensions//,/|})\$"
 sweep="$build/tools/scenerun/damage_sweep"
 [ -x "$sweep" ] || { echo "no damage sweep at $sweep (build the target damage_sweep)" >&2; exit 2; }
 work=$(mktemp -d)
@@ -27,13 +30,14 @@ sweep_scene() {
   mkdir -p "$work/$n/state"
   cp -r "$build/sample" "$work/$n/sample"
   cd "$work/$n/sample"
-  mapfile -t parts < <(ls "$base".* | sort)
+  mapfile -t parts < <(ls "$base".* | sort | grep -E "$pattern" || true)
+  [ ${#parts[@]} -gt 0 ] || return 0
   XDG_CONFIG_HOME="$work/$n/state" XDG_STATE_HOME="$work/$n/state" HOME="$work/$n/state" \
     "$sweep" --pictures "$work/$n/sample" "$scene" "${parts[@]}" >"$work/$n/out" 2>&1 || true
   cat "$work/$n/out"
 }
 export -f sweep_scene
-export build sweep work
+export build sweep work pattern
 
 cd "$build/sample"
 find SCENES -name '*.gms' | sort | awk '{ print $0 " " NR }' |

@@ -26,10 +26,7 @@ ZVec3 LoadVec3(const u8* at) { return {LoadLEFloat(at), LoadLEFloat(at + 4), Loa
 struct AllItemsQuery : ZTreeQuery {
   AllItemsQuery() {
     callback = Check;
-    for (int a = 0; a < 3; ++a) {
-      box[a] = -0x10000;
-      box[a + 3] = 0x20000;
-    }
+    BoxEverything();
   }
   static bool Check(ZTreeItem* item, ZTreeQuery* query) {
     auto* self = static_cast<AllItemsQuery*>(query);

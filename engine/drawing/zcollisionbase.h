@@ -224,6 +224,12 @@ class ZCollisionBase {
     (void)primitive;
     return nullptr;
   }
+  // Whether the strip reference names a piece of a mesh that the strip operations can read: always
+  // here, where there are none.
+  virtual bool StripRefFits(ZStripRef ref) const {
+    (void)ref;
+    return true;
+  }
   // Writes the piece clipped to the box as one gathered strip at out (the caller has written the
   // node and item words); answers the position after it, out itself when nothing was kept.
   virtual u8* ClipStripToBox(u8* out, ZStripRef ref, u32 mask, const ZMat3& orientation, const ZVec3& centre,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/drawing/zcollisionblockcheck.h"
 #include "engine/enginedata/timerqueue.h"
 #include "engine/enginedata/zeffecttable.h"
 #include "engine/system/zsyscom.h"
@@ -475,6 +476,20 @@ class ZEngineDataBase {
   // load.
   u8* ReadWholePart(s32 (ZEngineDataBase::*read)(void*, s32), s32 size, const char* extension);
   void FreeCollisionParts();
+  // Whether the part's file stands there, whether or not it can be read.
+  bool PartStandsThere(const char* extension);
+  // A volume octree part of the kind ("collision", "room"; size -1: none) read into data in place
+  // of the one held; data stays null, said in a line, when the part cannot be read or does not hold
+  // together.
+  void ReadVolumePart(u8*& data, s32 size, s32 (ZEngineDataBase::*read)(void*, s32), const char* extension,
+                      const char* kind);
+  // Says in a line that the oct part is damaged and the scene goes on without object collision.
+  void SayDamagedObjectCollision(const char* failure);
+  // The check of the oct part's strip pieces against the scene's meshes, as the collision object
+  // reads them; none without a collision object.
+  ZCollisionBlockCheck::StripFits StripFitsItsMesh();
+  // The object collision data handed to the collision object: its octree blocks, then its strip data.
+  void HandOverObjectCollision(const u8* blocks);
   // The packed geoms block of the gms part, decompressed unless the scene is a world file.
   u8* LoadPackedGeoms(u32* size);
   // The steps of AllocSequence, in order.

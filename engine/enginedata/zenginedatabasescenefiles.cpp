@@ -2,10 +2,14 @@
 // load-progress bar, the preloading of the resources listed in the sup part, and the loaders that
 // hand the collision, octree and sound-graph parts to their users.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zcollisionblockcheck.h"
+#include "engine/drawing/zprimbufferview.h"
+#include "engine/drawing/zprimchaincheck.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -162,26 +166,42 @@ bool ZEngineDataBase::NamesFill(const void* list) {
 
 void ZEngineDataBase::LoadRenderCollision() {
   ZCollisionBase* collision = GetRendererCollisionObject();
-  if (s32 size = GetRmcSize(); size != -1) {
-    ZSysMemColour tag(CollisionColour);
-    EngineFree(m_rmcData);
-    m_rmcData = nullptr;
-    m_rmcData = ReadWholePart(&ZEngineDataBase::ReadRmc, size, "rmc");
-    if (collision) collision->AttachVolumeOctree(m_rmcData, size);
+  // A scene may come without volumes; one whose volumes are there but damaged goes without them.
+  if (s32 size = GetRmcSize(); size != -1 || PartStandsThere("rmc")) {
+    ReadVolumePart(m_rmcData, size, &ZEngineDataBase::ReadRmc, "rmc", "collision");
+    if (collision) collision->AttachVolumeOctree(m_rmcData, m_rmcData ? size : 0);
   }
-  if (s32 size = GetRmiSize(); size != -1) {
-    ZSysMemColour tag(CollisionColour);
-    EngineFree(m_rmiData);
-    m_rmiData = nullptr;
-    m_rmiData = ReadWholePart(&ZEngineDataBase::ReadRmi, size, "rmi");
-    if (collision) collision->AttachRoomOctree(m_rmiData, size);
+  if (s32 size = GetRmiSize(); size != -1 || PartStandsThere("rmi")) {
+    ReadVolumePart(m_rmiData, size, &ZEngineDataBase::ReadRmi, "rmi", "room");
+    if (collision) collision->AttachRoomOctree(m_rmiData, m_rmiData ? size : 0);
   }
+}
+
+void ZEngineDataBase::ReadVolumePart(u8*& data, s32 size, s32 (ZEngineDataBase::*read)(void*, s32),
+                                     const char* extension, const char* kind) {
+  ZSysMemColour tag(CollisionColour);
+  EngineFree(data);
+  data = nullptr;
+  std::string failure = "it cannot be read";
+  if (size >= 0) {
+    data = ReadWholePart(read, size, extension);
+    failure = ZCollisionBlockCheck::VolumeOctree(data, u32(size));
+    if (failure.empty()) return;
+    EngineFree(data);
+    data = nullptr;
+  }
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Damaged %s volume part %s: %s; the scene goes on without %s volumes", kind,
+      GetScenePartPath(extension).c_str(), failure.c_str(), kind);
 }
 
 void ZEngineDataBase::LoadObjectCollision() {
   ZSysMemColour tag(CollisionColour);
   if (m_octSize == 0) m_octSize = GetOctSize();
   if (m_octSize <= 0) {
+    // A scene may come without object collision; a part that stands there but holds none is told of.
+    if (PartStandsThere("oct"))
+      SayDamagedObjectCollision(m_octSize == 0 ? "it is empty" : "it cannot be read");
     m_octSize = 0;
     return;
   }
@@ -191,29 +211,47 @@ void ZEngineDataBase::LoadObjectCollision() {
 // The oct part: a 16-byte header whose first word is non-zero when the scene has object collision,
 // the records of the tree groups that keep some, in the order of the scene tree, the primitive
 // octree blocks (each a total size, then the octree) up to the word -1, then the strip data the
-// octrees' items point into.
+// octrees' items point into. The part is checked whole before the collision object sees any of it.
 void ZEngineDataBase::AttachObjectCollision() {
   if (!m_octData) return;
   ZSysMemColour tag(CollisionColour);
   const u8* end = m_octData + m_octSize;
-  if (m_octSize >= 4 && LoadLE32(m_octData) != 0 && m_rootGroup) m_rootGroup->NoteObjectCollision();
-  const u8* at = m_octSize >= s32(ObjectCollisionHeader) ? m_octData + ObjectCollisionHeader : end;
-  if (at != end) at = ReadGroupCollisionRecords(at, end);
+  if (m_octSize < s32(ObjectCollisionHeader))
+    return SayDamagedObjectCollision("it is shorter than its 16-byte header");
+  const u8* blocks = ReadGroupCollisionRecords(m_octData + ObjectCollisionHeader, end);
+  if (!blocks) return SayDamagedObjectCollision("the tree groups' records run past its end");
+  const std::string failure =
+      ZCollisionBlockCheck::ObjectCollision(m_octData, u32(m_octSize), blocks, StripFitsItsMesh());
+  if (!failure.empty()) return SayDamagedObjectCollision(failure.c_str());
+  if (LoadLE32(m_octData) != 0 && m_rootGroup) m_rootGroup->NoteObjectCollision();
+  HandOverObjectCollision(blocks);
+}
+
+// A strip's mesh is one of the scene's primitive records: it is measured against the primitive part
+// before the collision object reads the piece from it, so that a strip naming any other byte is
+// refused rather than failing a check each time it is collided with.
+ZCollisionBlockCheck::StripFits ZEngineDataBase::StripFitsItsMesh() {
   ZCollisionBase* collision = GetRendererCollisionObject();
-  if (collision) collision->SetObjectCollisionData(m_octData, u32(m_octSize));
-  while (at && end - at >= 4) {
-    u32 size = LoadLE32(at);
-    if (size == EndOfOctreeBlocks) {
-      at += 4;
-      if (collision) collision->SetStripData(at, u32(end - at));
-      return;
-    }
-    if (size < 4 || size > u32(end - at)) break;
-    at = collision ? collision->ReadPrimOctreeBlock(at) : at + size;
-  }
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged object collision data in %s",
-                                  GetScenePartPath("oct").c_str());
-  Z_FAIL("the object collision data is whole");
+  if (!collision) return {};
+  auto meshes = std::make_shared<ZPrimChainCheck>(RendererPrimBuffer().First(m_primitivePartBytes));
+  return [collision, meshes](const ZStripRef& ref) {
+    return ref.mesh && meshes->Chain(ref.mesh) && collision->StripRefFits(ref);
+  };
+}
+
+void ZEngineDataBase::HandOverObjectCollision(const u8* blocks) {
+  ZCollisionBase* collision = GetRendererCollisionObject();
+  if (!collision) return;
+  collision->SetObjectCollisionData(m_octData, u32(m_octSize));
+  const u8* at = blocks;
+  while (LoadLE32(at) != EndOfOctreeBlocks) at = collision->ReadPrimOctreeBlock(at);
+  collision->SetStripData(at + 4, u32(m_octData + m_octSize - at - 4));
+}
+
+void ZEngineDataBase::SayDamagedObjectCollision(const char* failure) {
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Damaged object collision part %s: %s; the scene goes on without object collision",
+      GetScenePartPath("oct").c_str(), failure);
 }
 
 const u8* ZEngineDataBase::ReadGroupCollisionRecords(const u8* at, const u8* end) {
@@ -271,6 +309,11 @@ void ZEngineDataBase::LoadSoundGraph() {
   ZSysMemColour tag(SoundGraphColour);
   s32 size = GetSgpSize();
   if (size >= 1) sound->InstallSoundGraph(ReadWholePart(&ZEngineDataBase::ReadSgp, size, "sgp"), size);
+}
+
+bool ZEngineDataBase::PartStandsThere(const char* extension) {
+  const zstring path = GetScenePartPath(extension);
+  return SysFile && path.length() && SysFile->Exists(path.c_str());
 }
 
 void ZEngineDataBase::FreeCollisionParts() {

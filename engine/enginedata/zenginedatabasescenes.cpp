@@ -624,8 +624,7 @@ void ZEngineDataBase::ReadAnimationPart() {
     if (ZAnimFile::IsWholeDirectory(m_animData, m_animSize, &failure)) return;
   } else if (anmSize < 0) {
     // A scene may come without animations; one whose animations are there but cannot be read is told of.
-    const zstring path = GetScenePartPath("anm");
-    if (!SysFile || !path.length() || !SysFile->Exists(path.c_str())) return;
+    if (!PartStandsThere("anm")) return;
     failure = "it cannot be read";
   }
   SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged animation part %s: %s", GetScenePartPath("anm").c_str(),

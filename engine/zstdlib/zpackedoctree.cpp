@@ -33,23 +33,26 @@ ZPackedOctree::Node ZPackedOctree::ReadNode(u32 index) const {
   return {LoadLE16(at), LoadLE16(at + 2), LoadLE16(at + 4)};
 }
 
+const char* ZPackedOctree::Fault(const void* block, u32 size) {
+  const u8* bytes = static_cast<const u8*>(block);
+  const u32 itemOffset = bytes && size >= HeaderSize + NodeSize ? LoadLE32(bytes) : 0;
+  if (itemOffset < HeaderSize + NodeSize || itemOffset > size) return "has no room for its nodes";
+  ZPackedOctree tree;
+  tree.m_block = bytes;
+  return tree.Validate(NodeCount(itemOffset), (size - itemOffset) / ItemSize) ? nullptr : "is damaged";
+}
+
 bool ZPackedOctree::Init(const void* block, u32 size) {
   Release();
+  if (const char* fault = Fault(block, size)) {
+    ZLOG("ERROR: ZPackedOctree::Init: octree block of %u bytes %s", size, fault);
+    return false;
+  }
   const u8* bytes = static_cast<const u8*>(block);
-  u32 itemOffset = bytes && size >= HeaderSize + NodeSize ? LoadLE32(bytes) : 0;
-  if (itemOffset < HeaderSize + NodeSize || itemOffset > size) {
-    ZLOG("ERROR: ZPackedOctree::Init: octree block of %u bytes has no room for its nodes", size);
-    return false;
-  }
+  const u32 itemOffset = LoadLE32(bytes);
+  const u32 itemCount = (size - itemOffset) / ItemSize;
   m_block = bytes;
-  u32 nodeCount = std::min<u32>((itemOffset - HeaderSize) / NodeSize, 0x10000);
-  u32 itemCount = (size - itemOffset) / ItemSize;
-  if (!Validate(nodeCount, itemCount)) {
-    m_block = nullptr;
-    ZLOG("ERROR: ZPackedOctree::Init: octree block of %u bytes is damaged", size);
-    return false;
-  }
-  m_nodeCount = nodeCount;
+  m_nodeCount = NodeCount(itemOffset);
   m_itemCount = itemCount;
   m_origin.Set(LoadLEFloat(bytes + 4), LoadLEFloat(bytes + 8), LoadLEFloat(bytes + 12));
   m_scale = LoadLEFloat(bytes + 16);

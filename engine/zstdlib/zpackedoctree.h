@@ -18,6 +18,8 @@
 // callbacks receive), which ForEach can turn from stored indices into pointers.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/zstdlib/ztreequery.h"
 
 class ZPackedOctree {
@@ -36,6 +38,9 @@ class ZPackedOctree {
   // Binds the tree to a block of the given size and takes origin and scale from it. A block that
   // fails the checks is refused with an error in the log; the tree is then empty.
   bool Init(const void* block, u32 size);
+  // What Init would refuse the block for ("has no room for its nodes", "is damaged"); null when
+  // the block forms a tree. Nothing is logged.
+  static const char* Fault(const void* block, u32 size);
   void Release();
   bool IsBound() const { return m_block != nullptr; }
 
@@ -76,6 +81,9 @@ class ZPackedOctree {
     s32 size;
   };
 
+  static u32 NodeCount(u32 itemOffset) {
+    return std::min<u32>((itemOffset - HeaderSize) / NodeSize, 0x10000);
+  }
   Node ReadNode(u32 index) const;
   bool Validate(u32 nodeCount, u32 itemCount) const;
   // The node's children (how many), with their cells.

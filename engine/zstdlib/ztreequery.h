@@ -37,6 +37,13 @@ struct ZTreeQuery {
   // search skips every cell that the segment enters only beyond it.
   ZColiNearest nearest;
 
+  // Sets the box beyond every fixed unit, so that a box query reports every item of the tree.
+  void BoxEverything() {
+    for (int a = 0; a < 3; ++a) {
+      box[a] = -0x10000;
+      box[a + 3] = 0x20000;
+    }
+  }
   // Fills start, end, delta and the reciprocals from two points already in fixed units.
   void SetSegment(const ZVec3& from, const ZVec3& to);
   // Where the segment enters the region centre +- half (x and z only, or all three axes): false

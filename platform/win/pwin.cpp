@@ -72,7 +72,7 @@ volatile sig_atomic_t g_quitSignal = 0;
 int g_signalInstalls = 0;
 struct sigaction g_previousInt, g_previousTerm;
 
-void OnQuitSignal(int) { g_quitSignal = 1; }
+void OnQuitSignal(int signal) { g_quitSignal = signal; }
 
 }  // namespace
 
@@ -91,8 +91,8 @@ void PlatformRestoreQuitSignals() {
   sigaction(SIGTERM, &g_previousTerm, nullptr);
 }
 
-bool PlatformTakeQuitSignal() {
-  if (!g_quitSignal) return false;
+int PlatformTakeQuitSignal() {
+  const int signal = g_quitSignal;
   g_quitSignal = 0;
-  return true;
+  return signal;
 }

@@ -38,7 +38,8 @@ struct PlatformCpuFeatures {
 PlatformCpuFeatures PlatformGetCpuFeatures();
 
 // SIGINT and SIGTERM become a quit request, so a program started from a terminal or a script shuts
-// down in order. Install and restore pair up; PlatformTakeQuitSignal answers true once per signal.
+// down in order. Install and restore pair up; PlatformTakeQuitSignal answers the number of the
+// signal received since it last answered, once, and 0 when none was.
 void PlatformInstallQuitSignals();
 void PlatformRestoreQuitSignals();
-bool PlatformTakeQuitSignal();
+int PlatformTakeQuitSignal();

@@ -57,6 +57,10 @@ void SetLastError(const char* text) { StrCopyBounded(g_lastError, sizeof g_lastE
 // stand-in is thus never cut off, nor is the picture a 3D device reads back from the screen.
 constexpr int StandInWidth = 1024;
 constexpr int StandInHeight = 768;
+// Off screen every pixel is drawn by the processor: a picture larger than a 4K screen's takes
+// seconds a frame.
+constexpr int LargestStandInWidth = 3840;
+constexpr int LargestStandInHeight = 2160;
 
 int ClampedEdge(int start, int length) {
   long long edge = (long long)start + length;
@@ -469,6 +473,13 @@ bool PlatformGetVirtualScreen(int* width, int* height) {
   if (all.w <= 0 || all.h <= 0) return false;
   *width = all.w;
   *height = all.h;
+  return true;
+}
+
+bool PlatformGetLargestWindow(int* width, int* height) {
+  if (PlatformHasDisplay()) return PlatformGetVirtualScreen(width, height);
+  *width = LargestStandInWidth;
+  *height = LargestStandInHeight;
   return true;
 }
 

@@ -129,6 +129,10 @@ bool PlatformGetWorkArea(int* width, int* height);
 bool PlatformGetVirtualScreen(int* width, int* height);
 // Without a display both answer the stand-in desktop: 1024 x 768 from the origin, grown to hold
 // every window the program has, so that a window larger than it is not cut off.
+// The largest window the screens can show: the rectangle of every screen; without a display, a
+// 3840 x 2160 screen, the largest that is drawn in time off screen. False when there is no screen to
+// ask.
+bool PlatformGetLargestWindow(int* width, int* height);
 // Bits per pixel of the desktop; 32 when there is no display or it does not say. A test may make
 // it answer another depth (0 gives the display's answer back).
 int PlatformGetDesktopColorDepth();

@@ -106,6 +106,21 @@ bool WaitWithGuard(pid_t child, unsigned guardSeconds, int* status, std::string*
   return waitpid(child, status, 0) == child;
 }
 
+// Sends the signal once the output file holds the text; nothing when the program ends first.
+void SignalWhenOutputHas(pid_t child, const std::string& output, const std::string& text, int signal) {
+  const int descriptor = int(syscall(SYS_pidfd_open, child, 0));
+  if (descriptor < 0) return;
+  pollfd ended = {descriptor, POLLIN, 0};
+  constexpr int LookEveryMilliseconds = 20;
+  for (int ready = 0; ready == 0 || (ready < 0 && errno == EINTR);
+       ready = poll(&ended, 1, LookEveryMilliseconds)) {
+    if (ReadWhole(output).find(text) == std::string::npos) continue;
+    kill(child, signal);
+    break;
+  }
+  close(descriptor);
+}
+
 }  // namespace
 
 // Pictures ---------------------------------------------------------------------------------------
@@ -256,6 +271,12 @@ ProgramRun& ProgramRun::HangGuard(unsigned seconds) {
   return *this;
 }
 
+ProgramRun& ProgramRun::SignalOnceOutputHas(int signal, const std::string& text) {
+  m_signal = signal;
+  m_signalAfter = text;
+  return *this;
+}
+
 std::vector<std::string> ProgramRun::Arguments() const {
   std::vector<std::string> arguments = {ProgramPath};
   auto option = [&arguments](const std::string& line) {
@@ -311,6 +332,7 @@ int ProgramRun::Start(std::vector<std::string> arguments) {
   }
   int status = 0;
   std::string stacks;
+  if (child > 0 && m_signal) SignalWhenOutputHas(child, output, m_signalAfter, m_signal);
   bool waited = child > 0 && WaitWithGuard(child, hangGuard, &status, &stacks);
   m_output = ReadWhole(output);
   if (!stacks.empty())

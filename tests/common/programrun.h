@@ -98,6 +98,9 @@ class ProgramRun {
   // stacks added to the output and printed first: a guard for runs that a fault could keep from
   // ending, never a measure of time. Every run has one (DefaultHangGuardSeconds unless given).
   ProgramRun& HangGuard(unsigned seconds);
+  // Sends the signal to the program once its output holds the text, as a terminal or a service
+  // manager ends a program that has come that far; not at all when it ends before.
+  ProgramRun& SignalOnceOutputHas(int signal, const std::string& text);
 
   // Starts the program in the run's folder and waits for its end; its exit code, or -1 when it
   // could not start or did not end by itself (a signal: its number is in the output).
@@ -142,5 +145,7 @@ class ProgramRun {
   bool m_sampleScene = true;
   std::string m_scene = "Sample";
   unsigned m_hangGuardSeconds = DefaultHangGuardSeconds;
+  int m_signal = 0;
+  std::string m_signalAfter;
   std::string m_output;
 };

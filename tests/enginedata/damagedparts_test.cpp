@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zcollisionbase.h"
 #include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/enginedata/scenefixture.h"
 #include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
 
@@ -24,8 +27,23 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-// The town with every part a scene may have: the well drawn, texts, a resource to load ahead and an
-// animation set.
+// The collision parts' layout in the town: the oct part's header, its one octree block (the size
+// word, the octree object's image, the octree: 26 bytes of header and root, one item) and its one
+// strip behind the end word; the rmc part's octree of one item and its one volume record behind it.
+constexpr size_t OctBlockAt = 16, OctItemWordAt = OctBlockAt + 32 + 26, OctStripsAt = OctItemWordAt + 16 + 4;
+constexpr size_t RmcItemWordAt = 26, RmcRecordAt = RmcItemWordAt + 16;
+constexpr size_t RmcCentreAt = RmcRecordAt + 40, RmcOwnerAt = RmcRecordAt + 76;
+
+// The town's collision: the well's mesh in one octree block, the well in one volume.
+void AddCollision(SceneWriter& town) {
+  ObjectCollisionWriter objects = ObjectCollisionWriter::ForPart();
+  objects.Block({{ObjectCollisionWriter::FirstTriangle, town[0].primitive, {0, 0, 0}, {1, 1, 0}}});
+  town.SetPart("oct", objects.Part());
+  town.SetPart("rmc", VolumeOctreeBlock({{town.StoredRef(0), {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.5f}}}));
+}
+
+// The town with every part a scene may have: the well drawn, texts, a resource to load ahead, an
+// animation set and collision.
 SceneWriter WholeTown() {
   SceneWriter town = TownScene();
   PrimBufferWriter prims;
@@ -42,6 +60,7 @@ SceneWriter WholeTown() {
   wave.tracks.push_back({"Root", file.AddTrack(StillTrack(file, 1, 4, {0, 0, 0}))});
   file.AddSetAnimation(wave);
   town.SetPart("anm", AnimDirectory({{"Town.anm", file.Build()}}));
+  AddCollision(town);
   return town;
 }
 
@@ -81,6 +100,12 @@ class DamagedScenePart : public SceneLoadTest, public ::testing::WithParamInterf
     }
     return false;
   }
+  // Whether the collision the part holds reached the collision object.
+  bool CollisionHandedOver(const std::string& part) const {
+    const ZCollisionBase::SceneData& collision = renderer->GetCollisionObject()->GetSceneData();
+    return part == "oct" ? collision.stripData != nullptr
+                         : part == "rmc" && collision.volumeOctree != nullptr;
+  }
 };
 
 TEST_P(DamagedScenePart, IsSaidNamingThePartAndWhatDidNotHold) {
@@ -103,6 +128,7 @@ TEST_P(DamagedScenePart, IsSaidNamingThePartAndWhatDidNotHold) {
     EXPECT_TRUE(log.Contains("Execute Push Scene AllLevels\\ScratchedDisc")) << log.text();
   } else {
     EXPECT_NE(Find("Houses\\Mill"), nullptr) << "the scene runs on\n" << log.text();
+    EXPECT_FALSE(CollisionHandedOver(damage.part)) << "the scene goes without what the part holds";
   }
 }
 
@@ -141,7 +167,49 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         PartDamage{"AnimationOutOfPlace", "anm",
                    [](Bytes& b) { StoreLE32(&b[Where(b, "Wave") + ZAnimRecord::IndexAt], 5); },
-                   "its set 1 (\"Town.anm\") does not open", false}),
+                   "its set 1 (\"Town.anm\") does not open", false},
+        // The scene goes without object collision: nothing is read outside the part.
+        PartDamage{"ObjectCollisionEmpty", "oct", [](Bytes& b) { b.clear(); },
+                   "it is empty; the scene goes on without object collision", false},
+        PartDamage{"ObjectCollisionOneByteShort", "oct", [](Bytes& b) { b.pop_back(); },
+                   "its strip data at byte 94 is not whole 8-byte strip references (7 bytes)", false},
+        PartDamage{"OctreeBlockPastTheEnd", "oct", [](Bytes& b) { StoreLE32(&b[OctBlockAt], 0x7FFFFFF0); },
+                   "the octree block at byte 16 has a size word of 2147483632, which does not fit (86 bytes "
+                   "are left)",
+                   false},
+        PartDamage{"OctreeBlockWithoutItsTree", "oct", [](Bytes& b) { StoreLE32(&b[OctBlockAt + 32], 0); },
+                   "the octree block at byte 16: its octree has no room for its nodes", false},
+        PartDamage{"StripOutsideTheStripData", "oct", [](Bytes& b) { StoreLE32(&b[OctItemWordAt], 8); },
+                   "names the strip reference at byte 8 of the strip data at byte 94, outside its 8 bytes",
+                   false},
+        // A piece beyond its mesh's indices failed a check each time it was collided with.
+        PartDamage{
+            "StripOutsideItsMesh", "oct", [](Bytes& b) { StoreLE32(&b[OctStripsAt], 100u << 16 | 3); },
+            "the strip reference at byte 0 of the strip data at byte 94: its piece (3 indices from 100) "
+            "lies outside the mesh at",
+            false},
+        PartDamage{"StripNamingNoMesh", "oct", [](Bytes& b) { StoreLE32(&b[OctStripsAt + 4], 0x7FFFFFF0); },
+                   "its piece (3 indices from 2) lies outside the mesh at 2147483632", false},
+        PartDamage{"EndWordLost", "oct", [](Bytes& b) { b.resize(OctStripsAt - 4); },
+                   "its octree blocks from byte 16 have no end word", false},
+        // The scene goes without its collision volumes.
+        PartDamage{"VolumesEmpty", "rmc", [](Bytes& b) { b.clear(); },
+                   "it is empty; the scene goes on without collision volumes", false},
+        PartDamage{"VolumesOneByteShort", "rmc", [](Bytes& b) { b.pop_back(); },
+                   "its volume records from byte 42 are not whole 84-byte records (83 bytes)", false},
+        PartDamage{"VolumesTreeZeroed", "rmc", [](Bytes& b) { ZeroHeader(b); },
+                   "its octree has no room for its nodes", false},
+        PartDamage{"VolumeNamedOffItsStart", "rmc", [](Bytes& b) { ++b[RmcItemWordAt]; },
+                   "its item 0 names byte 43, not the start of a volume record behind its items", false},
+        PartDamage{"VolumeAxisFlagFlipped", "rmc", [](Bytes& b) { b[RmcRecordAt] ^= 0x10; },
+                   "its volume record at byte 42: its axis flag is 17", false},
+        PartDamage{"VolumeCentreNotANumber", "rmc", [](Bytes& b) { StoreLE32(&b[RmcCentreAt], 0x7FC00000); },
+                   "its volume record at byte 42: a number is not finite", false},
+        // Its centre's x from 0.5 to 8.
+        PartDamage{"VolumeMovedOutOfItsBox", "rmc", [](Bytes& b) { StoreLE32(&b[RmcCentreAt], 0x41000000); },
+                   "its volume record at byte 42: its item's box does not hold it", false},
+        PartDamage{"VolumeWithoutOwner", "rmc", [](Bytes& b) { StoreLE32(&b[RmcOwnerAt], 0); },
+                   "its volume record at byte 42: it names no owner", false}),
     [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
 
 // The animations stand there but cannot be read (a folder in their place): that is said, and the
@@ -156,6 +224,25 @@ TEST_F(DamagedScenePart, AnimationsThatCannotBeReadAreSaid) {
       log.Contains("ERROR: Damaged animation part " + EngineScenesFolder() + "\\Town.anm: it cannot be read"))
       << log.text();
   EXPECT_NE(Find("Houses\\Mill"), nullptr) << "the scene runs on\n" << log.text();
+}
+
+// A collision part stands there but cannot be read (a folder in its place): that is said, and the
+// scene goes on without what it would hold.
+TEST_F(DamagedScenePart, CollisionPartsThatCannotBeReadAreSaid) {
+  for (const char* part : {"oct", "rmc"}) {
+    WriteScene(WholeTown(), "Town");
+    const std::string file = ScenesFolder() + "/Town." + part;
+    ASSERT_EQ(std::remove(file.c_str()), 0);
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    log.Clear();
+    LoadInOneFrame("Town");
+    EXPECT_TRUE(
+        LogHasLineWith({"ERROR: Damaged ", EngineScenesFolder() + "\\Town." + part + ": it cannot be read"}))
+        << log.text();
+    EXPECT_NE(Find("Houses\\Mill"), nullptr) << "the scene runs on\n" << log.text();
+    EXPECT_FALSE(CollisionHandedOver(part));
+    ASSERT_EQ(rmdir(file.c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "engine/zstdlib/zcompressedbuffer.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/enginedata/scenefixture.h"
+#include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 namespace {
 
@@ -138,30 +140,34 @@ class SceneFilesTest : public SceneLoadTest {
     scene.Add("Rock", TestTypeStdObj);
     return scene;
   }
-  // An oct part: the header with its first word, the words of the tree groups' records, primitive
-  // octree blocks of the sizes, the end word, then strip data.
-  static std::vector<u8> Oct(std::initializer_list<u32> blocks, u32 stripBytes,
-                             std::initializer_list<u32> groupRecords = {}, u32 first = 1) {
-    std::vector<u8> oct(16, 0);
+  // Draws the object with a mesh of one triangle, in the scene's primitive part; answers the mesh.
+  static u32 DrawWithMesh(SceneWriter& scene, int index) {
+    PrimBufferWriter prims;
+    scene[index].primitive = prims.Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    scene.SetPart("prm", prims.Part());
+    return scene[index].primitive;
+  }
+  // An oct part: the header with its first word, the words of the tree groups' records, a
+  // primitive octree block over the mesh's triangle for each block asked for, the end word, then
+  // the strips.
+  static std::vector<u8> Oct(int blocks, u32 mesh, std::initializer_list<u32> groupRecords = {},
+                             u32 first = 1) {
+    ObjectCollisionWriter writer = ObjectCollisionWriter::ForPart();
+    for (int i = 0; i < blocks; ++i)
+      writer.Block({{ObjectCollisionWriter::FirstTriangle, mesh, {0, 0, 0}, {1, 1, 1}}});
+    std::vector<u8> oct = writer.Part();
     StoreLE32(oct.data(), first);
-    auto word = [&](u32 value) {
-      oct.resize(oct.size() + 4);
-      StoreLE32(oct.data() + oct.size() - 4, value);
-    };
-    for (u32 value : groupRecords) word(value);
-    for (u32 size : blocks) {
-      word(size);
-      oct.resize(oct.size() + size - 4, 0xAB);
-    }
-    word(0xFFFFFFFF);
-    oct.resize(oct.size() + stripBytes, 0xCD);
+    std::vector<u8> records(4 * groupRecords.size());
+    for (size_t i = 0; i < groupRecords.size(); ++i) StoreLE32(&records[4 * i], groupRecords.begin()[i]);
+    oct.insert(oct.begin() + 16, records.begin(), records.end());
     return oct;
   }
 };
 
 TEST_F(SceneFilesTest, CollisionPartsReachTheCollisionObjectAndGoWithTheScene) {
   SceneWriter scene = OneObject();
-  scene.SetPart("oct", Oct({12, 8}, 5));
+  const std::vector<u8> oct = Oct(2, DrawWithMesh(scene, 0));
+  scene.SetPart("oct", oct);
   scene.SetPart("rmc", EmptyOctree());
   scene.SetPart("rmi", EmptyOctree());
   scene.SetPart("col", std::vector<u8>(16, 0));
@@ -173,14 +179,13 @@ TEST_F(SceneFilesTest, CollisionPartsReachTheCollisionObjectAndGoWithTheScene) {
   LoadInOneFrame("Cave");
   ASSERT_NE(database->GetRootGroup(), nullptr);
   EXPECT_EQ(Collision().primOctreeBlocks, 2);
-  ASSERT_NE(Collision().stripData, nullptr);
-  EXPECT_EQ(Collision().stripDataSize, 5u);
-  EXPECT_EQ(Collision().stripData[0], 0xCD);
+  ASSERT_NE(Collision().stripData, nullptr) << log.text();
+  EXPECT_EQ(Collision().stripDataSize, 2 * sizeof(ZStripRef));
   EXPECT_NE(Collision().volumeOctree, nullptr);
   EXPECT_NE(Collision().roomOctree, nullptr);
   EXPECT_NE(Collision().octreeData, nullptr);
   EXPECT_NE(Collision().stripTree, nullptr);
-  EXPECT_EQ(database->GetObjectCollisionSize(), 16 + 12 + 8 + 4 + 5);
+  EXPECT_EQ(database->GetObjectCollisionSize(), s32(oct.size()));
   EXPECT_TRUE(database->GetRootGroup()->HasObjectCollision());
   EXPECT_TRUE(database->GetRootGroup()->IsCollisionAttached());
   database->UnloadScene();
@@ -221,36 +226,41 @@ TEST_F(SceneFilesTest, TreeGroupsThatKeepCollisionRecordsReadThemInTheOrderOfThe
   int outer = scene.Add("Outer", TestTypeCollisionGroup);
   scene.Add("Plain", TestTypeGroup, outer);
   scene.Add("Inner", TestTypeCollisionGroup, outer);
-  scene.Add("Rock", TestTypeStdObj);
+  const int rock = scene.Add("Rock", TestTypeStdObj);
   // A first word of 0: the scene has no object collision of its own.
-  scene.SetPart("oct", Oct({12}, 3, {2, 0xAAAA, 0xBBBB, 1, 0xCCCC}, 0));
+  scene.SetPart("oct", Oct(1, DrawWithMesh(scene, rock), {2, 0xAAAA, 0xBBBB, 1, 0xCCCC}, 0));
   WriteScene(scene, "Cave");
   LoadInOneFrame("Cave");
   ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();
   EXPECT_EQ(g_sceneCalls, (std::vector<std::string>{"Outer:records 2", "Inner:records 1"}));
   EXPECT_EQ(Collision().primOctreeBlocks, 1);
-  EXPECT_EQ(Collision().stripDataSize, 3u);
+  EXPECT_EQ(Collision().stripDataSize, sizeof(ZStripRef));
   EXPECT_FALSE(database->GetRootGroup()->HasObjectCollision());
   EXPECT_TRUE(database->GetRootGroup()->IsCollisionAttached());
 }
 
-TEST_F(SceneFilesTest, DamagedCollisionDataFailsTheLoad) {
-  // The end word is missing, a block or a group's records run past the data, or the header does
+TEST_F(SceneFilesTest, DamagedCollisionDataIsSaidAndTheSceneGoesOnWithoutIt) {
+  // The end word is missing, a group's records or a block run past the data, or the header does
   // not fit.
-  for (const std::vector<u8>& oct :
-       {Oct({12}, 0, {0}), Oct({2}, 0, {0}), std::vector<u8>(10, 0), Oct({}, 0, {5})}) {
-    std::vector<u8> damaged = oct;
-    if (damaged.size() > 20) damaged.resize(damaged.size() - 4);
+  std::vector<u8> withoutEndWord = Oct(1, 0, {0});
+  withoutEndWord.resize(withoutEndWord.size() - 4 - sizeof(ZStripRef));
+  std::vector<u8> blockPastTheEnd = Oct(1, 0, {0});
+  StoreLE32(&blockPastTheEnd[20], 0x1000);
+  for (const std::vector<u8>& damaged :
+       {withoutEndWord, Oct(0, 0, {5}), blockPastTheEnd, std::vector<u8>(10, 0)}) {
     SceneWriter scene = OneObject();
     scene.Add("Keeper", TestTypeCollisionGroup);
     scene.SetPart("oct", damaged);
     WriteScene(scene, "Cave");
     log.Clear();
     LoadInOneFrame("Cave");
-    EXPECT_TRUE(log.Contains("ERROR: Damaged object collision data")) << log.text();
-    EXPECT_TRUE(log.Contains("ERROR: Check failed: the object collision data is whole"));
-    EXPECT_TRUE(log.Contains("Execute Push Scene AllLevels\\ScratchedDisc"));
-    EXPECT_EQ(database->GetRootGroup(), nullptr);
+    EXPECT_TRUE(log.Contains("ERROR: Damaged object collision part " + EngineScenesFolder() + "\\Cave.oct: "))
+        << log.text();
+    EXPECT_TRUE(log.Contains("; the scene goes on without object collision")) << log.text();
+    ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();
+    EXPECT_EQ(Collision().primOctreeBlocks, 0);
+    EXPECT_EQ(Collision().stripData, nullptr);
+    EXPECT_FALSE(database->GetRootGroup()->HasObjectCollision());
   }
 }
 

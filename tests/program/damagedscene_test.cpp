@@ -222,7 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
         SamplePartDamage{"DepotAnimationsCutToHalf", "SampleDepot", "anm",
                          [](Bytes& b) { b.resize(b.size() / 2); }, "ERROR: Damaged animation part", false},
         SamplePartDamage{"SampleResourceListHeaderZeroed", "Sample", "sup", ZeroHeader,
-                         "ERROR: Damaged sup part", false}),
+                         "ERROR: Damaged sup part", false},
+        // Characters stood elsewhere, nothing said; the level goes on without the part's collision.
+        SamplePartDamage{"LevelObjectCollisionOneByteShort", "SampleLevel", "oct",
+                         [](Bytes& b) { b.pop_back(); }, "ERROR: Damaged object collision part", false},
+        SamplePartDamage{"DepotVolumesHeaderZeroed", "SampleDepot", "rmc", ZeroHeader,
+                         "ERROR: Damaged collision volume part", false}),
     [](const ::testing::TestParamInfo<SamplePartDamage>& info) { return std::string(info.param.name); });
 
 // The front end's window resources on their own: a resource of the sprite system (its record and its

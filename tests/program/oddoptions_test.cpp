@@ -81,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         OddValue{"ResolutionNegative", "Resolution -5x-5", nullptr, OutsideTheDevice},
         OddValue{"ResolutionWide", "Resolution 65536x1", nullptr, OutsideTheDevice},
         OddValue{"ResolutionHuge", "Resolution 100000x100", nullptr, OutsideTheDevice},
+        // Off screen every pixel is drawn by the processor: 16384 x 16384 did not reach its AutoExit.
+        OddValue{"ResolutionBeyondIntBothWays", "Resolution 2147483647x2147483647", nullptr,
+                 "(1 to 16384 pixels a side): 3840x2160 is used"},
+        OddValue{
+            "ResolutionBeyondTheScreen", "Resolution 5000x100", nullptr,
+            "ERROR: Resolution '5000x100' is larger than the screen shows (3840x2160): 3840x100 is used"},
         // "abc" read as 0, which stopped game time (and AutoExit with it); -1 ran it backwards.
         OddValue{"TimeMultiplierNoNumber", nullptr, "ip_timemultiplier abc",
                  "ERROR: ip_timemultiplier needs a finite number from 0 to 100: 'abc'; it stays 1"},

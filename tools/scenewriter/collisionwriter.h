@@ -34,6 +34,9 @@ std::vector<u8> VolumeOctreeBlock(const std::vector<CollisionVolumeSpec>& volume
 // the strip references in the strip data), the end word, then the strip data.
 class ObjectCollisionWriter {
  public:
+  // The packed word of the piece that is the first strip's first triangle in an index block
+  // (zprimstrips.h: the strip count and the strip's length come before its indices).
+  static constexpr u32 FirstTriangle = 2u << 16 | 3;
   struct Strip {
     u32 packed;
     u32 mesh;

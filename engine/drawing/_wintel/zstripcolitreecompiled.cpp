@@ -42,6 +42,17 @@ struct MeshView {
   }
 };
 
+// The index positions a gathered piece takes: an odd piece begins one index earlier, so that its
+// first triangle keeps its winding.
+void PieceIndices(const ZStripRef& ref, u32* first, u32* count) {
+  *first = ref.Position();
+  *count = ref.Length();
+  if (ref.Odd() && *first > 0) {
+    --*first;
+    ++*count;
+  }
+}
+
 u8 Outcode(const ZVec3& p, const ZVec3& half) {
   u8 code = 0;
   if (p.x > half.x)
@@ -242,16 +253,23 @@ void ZStripColiTreeCompiled::FreeStripRefSets(ZStripRefSet* sets) {
   }
 }
 
+bool ZStripColiTreeCompiled::StripRefFits(ZStripRef ref) const {
+  MeshView mesh;
+  if (!mesh.Load(ref.mesh) || !mesh.indices || !mesh.vertices) return false;
+  u32 first = 0, count = 0;
+  PieceIndices(ref, &first, &count);
+  if (count > MaxPieceIndices || first > mesh.words || mesh.words - first < count) return false;
+  for (u32 word = first; word < first + count; ++word)
+    if (LoadLE16(mesh.indices + 2 * word) >= mesh.vertexCount) return false;
+  return true;
+}
+
 u8* ZStripColiTreeCompiled::ClipStripToBox(u8* out, ZStripRef ref, u32 mask, const ZMat3& orientation,
                                            const ZVec3& centre, const ZVec3& halfSizes) {
   MeshView mesh;
   if (!mesh.Load(ref.mesh) || !(mesh.flags & mask)) return out;
-  // An odd piece begins one index earlier, so that its first triangle keeps its winding.
-  u32 first = ref.Position(), count = ref.Length();
-  if (ref.Odd() && first > 0) {
-    --first;
-    ++count;
-  }
+  u32 first = 0, count = 0;
+  PieceIndices(ref, &first, &count);
   bool pieceFits = count <= MaxPieceIndices;
   if (!Z_CHECK(pieceFits)) return out;
   ZVec3 positions[MaxPieceIndices];

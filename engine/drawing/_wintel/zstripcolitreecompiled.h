@@ -59,6 +59,9 @@ class ZStripColiTreeCompiled : public ZCollisionBase {
   // triangle is left (the head's counts then 0).
   u8* ClipStripToBox(u8* out, ZStripRef ref, u32 mask, const ZMat3& orientation, const ZVec3& centre,
                      const ZVec3& halfSizes) override;
+  // Whether the piece, as ClipStripToBox takes it, lies in its mesh's index block, names vertices of
+  // the mesh and is at most 17 indices long.
+  bool StripRefFits(ZStripRef ref) const override;
   // Whether any triangle of the piece meets the segment, with no fraction bounds.
   bool StripRefHitsLine(ZStripRef ref, const ZVec3& start, const ZVec3& delta, bool twoSided, u32 mask);
 };

@@ -17,6 +17,7 @@
 #include "engine/system/_wintel/cconfigurationwintel.h"
 #include "engine/system/zcontrolshortcut.h"
 #include "engine/system/zinputactions.h"
+#include "engine/system/zrunexitcode.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+// The exit code of a program ended by a signal: 128 and the signal's number.
+constexpr int SignalExitCodeBase = 128;
 const char DashedLine[] = "---------------------------------------------------------------";
 
 }  // namespace
@@ -100,7 +103,7 @@ bool ZSysInterfaceWintel::EngineStep(int, int frameArgument) {
     Init();
     m_initialised = true;
   }
-  if (PlatformTakeQuitSignal()) m_quit = true;
+  if (const int signal = PlatformTakeQuitSignal()) QuitOnSignal(signal);
   if (!PumpMessages(nullptr) || m_restartPending || m_quit) {
     Shutdown();
     m_initialised = false;
@@ -110,6 +113,15 @@ bool ZSysInterfaceWintel::EngineStep(int, int frameArgument) {
   PostFrame();
   EndFrameInput();
   return true;
+}
+
+// A run ended by a signal ends as a normal quit does, and reports the signal in its exit code as a
+// program the signal ended would, so that the shell or the service manager that sent it sees it
+// was obeyed.
+void ZSysInterfaceWintel::QuitOnSignal(int signal) {
+  SysCom->SetSource(ZSRC)->Printf("Signal %d (%s): the program ends as on Quit", signal, strsignal(signal));
+  m_quit = true;
+  SetRunExitCode(SignalExitCodeBase + signal);
 }
 
 void ZSysInterfaceWintel::Init() {

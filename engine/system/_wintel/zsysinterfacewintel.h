@@ -162,6 +162,8 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // The start of a run of the engine. It has no failure to answer: what cannot start is a fatal
   // error, and a scene that cannot load falls back to the error scene.
   void Init();
+  // SIGTERM or SIGINT: ends the run as Quit does, with the exit code 128 + the signal's number.
+  void QuitOnSignal(int signal);
   void CreateRenderer();
   // Takes the display mode (and renderer) a render window asked for over the options' values.
   void ApplyDisplayRequest();

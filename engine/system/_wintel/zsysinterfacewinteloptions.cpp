@@ -18,6 +18,7 @@
 #include "engine/zstdlib/zdllbase.h"
 #include "platform/d3d8/object.h"
 #include "platform/win/pfile.h"
+#include "platform/win/pwinwindow.h"
 
 namespace {
 
@@ -103,14 +104,25 @@ void ZSysInterfaceWintel::ReadResolution(const char* value) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Resolution needs <width>x<height>: '%s'", value);
     return;
   }
-  auto side = [](long long pixels) { return s32(std::clamp<long long>(pixels, 1, d3d8::MaxBackBufferSize)); };
-  w.windowWidth = side(parts[0]);
-  w.windowHeight = side(parts[1]);
+  // A picture larger than the screens show is never seen whole, and off screen it takes seconds
+  // a frame: it is made as large as they show.
+  int largestWidth = int(d3d8::MaxBackBufferSize), largestHeight = int(d3d8::MaxBackBufferSize);
+  PlatformGetLargestWindow(&largestWidth, &largestHeight);
+  auto side = [](long long pixels, int largest) {
+    return s32(std::clamp<long long>(pixels, 1, std::min<long long>(largest, d3d8::MaxBackBufferSize)));
+  };
+  w.windowWidth = side(parts[0], largestWidth);
+  w.windowHeight = side(parts[1], largestHeight);
   w.refreshRate = s32(std::clamp<long long>(parts[2], 0, MaxRefreshRate));
-  if (w.windowWidth != parts[0] || w.windowHeight != parts[1]) {
+  auto beyondDevice = [](long long pixels) { return pixels < 1 || pixels > d3d8::MaxBackBufferSize; };
+  if (beyondDevice(parts[0]) || beyondDevice(parts[1])) {
     SysCom->SetSource(ZSRC)->Printf(
         "ERROR: Resolution '%s' is outside what the device makes (1 to %d pixels a side): %dx%d is used",
         value, int(d3d8::MaxBackBufferSize), w.windowWidth, w.windowHeight);
+  } else if (w.windowWidth != parts[0] || w.windowHeight != parts[1]) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Resolution '%s' is larger than the screen shows (%dx%d): %dx%d is used", value, largestWidth,
+        largestHeight, w.windowWidth, w.windowHeight);
   }
   SysCom->SetSource(ZSRC)->Printf("Resolution %dx%dx%d", w.windowWidth, w.windowHeight, w.refreshRate);
 }
