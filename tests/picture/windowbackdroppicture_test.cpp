@@ -16,6 +16,7 @@
 #include "tests/picture/picturesupport.h"
 #include "tests/program/depotplay.h"
 #include "tools/samplescene/arena/samplearena.h"
+#include "tools/samplescene/common/samplelevelendwindow.h"
 #include "tools/samplescene/common/samplelevelmenus.h"
 #include "tools/samplescene/common/sampleoptionwindows.h"
 #include "tools/samplescene/depot/sampledepot.h"

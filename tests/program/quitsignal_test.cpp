@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/common/programrun.h"
-#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/frontend/samplefrontend.h"
 
 namespace {
 
