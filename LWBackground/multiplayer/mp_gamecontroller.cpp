@@ -272,8 +272,15 @@ void MP_GameController::SetUpPlayer(ZRenderDraw* window, int n, s32 playerCount)
   if (ZGEOM* content = Named(ContentNames[n]); content && !active) content->Deactivate();
   if (ZGEOM* hero = Named(HeroNames[n])) {
     // The display itself, as it published itself: the player's HUD binds to it only once its hero
-    // has started, after the match's start, and would leave the spare quarter drawing its HUD.
-    auto* display = dynamic_cast<ZOnScreenDisplay*>(Named(DisplayNames[n]));
+    // has started, after the match's start, and would leave the spare quarter drawing its HUD. Where
+    // the scene's object of that name is no display, the one its HUD draws through.
+    ZGEOM* published = Named(DisplayNames[n]);
+    auto* display = dynamic_cast<ZOnScreenDisplay*>(published);
+    if (!display && published) {
+      ZLWGameData* data = ZLWGameData::Get();
+      ZGameOSD* hud = data ? data->GetGameOSD(n) : nullptr;
+      display = hud ? hud->GetDisplay() : nullptr;
+    }
     if (spare && display) display->SetMode(DisplayCountersOff);
     if (!active) hero->Deactivate();
   }

@@ -24,6 +24,7 @@ LevelObjectSceneTest::~LevelObjectSceneTest() {
   for (const char* name : {"CompletedGodMode", "CompletedInvisible", "DEMO2A", "DEMO7A", "DEMO9A"})
     CProfileStore::PutLong(name, 0);
   SysInterface->MultiplayerMode = 0;
+  *SysInterface->DebugValue() = 0.0f;
 }
 
 int LevelObjectSceneTest::AddLevelController(SceneWriter& scene) {

@@ -559,7 +559,7 @@ TEST_F(HudCharismaTest, AnArmedHeroNotAimingOrdersStayAtHisOwnPlace) {
 
 TEST_F(HudCharismaTest, TheDebugOptionPlacesTheDefendMarkerOutsidePrecisionAimToo) {
   std::vector<RecordingActor*> squad = Squad(1, 1);
-  SysInterface->SetOption("EnableDebugOptions", "1");
+  *SysInterface->DebugValue() = 1.0f;  // the debug options on, as "EnableDebugOptions" turns them
   hud.CommandStay(1);
   EXPECT_EQ(Orders(squad[0]).at(0).name, "friendly_stay");
   ZVec3 position{1.0f, 1.0f, 1.0f}, direction{};

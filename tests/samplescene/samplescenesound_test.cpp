@@ -158,7 +158,8 @@ int RunUntil(pid_t child, const std::function<bool()>& enough) {
       while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) return -1;
       }
-      break;
+      // Told to end, the program ends as on Quit, with the signal's exit code.
+      return WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM ? 0 : -1;
     }
     usleep(20000);
   }
