@@ -31,9 +31,9 @@ endif()
 # The sanitized build compiles in batches of 16: its instrumentation makes each file's own code dear
 # and the shared headers no cheaper; with 8 a fifth more of its compile time went to reading them
 # again (measured on a slice of the engine, the game and a suite; a compiler run stays under 450 MB).
-# The GCC step of scripts/test.sh asks for 16 too: cold, GCC's Release build of the product, the
-# tools and the benchmarks is a tenth less work than with 8 and less than half that of compiling
-# file by file, a compiler run under 400 MB. Elsewhere 8 keeps the rebuild after an edit short.
+# Elsewhere 8 keeps the rebuild after an edit short. The GCC step of scripts/test.sh keeps these 8,
+# as a user's Release build compiles: GCC warns of what it sees through the functions it inlines, so
+# another batching could show or hide a warning.
 option(LW_UNITY "Compile the sources of each target in batches (unity build)" ON)
 if(LW_SANITIZE)
   set(lw_unity_batch_default 16)

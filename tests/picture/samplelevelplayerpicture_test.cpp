@@ -1,5 +1,5 @@
 // The scripted player's winning run of the sample level, started on the level
-// (tools/samplescene/play/winthelevel.txt, which the README names for replaying it), played with a
+// (tools/samplescene/play/winthelevel.txt, which the guide names for replaying it), played with a
 // person's keys and mouse alone, at the two window sizes a person plays in. Each run wins the level as
 // the script's waits show in its log: ammunition picked up, the squad member told to hold and to
 // follow, guard A shot down from the yard's doorway, the store's door opened with the use key, guard

@@ -1,13 +1,14 @@
 // The played runs kept beside the sample content (tools/samplescene/play), replayed with the very
-// command a person reads for each: the one its first lines give, which the README gives too. The
-// command's options are those of scripts/run.sh (which starts on the intro, with the console and the
-// script's lines on) followed by its own; its input script is the file as it stands. Each run plays
-// to its end: every wait holds and nothing logs an error.
+// command a person reads for each: the one its first lines give, which the sample content's guide
+// (docs/) gives too. The command's options are those of scripts/run.sh (which starts on the intro,
+// with the console and the script's lines on) followed by its own; its input script is the file as
+// it stands. Each run plays to its end: every wait holds and nothing logs an error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -65,15 +66,22 @@ std::vector<std::string> FileCommand(const std::string& name) {
   return CommandOptions(comments);
 }
 
-// Every command the README gives in backquotes.
-std::vector<std::vector<std::string>> ReadmeCommands() {
+// Every command the README and the pages under docs/ give in backquotes.
+std::vector<std::vector<std::string>> DocumentedCommands() {
   // The README stands at the repository's root, three folders above the played runs.
-  const std::string readme = PlayScript("../../../README.md");
+  const fs::path root = fs::path(LW_SAMPLE_PLAY) / ".." / ".." / "..";
+  std::vector<fs::path> pages = {root / "README.md"};
+  for (const fs::directory_entry& entry : fs::directory_iterator(root / "docs"))
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
   std::vector<std::vector<std::string>> commands;
-  for (size_t at = readme.find(std::string("`") + RunCommand); at != std::string::npos;
-       at = readme.find(std::string("`") + RunCommand, at + 1)) {
-    const size_t end = readme.find('`', at + 1);
-    commands.push_back(CommandOptions(readme.substr(at + 1, end - at - 1)));
+  for (const fs::path& page : pages) {
+    std::ifstream in(page);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t at = text.find(std::string("`") + RunCommand); at != std::string::npos;
+         at = text.find(std::string("`") + RunCommand, at + 1)) {
+      const size_t end = text.find('`', at + 1);
+      commands.push_back(CommandOptions(text.substr(at + 1, end - at - 1)));
+    }
   }
   return commands;
 }
@@ -108,15 +116,15 @@ TEST(PlayedRunsProgram, EveryPlayedRunIsReplayed) {
   EXPECT_EQ(files, replayed);
 }
 
-TEST_P(PlayedRunProgram, PlaysToItsEndWithTheCommandItsFileAndTheReadmeGive) {
+TEST_P(PlayedRunProgram, PlaysToItsEndWithTheCommandItsFileAndTheDocsGive) {
   const std::string name = GetParam();
   const std::string script = PlayScript(name);
   ASSERT_FALSE(script.empty()) << name;
   const std::vector<std::string> options = FileCommand(name);
   ASSERT_FALSE(options.empty()) << "no command in the first lines of " << name;
-  const std::vector<std::vector<std::string>> readme = ReadmeCommands();
-  EXPECT_NE(std::find(readme.begin(), readme.end(), options), readme.end())
-      << "the README gives the command of " << name;
+  const std::vector<std::vector<std::string>> documented = DocumentedCommands();
+  EXPECT_NE(std::find(documented.begin(), documented.end(), options), documented.end())
+      << "the README or a page under docs/ gives the command of " << name;
   ProgramRun run;
   // What scripts/run.sh gives before the caller's options, which come later and win.
   run.Scene("LW-Intro").Option("EnableConsole").Option("ScriptDebugPrint").HangGuard(2400);

@@ -1,7 +1,7 @@
-// The sample level played with a person's keys in the built program, as the README promises it: the
-// guard's rounds wound the hero, who walks on under fire and dies when they keep coming; a punched
-// guard goes down where he stood; key 3 has the squad member hold the hero's place; Space jumps the
-// hero off the floor and a tap of Control crouches him.
+// The sample level played with a person's keys in the built program, as the README and its guide
+// promise: the guard's rounds wound the hero, who walks on under fire and dies when they keep
+// coming; a punched guard goes down where he stood; key 3 has the squad member hold the hero's
+// place; Space jumps the hero off the floor and a tap of Control crouches him.
 //
 // Places are read from what the console's "Dir" prints for the groups the characters stand in (world
 // places). The hero walks along the view of his aiming helper, which looks along +x: S takes him to

@@ -1,8 +1,9 @@
 // The sample level played to its end with a person's keys and mouse, by the scripts kept beside the
-// sample content (tools/samplescene/play, which the README names for replaying them): no god mode,
-// no teleport, no console. Each script waits on what a player sees (the guards' health, the hero's,
-// a notice, a window), and a wait that does not hold ends the run with exit code 1. The winning
-// run (winthelevel.txt) is checked where it is drawn, with the picture tests' run of it.
+// sample content (tools/samplescene/play, which docs/sample-content.md names for replaying them):
+// no god mode, no teleport, no console. Each script waits on what a player sees (the guards'
+// health, the hero's, a notice, a window), and a wait that does not hold ends the run with exit
+// code 1. The winning run (winthelevel.txt) is checked where it is drawn, with the picture tests'
+// run of it.
 #include <gtest/gtest.h>
 
 #include <string>
