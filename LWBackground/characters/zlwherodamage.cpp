@@ -64,7 +64,6 @@ constexpr s32 CharismaHealKeyed = 5;
 constexpr s32 CharismaKeyedRole = 1;
 constexpr float CharismaRaise = 50.0f;
 
-float NowSeconds() { return ZTimeToSeconds(EngineNow()); }
 bool OlderThan(ZTime stamp, float seconds) {
   return ZTimeSub(EngineNow(), stamp) > ZTimeSecondsToTicks(seconds);
 }
@@ -268,7 +267,7 @@ void ZLWHERO::StartDeath() {
   PlaySound(SoundDie);
   SendToGeom(GeomOf(m_propertyRef), EngineMessageId("coolioOUT"), 0);
   DisableCollision();  // the body no longer blocks anyone until the respawn
-  SetDeathTime(NowSeconds(), 0.0f);
+  SetDeathTime(EngineSeconds(), 0.0f);
   DropDeathItem();
   if (m_multiplayer) {
     ReceiveMessage(EngineMessageId("MSG_REMOVEALLFROMINVENTORY"), 0, this);

@@ -66,8 +66,9 @@ ZVec3 RandomDirection() {
   return direction.NormalizeUnlessZero() > 0.0f ? direction : Up;
 }
 
-float Seconds(ZTime time) { return ZTimeToSeconds(time); }
-float PreviousSeconds() { return SysInterface ? Seconds(SysInterface->GetPreviousEngineTime()) : 0.0f; }
+float PreviousSeconds() {
+  return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : 0.0f;
+}
 
 // A saved accumulator lies within an interval of 0; one far off would owe flames without end.
 bool Plausible(float accumulator) { return std::isfinite(accumulator) && std::fabs(accumulator) <= 1.0f; }
@@ -208,7 +209,7 @@ void CExplodeMolotov::Impact(const ZImpactRecord& impact) {
 void CExplodeMolotov::Burst(const ZImpactRecord& impact) {
   const ZTime now = EngineNow();
   m_thrower = impact.shooter;
-  m_impactTime = Seconds(now);
+  m_impactTime = ZTimeToSeconds(now);
   m_impactPosition = impact.position;
   m_impactNormal = impact.normal;
   m_impactVelocity = impact.velocity;
@@ -280,7 +281,7 @@ void CExplodeMolotov::FlyFrame(float delta) {
 }
 
 void CExplodeMolotov::BurnFrame(float delta) {
-  const float now = Seconds(EngineNow());
+  const float now = EngineSeconds();
   const float previous = PreviousSeconds();
   const float elapsed = now - m_impactTime;
   bool lightMoves = true;
@@ -323,7 +324,7 @@ void CExplodeMolotov::Land(Blob* blob, const ZCollisionBoxHit& hit) {
     if (auto* character = dynamic_cast<ZCTRLIKLNKOBJ*>(geom))
       character->SetBurningMolotov(ZGEOM::RefOf(GetAttachedGeom()));
   }
-  blob->motion.Start(hit.point, Zero, Zero, 0.0f, Seconds(EngineNow()));
+  blob->motion.Start(hit.point, Zero, Zero, 0.0f, EngineSeconds());
   blob->moving = false;
   blob->normal = HitNormal(hit, geom);
 }
@@ -362,20 +363,20 @@ void CExplodeMolotov::EmitFlame(const ParticleSink& sink, Blob* blob, float delt
   ZVec3 velocity = {0.0f, FlameRise, 0.0f};
   ZVec3 position{};
   if (blob->moving) {
-    blob->motion.GetPosition(&position, Seconds(born));
+    blob->motion.GetPosition(&position, ZTimeToSeconds(born));
     position +=
         ZVec3{EngineRandomUnit(), EngineRandomUnit(), EngineRandomUnit()} * (2.0f * FlightFlameSpread) -
         ZVec3{FlightFlameSpread, FlightFlameSpread, FlightFlameSpread};
     sink.Emit(position, velocity, born);
     return;
   }
-  blob->motion.GetPosition(&position, Seconds(born));
+  blob->motion.GetPosition(&position, ZTimeToSeconds(born));
   if (ZGEOM* ground = ZGEOM::GeomOf(blob->ground)) {
     // Follow the geom the blob sticks to.
     const ZVec3 origin = WorldPositionOf(ground);
     const ZVec3 moved = origin - blob->groundOrigin;
     position += moved;
-    blob->motion.Start(position, Zero, Zero, 0.0f, Seconds(EngineNow()));
+    blob->motion.Start(position, Zero, Zero, 0.0f, EngineSeconds());
     if (delta > 0.0f) velocity += moved * (1.0f / delta);
     blob->groundOrigin = origin;
   }

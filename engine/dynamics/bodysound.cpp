@@ -9,7 +9,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmaterialdesc.h"
 #include "engine/geomsbase/zroom.h"
-#include "engine/system/zsysinterface.h"
+#include "engine/system/zengineclock.h"
 
 namespace {
 
@@ -24,12 +24,10 @@ constexpr float DragPitchCentre = 0.75f;
 // The time the open interval began (0: none open).
 ZTime g_lastBodySoundTime = 0;
 
-float RandomFloat() { return SysInterface->RandomFloat(ZSRC); }
-
 // Opens an interval or, within the open one, holds the sound back; a call after the interval ends
 // closes it and plays, so sounds come at most in pairs per interval.
 bool RateLimitAllows(float interval) {
-  ZTime now = SysInterface->GetEngineTime();
+  ZTime now = EngineNow();
   if (g_lastBodySoundTime == 0) {
     g_lastBodySoundTime = now;
     return true;
@@ -71,7 +69,7 @@ u32 PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckO
   ZSoundDllBase* module = EngineSoundModule();
   ZEngineDataBase* database = EngineDataBase();
   if (!module || !database) return 0;
-  float interval = (RandomFloat() + 1.0f) * 0.5f;
+  float interval = (EngineRandomUnit() + 1.0f) * 0.5f;
   ZGEOM* ground = drag ? VanguardGround() : nullptr;
   u32 dragSound = 0;
   if (ground && (ground->GetCharacterFlags() & CHARFLAG_DRAGSOUNDSET)) {
@@ -115,5 +113,5 @@ u32 StartSoundInRoom(const ZBaseGeom* node, const ZVec3& position, const ZMat3& 
 }
 
 void DrawSoundPitch(ZSoundObject* record, float centre, float spread) {
-  SetSoundPitchOffset(record, TruncToInt32((RandomFloat() - centre) * spread));
+  SetSoundPitchOffset(record, TruncToInt32((EngineRandomUnit() - centre) * spread));
 }

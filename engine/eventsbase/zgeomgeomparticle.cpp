@@ -34,8 +34,6 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 
-float Seconds(ZTime t) { return float(t) / 1024.0f; }
-
 ZVec3 ReadVector(DBREAD* reader, const ZVec3& fallback) {
   if (!NextEntryIs(reader, DBLK_FLOAT)) return fallback;
   float v[3] = {fallback.x, fallback.y, fallback.z};
@@ -115,7 +113,7 @@ void ZGEOM_GeomParticle::OnStart() {
     owner->SetRootTM(mat, pos);
   }
   m_velocity = mat.LocalToParent(m_velocity);
-  StartPath(pos, m_velocity, Seconds(m_startTime));
+  StartPath(pos, m_velocity, ZTimeToSeconds(m_startTime));
 }
 
 int ZGEOM_GeomParticle::OnMessage(u16 message, uword data) {
@@ -128,7 +126,7 @@ int ZGEOM_GeomParticle::OnMessage(u16 message, uword data) {
   if (data == 0) owner->SetMatPos(m_initialMat, m_initialPos);
   ZVec3 start = owner->LocalToWorldPoint({0.0f, 0.0f, 0.0f});
   m_velocity = owner->LocalToWorldDir(m_velocity);
-  StartPath(start, m_velocity, Seconds(m_startTime));
+  StartPath(start, m_velocity, ZTimeToSeconds(m_startTime));
   return 0;
 }
 
@@ -154,7 +152,7 @@ void ZGEOM_GeomParticle::OnFrameUpdate() {
   ZGEOM* owner = GetAttachedGeom();
   if (!owner) return;
   ZTime now = EngineNow();
-  float t = Seconds(now);
+  float t = ZTimeToSeconds(now);
   if (now == m_startTime) return;  // the frame of the launch
   if (EndOfLife(now)) return;
   if (m_resting) return;
@@ -282,7 +280,7 @@ bool ZGEOM_GeomParticle::Bounce(const ZColiLine& line, ZVec3* pos, float t, ZTim
   m_contactNormal = normal;
   // The velocity the path had at the hit, its part along the normal reflected and scaled.
   ZVec3 velocity;
-  m_path.GetVelocity(&velocity, Seconds(hitTime));
+  m_path.GetVelocity(&velocity, ZTimeToSeconds(hitTime));
   ZVec3 hit = line.hitPoint + normal * SurfaceGap;
   ZVec3 n = normal * Vec3Dot(velocity, normal);
   velocity = (velocity - n) * m_slideFactor - n * m_bounceFactor;
@@ -296,7 +294,7 @@ bool ZGEOM_GeomParticle::Bounce(const ZColiLine& line, ZVec3* pos, float t, ZTim
     StartPath(hit, m_velocity, t);
     return false;
   }
-  StartPath(hit, m_velocity, Seconds(hitTime));
+  StartPath(hit, m_velocity, ZTimeToSeconds(hitTime));
   return true;
 }
 

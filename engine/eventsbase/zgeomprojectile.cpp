@@ -52,8 +52,9 @@ constexpr u32 ImpactSoundFlag = 0x10;
 // How far behind the hit the spray's probe starts.
 constexpr float SprayProbeLength = 100.0f;
 
-float Now() { return ZTimeToSeconds(EngineNow()); }
-float PreviousFrame() { return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : Now(); }
+float PreviousFrame() {
+  return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : EngineSeconds();
+}
 
 bool Finite(const ZVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -138,7 +139,7 @@ void ZGEOM_Projectile::Reset() {
   m_shooter = m_weapon = m_excluded = m_lastHit = 0;
   m_flags &= ~(AtRest | Exploded | Stopped | WarningSent);
   m_lastUpdate = PreviousFrame();
-  m_launchTime = Now();
+  m_launchTime = EngineSeconds();
   m_lastBounce = 0.0f;
 }
 
@@ -268,7 +269,7 @@ void ZGEOM_Projectile::UpdateBullet() {
     owner->Deactivate();
     return;
   }
-  float now = Now();
+  float now = EngineSeconds();
   float distance = (now - m_lastUpdate) * m_speed * 100.0f;
   m_lastUpdate = now;
   ClassFlagsCleared shooterOut(m_shooter, ShotClasses);  // the shooter is never hit
@@ -331,7 +332,7 @@ void ZGEOM_Projectile::EndOfFlight() {
 void ZGEOM_Projectile::UpdateThrown() {
   ZGEOM* owner = GetAttachedGeom();
   const u32 ownerRef = ZGEOM::RefOf(owner);
-  float now = Now();
+  float now = EngineSeconds();
   float stepStart = PreviousFrame();
   ZMat3 mat;
   ZVec3 pos;

@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -43,8 +44,6 @@ constexpr float DefaultEntryRate = 25.0f;
 constexpr u32 ChunkValid = 0x80000000;
 constexpr u32 ChunkItemsAtOffset = 0x40000000;
 constexpr u32 ChunkSizeMask = 0x3FFFFFFF;
-
-float NowSeconds() { return SysInterface ? float(SysInterface->GetEngineTime()) * (1.0f / 1024.0f) : 0.0f; }
 
 bool InNamePool(const void* address) {
   ZEngineDataBase* database = EngineDataBase();
@@ -290,7 +289,7 @@ int ZGEOM::AddNamedEntry(const char* name, REFTAB* list) {
   }
   uword* record = extra->namedEntries->Add(1);
   WordStore(record, EntryRate * sizeof(uword), DefaultEntryRate / float(divisor ? s32(divisor) : 1));
-  WordStore(record, EntryStart * sizeof(uword), NowSeconds());
+  WordStore(record, EntryStart * sizeof(uword), EngineSeconds());
   record[EntryValue] = uword(-1);
   record[EntryName] = uword(CopyText(name ? name : ""));
   record[EntryList] = uword(references);
@@ -298,7 +297,7 @@ int ZGEOM::AddNamedEntry(const char* name, REFTAB* list) {
 }
 
 void ZGEOM::RestartNamedEntry(const char* pattern) {
-  if (uword* record = FindNamedEntry(pattern)) WordStore(record, EntryStart * sizeof(uword), NowSeconds());
+  if (uword* record = FindNamedEntry(pattern)) WordStore(record, EntryStart * sizeof(uword), EngineSeconds());
 }
 
 void ZGEOM::SetNamedEntryValue(const char* pattern, s32 value) {
@@ -325,7 +324,7 @@ void ZGEOM::CopyNamedEntries(ZGEOM* other) {
   while (uword* from = source->GetNextRecordNoCheck(&it)) {
     uword* to = m_extra->namedEntries->Add(1);
     for (int w = 1; w <= EntryWords; ++w) to[w] = from[w];
-    WordStore(to, EntryStart * sizeof(uword), NowSeconds());
+    WordStore(to, EntryStart * sizeof(uword), EngineSeconds());
     // The name and the reference list are shared with the source entry.
     Share(reinterpret_cast<void*>(to[EntryName]));
     Share(EntryListOf(to));

@@ -54,7 +54,6 @@ void CountFrame() {
 constexpr u32 RootRoomSoundFlag = 0x4;
 constexpr float FadeRatePerVolume = 3.3333333f;  // a fade over 0.3 s
 
-float NowSeconds() { return ZTimeToSeconds(EngineNow()); }
 float PreviousFrameSeconds() {
   return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : 0.0f;
 }
@@ -702,7 +701,7 @@ void ZItemWeapon::FadeReloadSound() {
   if (!record) return;
   record->fading = true;
   record->fadeVolume = record->volume;
-  record->fadeStart = NowSeconds();
+  record->fadeStart = EngineSeconds();
   record->fadeRate = record->volume * FadeRatePerVolume;
 }
 
