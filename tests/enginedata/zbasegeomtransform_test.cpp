@@ -84,7 +84,8 @@ TEST_F(TransformTest, AWorldFrameConvertsAsTheNodeAndRelativeFramesCarryPointsBe
     EXPECT_TRUE(VecNear(frame.ToLocal(point), node->WorldToLocalPoint(point))) << node->GetName();
   }
   const ZWorldFrame middleInLeaf = ZWorldFrame::Of(*middle).RelativeTo(ZWorldFrame::Of(*leaf));
-  EXPECT_TRUE(VecNear(middleInLeaf.FromLocal(point), leaf->WorldToLocalPoint(middle->LocalToWorldPoint(point))));
+  EXPECT_TRUE(
+      VecNear(middleInLeaf.FromLocal(point), leaf->WorldToLocalPoint(middle->LocalToWorldPoint(point))));
 }
 
 TEST_F(TransformTest, WorldPosesAreStoredRelativeToTheParent) {
