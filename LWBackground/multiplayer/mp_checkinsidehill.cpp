@@ -8,6 +8,7 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -171,14 +172,15 @@ void MP_CheckInsideHill::CountOccupants() {
   REFTAB* members = list->GetMemberTable();
   ZGEOM* zone = Zone();
   ZBaseGeom* zoneNode = zone ? zone->GetNode() : nullptr;
-  if (!members || !zoneNode) return;
+  GeomBuffer* store = database->GetGeomStore();
+  if (!members || !zoneNode || !store) return;
   ZoneView view(*zoneNode);
   const ZVec3 centre = zoneNode->GetBoundCenter(), halfSize = zoneNode->GetBoundSize();
   // Walked in one pass: a lookup by index starts again at the table's first block each time.
   REFTABITER it;
   members->StartLoop(&it);
   while (uword* record = members->GetNextRecordNoCheck(&it)) {
-    ZBaseGeom* node = database->NodeFromRef(u32(record[0]));
+    ZBaseGeom* node = store->NodeFromRef(u32(record[0]));
     if (node && node->GetOwner() && InsideZone(view.CentreOf(*node) - centre, halfSize))
       CountCharacter(node->GetOwner());
   }
