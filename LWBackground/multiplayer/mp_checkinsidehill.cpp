@@ -8,11 +8,13 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/enginedata/zworldframe.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlist.h"
@@ -125,13 +127,38 @@ s32 MP_CheckInsideHill::ChooseOwner(const s32 (&counts)[Teams], s32 owner) {
   return owner;
 }
 
+namespace {
+
+// The characters' box centres in the zone's frame during one count. Nothing moves while the bunker
+// counts: the zone's frame is taken once, and each parent's frame in it once for the run of
+// characters below that parent (they mostly share one).
+class ZoneView {
+ public:
+  explicit ZoneView(const ZBaseGeom& zone) : m_zone(ZWorldFrame::Of(zone)) {}
+
+  ZVec3 CentreOf(const ZBaseGeom& node) {
+    const ZVec3 inParent = node.GetMat().LocalToParent(node.GetBoundCenter()) + node.GetPos();
+    const ZBaseGeom* parent = node.GetParent();
+    if (!parent) return m_zone.ToLocal(inParent);
+    if (parent != m_parent) {
+      m_parent = parent;
+      m_parentInZone = ZWorldFrame::Of(*parent).RelativeTo(m_zone);
+    }
+    return m_parentInZone.FromLocal(inParent);
+  }
+
+ private:
+  ZWorldFrame m_zone;
+  const ZBaseGeom* m_parent = nullptr;
+  ZWorldFrame m_parentInZone{};
+};
+
+}  // namespace
+
 // The box is tested first: it reads the scene node alone, while the team and the living state lie in
 // the character's own object, far larger and spread over memory, and few characters stand in a zone.
-void MP_CheckInsideHill::CountCharacter(ZBaseGeom* node, ZBaseGeom* zoneNode) {
-  const ZVec3 world = node->LocalToWorldPoint(node->GetBoundCenter());
-  const ZVec3 local = zoneNode->WorldToLocalPoint(world) - zoneNode->GetBoundCenter();
-  if (!InsideZone(local, zoneNode->GetBoundSize())) return;
-  const s32 team = CountedTeam(node->GetOwner());
+void MP_CheckInsideHill::CountCharacter(ZGEOM* character) {
+  const s32 team = CountedTeam(character);
   if (team >= FirstTeam && team < FirstTeam + Teams) m_occupants[team - FirstTeam] += 1;
 }
 
@@ -145,13 +172,17 @@ void MP_CheckInsideHill::CountOccupants() {
   REFTAB* members = list->GetMemberTable();
   ZGEOM* zone = Zone();
   ZBaseGeom* zoneNode = zone ? zone->GetNode() : nullptr;
-  if (!members || !zoneNode) return;
+  GeomBuffer* store = database->GetGeomStore();
+  if (!members || !zoneNode || !store) return;
+  ZoneView view(*zoneNode);
+  const ZVec3 centre = zoneNode->GetBoundCenter(), halfSize = zoneNode->GetBoundSize();
   // Walked in one pass: a lookup by index starts again at the table's first block each time.
   REFTABITER it;
   members->StartLoop(&it);
   while (uword* record = members->GetNextRecordNoCheck(&it)) {
-    ZBaseGeom* node = database->NodeFromRef(u32(record[0]));
-    if (node && node->GetOwner()) CountCharacter(node, zoneNode);
+    ZBaseGeom* node = store->NodeFromRef(u32(record[0]));
+    if (node && node->GetOwner() && InsideZone(view.CentreOf(*node) - centre, halfSize))
+      CountCharacter(node->GetOwner());
   }
 }
 

@@ -12,7 +12,6 @@
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/zvec3.h"
 
-class ZBaseGeom;
 class ZGEOM;
 
 class MP_CheckInsideHill : public ZRoutineBase {
@@ -47,7 +46,8 @@ class MP_CheckInsideHill : public ZRoutineBase {
   void RegisterMessages();
   ZGEOM* Zone() const;
   void CountOccupants();
-  void CountCharacter(ZBaseGeom* node, ZBaseGeom* zoneNode);
+  // Counts a character standing in the zone when it is alive and of a multiplayer team.
+  void CountCharacter(ZGEOM* character);
   void ReportOwner();
 
   u32 m_spawnList = 0;

@@ -13,6 +13,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/enginedata/zworldframe.h"
 #include "engine/eventsbase/zanimroutine.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/eventsbase/zprojectilehit.h"
@@ -41,11 +42,14 @@ ZVec3 RandomDirection() {
   return v.NormalizeUnlessZero() == 0.0f ? ZVec3{0.0f, 1.0f, 0.0f} : v;
 }
 
+// The distance from a point of the node's frame to the node's bounding box, 0 inside.
+float DistanceToBox(const ZBaseGeom& node, const ZVec3& local) {
+  return std::max(0.0f, PointBoxDistance(local - node.GetBoundCenter(), node.GetBoundSize()));
+}
+
 // The distance from the world point to the geom's bounding box, 0 inside.
 float DistanceToBox(ZGEOM* geom, const ZVec3& world) {
-  const ZBaseGeom* node = geom->GetNode();
-  const ZVec3 local = geom->WorldToLocalPoint(world) - node->GetBoundCenter();
-  return std::max(0.0f, PointBoxDistance(local, node->GetBoundSize()));
+  return DistanceToBox(*geom->GetNode(), geom->WorldToLocalPoint(world));
 }
 
 ZVec3 DirectionFromTo(const ZVec3& from, const ZVec3& to) {
@@ -218,8 +222,7 @@ void Explode::PlaySound() {
   if (!m_soundFlag) record->flags &= ~u32(SOUNDFLAG_OCCLUDABLE);
 }
 
-bool Explode::Deliver(ZGEOM* victim, const DamageInfo& info) {
-  const u32 own = ZGEOM::RefOf(GetAttachedGeom());
+bool Explode::Deliver(ZGEOM* victim, const DamageInfo& info, u32 own) {
   DamageInfo sent = info;
   ZMsgRecord<DamageInfo> record(&sent);
   victim->ReceiveMessage(m_msgDamage, record.Data(), GetAttachedGeom());
@@ -230,6 +233,11 @@ bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, ZBombDamageList* li
   ZLWGameData* data = ZLWGameData::Get();
   if (!data) return true;
   ZGEOM* geom = GetAttachedGeom();
+  const u32 own = ZGEOM::RefOf(geom);
+  // The blast is measured where the bomb stood when it went off, as its centre is: its frame is
+  // taken once for every character.
+  const ZBaseGeom& box = *geom->GetNode();
+  const ZWorldFrame frame = ZWorldFrame::Of(box);
   // A receiver may delete the list's geom: it is looked up again for every character.
   const u32 listGeom = list ? ZGEOM::RefOf(list->GetAttachedGeom()) : 0;
   std::vector<u32> reached;
@@ -240,7 +248,7 @@ bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, ZBombDamageList* li
     ZGEOM* character = ZGEOM::GeomOf(ref);
     if (!character) continue;
     const ZVec3 target = TargetPointOf(character);
-    const float distance = DistanceToBox(geom, target);
+    const float distance = DistanceToBox(box, frame.ToLocal(target));
     if (distance > m_radius) continue;
     if (list) {
       ZBombDamageList* current = ZBombDamageList::Of(ZGEOM::GeomOf(listGeom));
@@ -253,13 +261,14 @@ bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, ZBombDamageList* li
     spread.z *= 0.1f;
     info.vPosition = target + spread * HitPointSpread;
     info.fAmount = DamageAt(distance);
-    if (!Deliver(character, info)) return false;
+    if (!Deliver(character, info, own)) return false;
   }
   return true;
 }
 
 bool Explode::HurtObjects(const ZVec3& centre, u32 owner) {
   if (!GameData) return true;
+  const u32 own = ZGEOM::RefOf(GetAttachedGeom());
   // A receiver may register or drop damageable objects: the pass runs over the list as it was.
   const std::vector<u32> objects = GameData->damageables;
   for (u32 ref : objects) {
@@ -271,7 +280,7 @@ bool Explode::HurtObjects(const ZVec3& centre, u32 owner) {
     info.vPosition = WorldPositionOf(object);
     info.vDirection = DirectionFromTo(centre, info.vPosition);
     info.fAmount = std::min(DamageAt(distance), m_maxDamage);
-    if (!Deliver(object, info)) return false;
+    if (!Deliver(object, info, own)) return false;
   }
   return true;
 }

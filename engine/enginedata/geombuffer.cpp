@@ -278,7 +278,7 @@ ZBaseGeom* GeomBuffer::NodeFromRef(u32 ref) {
       return nullptr;
     }
     node = NodeAtSlot(offset / NodeStride);
-  } else if (m_refTable->IsValid(ref)) {
+  } else if (m_refTable->IsLive(ref)) {
     node = m_refSlots[ref & (RefSlots - 1)];
   }
   return node && !node->Has(ZBaseGeom::Free) ? node : nullptr;

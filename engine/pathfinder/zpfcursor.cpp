@@ -23,6 +23,8 @@ bool ZPfCursor::MoveTo(const ZPfCell& cell) { return MoveTo(cell.x, cell.y, cell
 
 bool ZPfCursor::MoveTo(int cx, int cy, int cz) {
   if (!m_tree || !m_tree->IsLoaded() || !m_tree->InGrid(cx, cy, cz)) return false;
+  // Most steps of a walk over cells stay in the leaf the cursor stands in.
+  if (m_placed && m_kind == CURSOR_CELL && InSameLeaf(cx, cy, cz)) return PlaceCell(m_index, cx, cy, cz);
   const int leafLevel = m_tree->NumLevels() - 1;
   const int target = m_level < leafLevel ? m_level : leafLevel;
   u16 index = 1;
@@ -44,15 +46,26 @@ bool ZPfCursor::MoveTo(int cx, int cy, int cz) {
     if (index == 0) return false;
     ++level;
   }
-  u32 value = 0;
-  if (m_kind == CURSOR_CELL) {
-    value = m_tree->LeafCellValue(index, (cy & 7) * 8 + (cx & 7));
-    if (value == 0) return false;
-  }
-  int size = m_step[0], height = m_step[2];
+  if (m_kind == CURSOR_CELL) return PlaceCell(index, cx, cy, cz);
+  const int size = m_step[0], height = m_step[2];
   m_cell = {u16(cx & ~(size - 1)), u16(cy & ~(size - 1)), u16(cz & ~(height - 1))};
   m_index = index;
   m_nodeLevel = level;
+  m_value = 0;
+  m_placed = true;
+  return true;
+}
+
+bool ZPfCursor::InSameLeaf(int cx, int cy, int cz) const {
+  return (cx >> 3) == (m_cell.x >> 3) && (cy >> 3) == (m_cell.y >> 3) && cz == m_cell.z;
+}
+
+bool ZPfCursor::PlaceCell(u16 leaf, int cx, int cy, int cz) {
+  const u32 value = m_tree->LeafCellValue(leaf, (cy & 7) * 8 + (cx & 7));
+  if (value == 0) return false;
+  m_cell = {u16(cx), u16(cy), u16(cz)};
+  m_index = leaf;
+  m_nodeLevel = m_tree->NumLevels() - 1;
   m_value = value;
   m_placed = true;
   return true;

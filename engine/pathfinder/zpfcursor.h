@@ -39,6 +39,10 @@ class ZPfCursor {
  private:
   // Whether the cell lies in the box of the node at the level whose origin is given.
   bool Holds(int level, const ZPfCell& origin, int cx, int cy, int cz) const;
+  // At the cell level: whether the cell lies in the leaf the cursor stands in (8 x 8 cells, one layer).
+  bool InSameLeaf(int cx, int cy, int cz) const;
+  // Places a cell cursor at the cell of the leaf; false, the cursor unchanged, when not walkable.
+  bool PlaceCell(u16 leaf, int cx, int cy, int cz);
 
   const ZPfOctreePacked* m_tree = nullptr;
   int m_level = 0;

@@ -21,9 +21,15 @@ u32 PlaneBit(const std::vector<u32>& words, size_t word, int bit) {
   return at < words.size() ? (words[at] >> (bit & 31)) & 1 : 0;
 }
 
-// The planes' bits of one cell put together, plane k as bit k.
+// The planes' bits of one cell put together, plane k as bit k. Planes past the words read as 0.
 u32 PlanesValue(const std::vector<u32>& words, size_t first, int planes, int bit) {
   u32 value = 0;
+  if (first + size_t(2 * planes) <= words.size()) {
+    // Every plane inside the words: read without checking each (the search's innermost read).
+    const u32* word = words.data() + first + size_t(bit >> 5);
+    for (int k = 0; k < planes; ++k) value |= ((word[2 * k] >> (bit & 31)) & 1) << k;
+    return value;
+  }
   for (int k = 0; k < planes; ++k) value |= PlaneBit(words, first + size_t(2 * k), bit) << k;
   return value;
 }

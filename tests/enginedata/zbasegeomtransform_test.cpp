@@ -4,6 +4,7 @@
 
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zworldframe.h"
 #include "engine/geomsbase/zgeom.h"
 #include "tests/enginedata/enginetestsupport.h"
 #include "tests/zstdlib/mathexpect.h"
@@ -71,6 +72,20 @@ TEST_F(TransformTest, WorldToLocalUndoesEveryTransformUpToAndIncludingTheRoots) 
   EXPECT_TRUE(VecNear(point, {0, 0, 0}));
   EXPECT_TRUE(VecNear(dir, {0, 0, -1}));
   EXPECT_TRUE(VecNear(leaf->RotateByTranspose({0, 0, 1}), {0, 0, 1}));
+}
+
+// A frame taken once converts as the node does through its chain, and one frame relative to another
+// carries points between the two nodes' frames.
+TEST_F(TransformTest, AWorldFrameConvertsAsTheNodeAndRelativeFramesCarryPointsBetweenNodes) {
+  const ZVec3 point = {1, 2, 3};
+  for (ZBaseGeom* node : {root, middle, leaf}) {
+    const ZWorldFrame frame = ZWorldFrame::Of(*node);
+    EXPECT_TRUE(VecNear(frame.FromLocal(point), node->LocalToWorldPoint(point))) << node->GetName();
+    EXPECT_TRUE(VecNear(frame.ToLocal(point), node->WorldToLocalPoint(point))) << node->GetName();
+  }
+  const ZWorldFrame middleInLeaf = ZWorldFrame::Of(*middle).RelativeTo(ZWorldFrame::Of(*leaf));
+  EXPECT_TRUE(
+      VecNear(middleInLeaf.FromLocal(point), leaf->WorldToLocalPoint(middle->LocalToWorldPoint(point))));
 }
 
 TEST_F(TransformTest, WorldPosesAreStoredRelativeToTheParent) {

@@ -174,6 +174,22 @@ TEST_F(BunkerCharactersTest, ACharacterDeletedWhileListedIsSkippedAndTheOthersIn
   EXPECT_EQ(hill->GetOwner(), 1);
 }
 
+// The zone's frame and each character's group's frame are taken anew every frame: a bunker that moves
+// and a character its group carries away count where they stand now.
+TEST_F(BunkerCharactersTest, TheCountFollowsTheBunkerAndTheCharactersGroupsWhenTheyMove) {
+  Enter({"West1", "West2"});
+  Step(64);
+  EXPECT_EQ(hill->GetOccupants(0), 2);
+  Find("Bunker")->GetNode()->SetPos({4.0f * BunkerHalf, 0.0f, 0.0f});
+  Place("West1", {4.0f * BunkerHalf, 0.0f, 0.0f});
+  Step(64);
+  EXPECT_EQ(hill->GetOccupants(0), 1) << "the bunker moved to West1 and away from West2";
+  ZBaseGeom* group = Find("West1Group")->GetNode();
+  group->SetPos(group->GetPos() + ZVec3{0.0f, 0.0f, 3.0f * BunkerHalf});
+  Step(64);
+  EXPECT_EQ(hill->GetOccupants(0), 0) << "West1's group carried it out";
+}
+
 // The named characters behind 70 others in the list: its records fill three of the table's blocks.
 class BunkerCrowdTest : public BunkerCharactersTest {
  protected:
