@@ -520,11 +520,14 @@ TEST_F(DisplaySceneTest, AnIconListFollowsItsIconsPlaceAndScaleAndKeepsItsLayout
   EXPECT_EQ(still.width, first.width) << "the laid-out size stays";
   EXPECT_EQ(still.colour, 0xFF00FF00u) << "a new colour shows without a layout";
 
-  const ZSpriteQuad moved = drawnAttackIcon({20.0f, -10.0f, 100.0f}, 2.0f, 0xFFFFFFFFu);
+  const ZVec3 aside = {20.0f, -10.0f, 100.0f};
+  const ZSpriteQuad moved = drawnAttackIcon(aside, 1.0f, 0xFFFFFFFFu);
   EXPECT_GT(moved.x, first.x) << "right of the centre";
   EXPECT_NE(moved.y, first.y);
-  EXPECT_FLOAT_EQ(moved.width, 2.0f * first.width);
-  EXPECT_FLOAT_EQ(moved.height, 2.0f * first.height);
+  EXPECT_EQ(moved.width, first.width);
+  const ZSpriteQuad scaled = drawnAttackIcon(aside, 2.0f, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(scaled.width, 2.0f * first.width);
+  EXPECT_FLOAT_EQ(scaled.height, 2.0f * first.height);
 
   const ZSpriteQuad back = drawnAttackIcon(ahead, 1.0f, 0xFFFFFFFFu);
   EXPECT_EQ(back.x, first.x);
