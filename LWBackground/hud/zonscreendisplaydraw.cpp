@@ -201,7 +201,8 @@ void ZOnScreenDisplay::NoticeCameraChange(ZCAMERA* camera) {
   for (auto& icon : m_widgets->mapIcons) icon->Invalidate();
 }
 
-// Icons behind the camera are left out of this frame; a list shows at most its capacity.
+// Icons behind the camera are left out of this frame; a list shows at most its capacity. A list is
+// laid out again only when an icon's place or scale changed: in a still view the icons keep theirs.
 void ZOnScreenDisplay::FillIconListWidgets(ZCAMERA* camera) {
   ProjectIconLists(camera, m_screen[0], m_screen[1]);
   for (s32 kind = 1; kind < ProjectedIconKinds; ++kind) {
@@ -209,14 +210,9 @@ void ZOnScreenDisplay::FillIconListWidgets(ZCAMERA* camera) {
     int shown = 0;
     for (const ScreenIcon& icon : m_screenIcons[size_t(kind)]) {
       if (shown >= list->GetCapacity()) break;
-      list->SetAnchor(0, 0, 0, 0, shown);
-      list->SetPosition(int(icon.x), int(icon.y), shown);
-      list->SetScale(icon.scale, shown);
-      list->SetColour(icon.colour, shown);
-      ++shown;
+      list->PlaceAt(shown++, int(icon.x), int(icon.y), icon.scale, icon.colour);
     }
     list->SetShownCount(shown);
     list->SetVisible(shown > 0);
-    list->Invalidate();
   }
 }

@@ -53,6 +53,19 @@ void ZOSDIcon::SetVerticalAnchor(s32 anchor, int offset, int index) {
   ChangePlacements(index, [&](Placement& p) { p.verticalAnchor = anchor, p.verticalOffset = s16(offset); });
 }
 
+void ZOSDIcon::PlaceAt(int index, int x, int y, float scale, u32 colour) {
+  if (index < 0 || index >= int(m_placements.size()) || index >= int(m_instances.size())) return;
+  Placement& placement = m_placements[size_t(index)];
+  const Placement placed = {s16(x), s16(y), 0, 0, 0, 0};
+  if (!(placement == placed)) {
+    placement = placed;
+    m_dirty = 1;
+  }
+  const Instance& instance = m_instances[size_t(index)];
+  if (instance.scaleX != scale || instance.scaleY != scale) SetScale(scale, index);
+  m_quads[size_t(index)].colour = colour;
+}
+
 void ZOSDIcon::CacheWindowSize(ZRenderDraw* window) {
   if (m_windowWidth != 0.0f || !window) return;
   m_windowWidth = float(window->GetWidth());
@@ -79,11 +92,17 @@ void ZOSDIcon::Layout(ZViewBase* view, ZCAMERA* camera) {
   m_planeOrigin = ScreenToPlane(camera, -0.5f, -0.5f, m_planeDepth);
   m_pixelStep = ScreenToPlane(camera, 1.0f / (width * horizontal), 1.0f / height, m_planeDepth);
   const float tw = TextureWidth(), th = TextureHeight();
+  // The instances of a list mostly share their scale: the size on the plane is found once per scale.
+  float sizedX = NAN, sizedY = NAN;
+  ZVec3 size = {0.0f, 0.0f, 0.0f};
   for (size_t i = 0; i < m_placements.size() && i < m_instances.size(); ++i) {
     const Instance& in = m_instances[i];
     const Placement& p = m_placements[i];
     ZSpriteQuad& quad = m_quads[i];
-    const ZVec3 size = ScreenToPlane(camera, in.scaleX * tw / width, in.scaleY * th / height, m_planeDepth);
+    if (in.scaleX != sizedX || in.scaleY != sizedY) {
+      size = ScreenToPlane(camera, in.scaleX * tw / width, in.scaleY * th / height, m_planeDepth);
+      sizedX = in.scaleX, sizedY = in.scaleY;
+    }
     quad.width = size.x;
     quad.height = -size.y;
     const float rx = in.x, ry = in.y;

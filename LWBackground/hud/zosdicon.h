@@ -33,6 +33,9 @@ class ZOSDIcon : public ZOSDSpriteList {
   void SetAnchor(s32 horizontal, s32 vertical, int horizontalOffset, int verticalOffset, int index);
   void SetHorizontalAnchor(s32 anchor, int offset, int index);
   void SetVerticalAnchor(s32 anchor, int offset, int index);
+  // Instance index (one in range; no -1) at the pixel from the top-left corner, with the scale and
+  // colour: a new place or scale has the list laid out again, a new colour does not.
+  void PlaceAt(int index, int x, int y, float scale, u32 colour);
   const Placement& GetPlacement(int index) const { return m_placements[size_t(index)]; }
   const ZVec3& GetPlaneOrigin() const { return m_planeOrigin; }
 

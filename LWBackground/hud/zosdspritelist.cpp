@@ -110,11 +110,14 @@ void ZOSDSpriteList::SetScale(float scale, int index) {
   int first, end;
   IndexRange(index, &first, &end);
   for (int i = first; i < end; ++i) {
-    m_instances[size_t(i)].scaleX = m_instances[size_t(i)].scaleY = scale;
+    Instance& instance = m_instances[size_t(i)];
+    // An instance at the scale already keeps its quad, which may hold its laid-out size.
+    if (instance.scaleX == scale && instance.scaleY == scale) continue;
+    instance.scaleX = instance.scaleY = scale;
     m_quads[size_t(i)].width = TextureWidth() * scale;
     m_quads[size_t(i)].height = TextureHeight() * scale;
+    m_dirty = 1;
   }
-  if (first != end) m_dirty = 1;
 }
 
 int ZOSDSpriteList::GetRectWidth(int index) const {

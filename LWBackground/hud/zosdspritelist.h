@@ -43,6 +43,8 @@ class ZOSDSpriteList : public ZOSDWidget {
   void SetTextureRect(int u, int v, int width, int height, int index);
   void SetSize(int width, int height);
   void SetSizeAt(int width, int height, int index);
+  // Both scales of the instances, their quads sized to the texture times the scale; an instance at
+  // the scale already is left as it is (no layout is asked for).
   void SetScale(float scale, int index);
   int GetRectWidth(int index) const;
   void SetQuadPosition(const ZVec3& centre, int index);

@@ -8,6 +8,7 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zcontrol.h"
 #include "engine/zwindows/zwindows.h"
+#include "engine/zwindows/zwinobj.h"
 #include "engine/zwindows/zwinpickquery.h"
 
 namespace {
@@ -124,6 +125,7 @@ u32 ZWINDOWS::PickAt(float x, float y) {
     ZWinPickQuery query;
     query.camera = camera;
     query.root = root->GetParent();
+    ZWINOBJ::ViewSize(camera, nullptr, &query.viewWidth, &query.viewHeight);
     query.x = (x - left) / (right - left) - 0.5f;
     query.y = (y - top) / (bottom - top) - 0.5f;
     ZMat3 identity;

@@ -24,6 +24,8 @@ void ForEachVisibleChild(ZGROUP* group, F f) {
   }
 }
 
+constexpr ZMat3 Identity = {{{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}}};
+
 }  // namespace
 
 ZWINGROUP* AsWinGroup(ZGEOM* geom) { return dynamic_cast<ZWINGROUP*>(geom); }
@@ -80,9 +82,15 @@ ZWINDOWS* ZWINGROUP::GetSystem() {
 void ZWINGROUP::Pick(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& matrix) {
   ZBaseGeom* node = GetNode();
   if (!node) return;
-  const ZVec3 position = node->GetMat().LocalToParent(offset + node->GetPos());
-  ZMat3 combined;
-  Mat3MultiplyTo(combined, node->GetMat(), matrix);
+  // Toolkit groups keep the identity orientation unless turned on purpose (Reset): an unturned
+  // group hands its parent's matrix down as it is, without a product.
+  const ZMat3& orientation = node->GetMat();
+  const bool turned = !(orientation == Identity);
+  const ZVec3 local = offset + node->GetPos();
+  const ZVec3 position = turned ? orientation.LocalToParent(local) : local;
+  ZMat3 product;
+  if (turned) Mat3MultiplyTo(product, orientation, matrix);
+  const ZMat3& combined = turned ? product : matrix;
   ForEachVisibleChild(this, [&](ZBaseGeom*, ZGEOM* child) {
     if (ZWINGROUP* group = query->groups.Cast(child)) {
       if (!(group->GetGroupFlags() & WINGROUPFLAG_OWNLAYER)) group->Pick(query, position, combined);

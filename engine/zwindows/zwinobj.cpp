@@ -481,8 +481,7 @@ void ZWINOBJ::PickTest(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& m
   ZBaseGeom* node = GetNode();
   if (m_typeBit & AlwaysShownType || !node || !query->camera) return;
   const ZVec3 pixel = offset + node->GetPos();
-  float width = 0.0f, height = 0.0f;
-  ViewSize(query->camera, nullptr, &width, &height);
+  const float width = query->viewWidth, height = query->viewHeight;
   const float depth = pixel.z + PlaneDepth;
   if (!(depth > 0.0f) || !(width > 0.0f) || !(height > 0.0f)) return;
   const float x = (query->x + 0.5f) * width, y = (query->y + 0.5f) * height;

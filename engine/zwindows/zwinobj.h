@@ -141,6 +141,9 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   static u8 AlignFromNumber(u32 number);
   // The sprite holder of the scene; null, after the fatal-error hook, when there is none.
   static ZWINOBJSPRITEHOLDER* FindHolder();
+  // Camera and window of the view's draw: the screen size the object is laid out on (the first
+  // render window's for null).
+  static void ViewSize(ZCAMERA* camera, ZRenderDraw* window, float* width, float* height);
 
  protected:
   // The quads of one texture each grouped into sprites: pairs (texture, quad index) sorted by
@@ -154,8 +157,6 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   float HorizontalOffset(const ZVec3& centre, const ZVec3& halfExtent) const;
   // floor(value + 2^-13): pixel offsets land on whole pixels.
   static float SnapOffset(float value);
-  // Camera and window of the view's draw: the screen size the object is laid out on.
-  static void ViewSize(ZCAMERA* camera, ZRenderDraw* window, float* width, float* height);
   // The shape of the window's pixels its views project with (1 for square pixels).
   static float PixelAspectOf(ZRenderDraw* window);
   // How much the view squeezes the window's layout vertically against its width (1 for a view of the

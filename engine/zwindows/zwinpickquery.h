@@ -26,6 +26,9 @@ struct ZWinPickQuery {
   u32 hit = 0;            // GeomRef of the nearest hit, 0 for none
   float hitX = 0.0f;      // where the hit object lies on the camera's screen
   float hitY = 0.0f;
+  // The camera's view in pixels (ZWINOBJ::ViewSize), asked once for every object of the walk.
+  float viewWidth = 0.0f;
+  float viewHeight = 0.0f;
   // What each child is to the walk, asked once per class: a tree holds many objects of few classes.
   ZCastCache<ZGEOM, ZWINGROUP> groups;
   ZCastCache<ZGEOM, ZWinObjInterface> objects;

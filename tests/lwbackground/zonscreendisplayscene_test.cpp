@@ -502,6 +502,39 @@ TEST_F(DisplaySceneTest, AThirteenthIconOfAKindAndA257thItemIconAreNotShown) {
   EXPECT_TRUE(DrawsOf("amAttack").empty());
 }
 
+TEST_F(DisplaySceneTest, AnIconListFollowsItsIconsPlaceAndScaleAndKeepsItsLayoutWhileTheyStay) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  auto drawnAttackIcon = [&](const ZVec3& at, float scale, u32 colour) {
+    display->ClearIconLists();
+    display->AddProjectedIcon(at, 3, scale, colour);
+    DrawFrame(display, camera);
+    const std::vector<const OSDSpriteDraw*> draws = DrawsOf("amAttack");
+    return draws.size() == 1 && draws[0]->quadCount == 1 ? draws[0]->quads[0] : ZSpriteQuad{};
+  };
+  const ZVec3 ahead = {0.0f, 0.0f, 100.0f};
+  const ZSpriteQuad first = drawnAttackIcon(ahead, 1.0f, 0xFFFFFFFFu);
+  ASSERT_GT(first.width, 0.0f);
+  const ZSpriteQuad still = drawnAttackIcon(ahead, 1.0f, 0xFF00FF00u);
+  EXPECT_EQ(still.x, first.x);
+  EXPECT_EQ(still.y, first.y);
+  EXPECT_EQ(still.width, first.width) << "the laid-out size stays";
+  EXPECT_EQ(still.colour, 0xFF00FF00u) << "a new colour shows without a layout";
+
+  const ZVec3 aside = {20.0f, -10.0f, 100.0f};
+  const ZSpriteQuad moved = drawnAttackIcon(aside, 1.0f, 0xFFFFFFFFu);
+  EXPECT_GT(moved.x, first.x) << "right of the centre";
+  EXPECT_NE(moved.y, first.y);
+  EXPECT_EQ(moved.width, first.width);
+  const ZSpriteQuad scaled = drawnAttackIcon(aside, 2.0f, 0xFFFFFFFFu);
+  EXPECT_FLOAT_EQ(scaled.width, 2.0f * first.width);
+  EXPECT_FLOAT_EQ(scaled.height, 2.0f * first.height);
+
+  const ZSpriteQuad back = drawnAttackIcon(ahead, 1.0f, 0xFFFFFFFFu);
+  EXPECT_EQ(back.x, first.x);
+  EXPECT_EQ(back.y, first.y);
+  EXPECT_EQ(back.width, first.width);
+}
+
 TEST_F(DisplaySceneTest, APlayPassClearsTheObjectCamerasFlagAndANewCameraLaysEveryWidgetOut) {
   auto* objectCamera = static_cast<ZLWCameraClass*>(Add("ObjectCamera", "ZLWCameraClass"));
   objectCamera->Publish();
