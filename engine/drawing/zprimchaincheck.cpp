@@ -55,6 +55,7 @@ bool ZPrimChainCheck::DrawnRecord(u32 offset, const u8* header) {
   if (!record) return Fail(offset, "lies past the part's end");
   if (u16 id = ZPrimHeader(const_cast<u8*>(header)).GetDrawId())
     return Fail(offset, "names draw entry " + std::to_string(id) + ", which only drawing gives");
+  NoteTexture(offset, header);
   const u32 vertexCount = R::Get<u16>(record, R::VertexCountAt);
   const u64 vertices =
       R::IsMeshType(type) ? u64(vertexCount) * R::Get<u32>(record, R::VertexSetsAt) : u64(vertexCount);
@@ -96,6 +97,14 @@ bool ZPrimChainCheck::Strips(u32 offset, const u8* record, u32 vertexCount) {
       return Fail(offset, strip + " naming a vertex past the " + std::to_string(vertexCount) + " it has");
     default:
       return true;
+  }
+}
+
+void ZPrimChainCheck::NoteTexture(u32 offset, const u8* header) {
+  if (m_texturedRecord) return;
+  if (const u32 texture = R::Get<u16>(header, R::MaterialIdAt) & R::MaterialTextureMask) {
+    m_texturedRecord = offset;
+    m_textureNamed = texture;
   }
 }
 

@@ -9,7 +9,8 @@
 //     its strips inside its index block and naming its vertices only, and names no draw entry (the
 //     draw base gives records their draw ids at run time).
 // A record is checked once however many chains share it. The offset reported is the record's byte
-// in the part.
+// in the part. The check also keeps the first drawn record whose material names a texture, so the
+// load can tell a scene drawn without textures from one whose textures are lost.
 #pragma once
 
 #include <string>
@@ -31,6 +32,10 @@ class ZPrimChainCheck {
   // its index block"); 0 and empty while everything fitted.
   u32 GetFailedRecord() const { return m_failedRecord; }
   const std::string& GetFailure() const { return m_failure; }
+  // The first drawn record checked whose material id names a texture (its low bits not 0), and that
+  // texture's id; both 0 while none did.
+  u32 GetTexturedRecord() const { return m_texturedRecord; }
+  u32 GetTextureNamed() const { return m_textureNamed; }
 
  private:
   bool Record(u32 offset, const u8* header);
@@ -39,9 +44,12 @@ class ZPrimChainCheck {
   bool BlockFits(u32 offset, const u8* record, u32 at, u64 bytes, const char* block);
   bool Strips(u32 offset, const u8* record, u32 vertexCount);
   bool Fail(u32 offset, std::string what);
+  void NoteTexture(u32 offset, const u8* header);
 
   const ZPrimBufferView m_buffer;
   std::unordered_set<u32> m_passed;
   u32 m_failedRecord = 0;
   std::string m_failure;
+  u32 m_texturedRecord = 0;
+  u32 m_textureNamed = 0;
 };

@@ -22,6 +22,7 @@ class DBLK;
 struct PackedSceneWalk;
 struct SceneLoadParts;
 class ZPackedScene;
+class ZPrimChainCheck;
 struct SceneRecord;
 class EventList;
 class SORTLINKREFTAB;
@@ -518,6 +519,9 @@ class ZEngineDataBase {
   // Ends the load, naming the primitive part's byte, when a chain a record of the packed scene
   // names does not fit inside the part as drawing reads it (zprimchaincheck.h).
   void CheckScenePrimitives(const ZPackedScene& scene);
+  // Ends the load, naming the texture part, when it is empty while the records the check passed
+  // name a texture: its textures were lost, and the scene would be drawn without them.
+  void CheckSceneTextures(const ZPrimChainCheck& check);
   void CreateSceneObject(PackedSceneWalk& walk, u32 index);
   // The steps of CreateSceneObject, in order. NextSceneNode answers null when the record has no
   // node (its level's nodes could not be allocated).
@@ -636,6 +640,7 @@ class ZEngineDataBase {
   s32 m_sceneStackDepth = 0;
   u32 m_bufSize = 0;
   u32 m_primitivePartBytes = 0;  // of the scene loading: its records lie inside them
+  u32 m_texturePartBytes = 0;    // of the scene loading
   u8* m_octData = nullptr;
   s32 m_octSize = 0;
   u8* m_colData = nullptr;

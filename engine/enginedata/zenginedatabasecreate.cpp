@@ -190,11 +190,21 @@ void ZEngineDataBase::CheckScenePrimitives(const ZPackedScene& scene) {
     const s32 primitive = s32(scene.Field(i, ZPackedScene::Primitive));
     fits = primitive <= 0 || check.Chain(u32(primitive));
   }
-  if (fits) return;
+  if (fits) return CheckSceneTextures(check);
   SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged primitive part %s: the record at byte %u %s",
                                   GetScenePartPath("prm").c_str(), check.GetFailedRecord(),
                                   check.GetFailure().c_str());
   AbortLoad("the primitive part fits its records");
+}
+
+void ZEngineDataBase::CheckSceneTextures(const ZPrimChainCheck& check) {
+  // An empty part is a scene without textures, which its records then name none of.
+  if (m_texturePartBytes != 0 || !check.GetTexturedRecord()) return;
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Damaged texture part %s: it is empty, but the primitive part's record at byte %u names "
+      "texture %u",
+      GetScenePartPath("tex").c_str(), check.GetTexturedRecord(), check.GetTextureNamed());
+  AbortLoad("the texture part holds the textures the scene names");
 }
 
 void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {

@@ -528,6 +528,7 @@ void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
   {
     ZSysMemColour tag(TextureColour);
     u8* tex = ReadWholePart(&ZEngineDataBase::ReadTex, texSize, "tex");
+    m_texturePartBytes = u32(texSize);
     if (!ZRenderBaseDll::TakeTexturePart(parts.renderer, tex, u32(texSize))) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged texture part %s: its header does not fit its %d bytes",
                                       GetScenePartPath("tex").c_str(), int(texSize));

@@ -1,6 +1,6 @@
 // A scene part whose own header or tables do not fit its bytes is said at load in one line that names
 // the part and what did not hold. Damage the scene cannot be built from (its primitive part's header,
-// its objects' names) ends the load, and the error scene is asked for; damaged
+// its objects' names, its textures lost) ends the load, and the error scene is asked for; damaged
 // texts, resource lists and animations leave the scene running with what still reads.
 #include <sys/stat.h>
 
@@ -21,7 +21,9 @@
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/particlewriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
+#include "tools/scenewriter/texturepackwriter.h"
 
 namespace {
 
@@ -42,14 +44,21 @@ void AddCollision(SceneWriter& town) {
   town.SetPart("rmc", VolumeOctreeBlock({{town.StoredRef(0), {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0.5f}}}));
 }
 
-// The town with every part a scene may have: the well drawn, texts, a resource to load ahead, an
-// animation set and collision.
+// The town's one texture, which the well is drawn with.
+constexpr u16 WellTexture = 1;
+
+// The town with every part a scene may have: the well drawn textured, texts, a resource to load
+// ahead, an animation set and collision.
 SceneWriter WholeTown() {
   SceneWriter town = TownScene();
   PrimBufferWriter prims;
   town[0].primitive = prims.Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  prims.Set<u16>(town[0].primitive, ZPrimRecord::MaterialIdAt, WellTexture);
   prims.Templates({town[0].primitive});
   town.SetPart("prm", prims.Part());
+  TexturePackWriter textures;
+  ParticleWriter::AddSpotTexture(textures, WellTexture);
+  town.SetPart("tex", textures.Part());
   LocaleNode texts;
   texts.Node("Town").Leaf("EnterLevel", "Enter the town").Leaf("OpenDoor", "Open the door");
   texts.Leaf("Title", "Larkspur");
@@ -142,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "its header ends its records at byte 316, past the part's end (315 bytes)", true},
         PartDamage{"PrimitiveTemplatesOutside", "prm", [](Bytes& b) { StoreLE32(b.data(), 0x7FFFFFF0); },
                    "its template table at byte 2147483632 lies outside it", true},
+        // The well would be drawn without its texture: an empty part is a scene that has none.
+        PartDamage{"TexturesCutToNothing", "tex", [](Bytes& b) { b.clear(); },
+                   "it is empty, but the primitive part's record at byte 188 names texture 1", true},
         // A lost name loses its object for the scripts and links that find it.
         PartDamage{"NamesZeroed", "buf", [](Bytes& b) { std::fill_n(b.begin(), 4, u8(0)); },
                    "object without a name in the buf data", true},

@@ -153,8 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         PartDamage{"TextureHeaderZeroed", "SCENES/Sample.tex",
                    [](Bytes& b) { std::fill(b.begin(), b.begin() + 64, u8(0)); },
                    "ERROR: Damaged texture part"},
-        // An empty part is a scene without textures: it is drawn untextured.
-        PartDamage{"TexturePartEmpty", "SCENES/Sample.tex", [](Bytes& b) { b.clear(); }, nullptr},
+        // Cut to nothing while the hall's records name its textures: it would be drawn untextured.
+        PartDamage{"TexturePartEmpty", "SCENES/Sample.tex", [](Bytes& b) { b.clear(); },
+                   "ERROR: Damaged texture part"},
         // The fan's key arrays reach past the end.
         PartDamage{"BufKeysPastTheEnd", "SCENES/Sample.buf", CountTooManyKeys,
                    "reaches past the scene's buf data"},
