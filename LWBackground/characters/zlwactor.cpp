@@ -223,7 +223,10 @@ void ZLWActor::FindOrAttachEntityTracker(ZLIST* list) {
 
 void ZLWActor::WarnAboutMovedParents() {
   ZROOM* root = RootGroup();
-  for (ZGEOM* parent = GetParent(); parent && parent != root; parent = parent->GetParent()) {
+  // The group that carries the actor's placement stands where the actor stands; only the groups
+  // above it are meant to stay at their origins.
+  for (ZGEOM* parent = PlacementCarrier()->GetParent(); parent && parent != root;
+       parent = parent->GetParent()) {
     ZBaseGeom* node = parent->GetNode();
     if (node && node->GetPos().LengthSq() > ParentAtOriginSq)
       ZLOG(

@@ -406,6 +406,26 @@ TEST_F(LWActorSceneTest, AGoalCountAboveSixteenOrASquadOutsideTheArrayIsNotTaken
   EXPECT_EQ(loner->GetSquad(), nullptr);
 }
 
+// A character's own group carries its placement and so stands where the character stands: of the
+// groups above an actor, only one beyond that group that is not at its origin is warned of.
+TEST_F(SceneLoadTest, OnlyAMovedGroupAboveTheActorsOwnGroupIsWarnedOf) {
+  SceneWriter yard;
+  const int guardGroup = yard.Add("GuardGroup", TestTypeGroup);
+  yard[guardGroup].position = {300, 0, 200};
+  yard[yard.Add("Guard", RecordingActor::TypeId, guardGroup)].properties = ActorBlock({.team = 1});
+  const int outpost = yard.Add("Outpost", TestTypeGroup);
+  yard[outpost].position = {-500, 0, 0};
+  const int sentryGroup = yard.Add("SentryGroup", TestTypeGroup, outpost);
+  yard[sentryGroup].position = {0, 0, 100};
+  yard[yard.Add("Sentry", RecordingActor::TypeId, sentryGroup)].properties = ActorBlock({.team = 1});
+  WriteScene(yard, "Yard");
+  LoadInOneFrame("Yard");
+  ASSERT_NE(Find("Outpost\\SentryGroup\\Sentry"), nullptr) << log.text();
+  EXPECT_FALSE(log.Contains("parent group GuardGroup")) << log.text();
+  EXPECT_FALSE(log.Contains("parent group SentryGroup")) << log.text();
+  EXPECT_EQ(log.Count("parent group Outpost is not at its origin"), 1) << log.text();
+}
+
 // Actors made directly in a scene store ---------------------------------------------------------------
 
 class LWActorStoreTest : public GameDataTest {

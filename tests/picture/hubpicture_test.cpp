@@ -1,8 +1,9 @@
 // The hub's maps at 640 x 480 as a person reaches them from the game menu, each compared with a
 // reference picture in tests/data: the zone map of the area ("hub-zonemap-640x480.tga"), the sub-zone
-// map of the store ("hub-subzonemap-640x480.tga") and its objectives page with the briefing
-// ("hub-briefing-640x480.tga"). One run takes the three pictures (Ctrl+F12: pic0001.tga to
-// pic0003.tga) once each window has opened. The sub-zone map finds its spoken briefing.
+// map of the store ("hub-subzonemap-640x480.tga"), visited twice, with the store's own layout and
+// the label of its flag, and its objectives page with the briefing of the store as its level is
+// ("hub-briefing-640x480.tga"). One run takes the four pictures (Ctrl+F12: pic0001.tga to
+// pic0004.tga) once each window has opened. The sub-zone map finds its spoken briefing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 TEST(HubPicture, TheMapsAndTheBriefingMatchTheirReferences) {
   CampaignKeys keys;
   keys.On("ZoneMap", {"Ctrl+F12", "Return"})
+      .On("SubZoneMap", {"Ctrl+F12", "Escape"})
+      .On("ZoneMap", {"Return"})
       .On("SubZoneMap", {"Ctrl+F12", "Left", "Return"})
       .On("ObjectivesPage", {"Ctrl+F12"});
   ProgramRun run;
@@ -34,7 +37,11 @@ TEST(HubPicture, TheMapsAndTheBriefingMatchTheirReferences) {
   EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << run.Output();
   ExpectMatchesReference(run, "pic0001.tga", "hub-zonemap-640x480.tga", 640, 480);
   ExpectMatchesReference(run, "pic0002.tga", "hub-subzonemap-640x480.tga", 640, 480);
-  ExpectMatchesReference(run, "pic0003.tga", "hub-briefing-640x480.tga", 640, 480);
+  ExpectMatchesReference(run, "pic0004.tga", "hub-briefing-640x480.tga", 640, 480);
+  // The second visit shows the map as the first did: its labels stay where they stood.
+  const TgaPicture first = run.Screenshot("pic0002.tga"), second = run.Screenshot("pic0003.tga");
+  ASSERT_EQ(second.width, 640);
+  EXPECT_EQ(second.DifferingPixels(first), 0);
 }
 
 // The chosen sub-zone's name stands in the focus colour on the sub-zone's highlight, in a window of

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,26 @@ TEST(SampleDepotProgram, TheYardShowsBelowTheGameCameraRaisedAboveItsWallsAndTur
   }
   EXPECT_TRUE(lookingEast) << "the camera west of the hero looked east";
   EXPECT_TRUE(lookingSouth) << "the camera north of the hero looked south";
+}
+
+// The depot's content is whole: its opening played out and a minute of play after it (walking the
+// yard, turning, firing, while the vehicles drive, the tank fires and the crews and the squad act)
+// log not one WARNING line.
+TEST(SampleDepotProgram, TheOpeningAndAMinuteOfPlayLogNoWarning) {
+  constexpr int Opened = 420, Minute = 3000;
+  std::string script = Step(Opened, "down W") + Step(Opened + 150, "up W");
+  for (int shot = 0; shot < 6; ++shot) script += Step(Opened + 160 + 10 * shot, "tap MouseLeft");
+  script += Step(Opened + 240, "move -60 0") + Step(Opened + 250, "down D") + Step(Opened + 500, "up D") +
+            Step(Opened + 510, "move 120 0") + Step(Opened + 520, "down S") + Step(Opened + 700, "up S") +
+            Step(Opened + Minute, "end");
+  ProgramRun run;
+  run.Scene(SampleDepot::Name).Script(script);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  std::string warnings;
+  std::istringstream lines(run.Output());
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("WARNING") != std::string::npos) warnings += line + "\n";
+  EXPECT_EQ(warnings, "");
 }
 
 }  // namespace depotprogram

@@ -6,7 +6,7 @@
 // (places in the yard, whose origin is the world's).
 //
 // Whether the hero is in the picture is read from the picture: he stands in its middle, in front of
-// the camera, dark against the depot's dusk, which is also the colour of its fog and sky, so the
+// the camera, set off from the depot's dusk, which is also the colour of its fog and sky, so the
 // middle of a picture that shows nothing near is all of that colour.
 #include <gtest/gtest.h>
 

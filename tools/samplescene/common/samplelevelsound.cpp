@@ -188,6 +188,16 @@ std::map<std::string, u32> AddSounds(SoundBankWriter& bank, const std::vector<So
   return sounds;
 }
 
+// The sets the extra sounds name, each of its sounds in the order given.
+void AddExtraSets(SoundBankWriter& bank, const std::vector<SampleLevelSound::Extra>& extra,
+                  SampleLevelSound::Given* given) {
+  std::map<std::string, std::vector<u32>> sets;
+  for (const SampleLevelSound::Extra& sound : extra)
+    if (!sound.set.empty()) sets[sound.set].push_back(given->extra.at(sound.name));
+  for (const auto& [name, entries] : sets)
+    given->sets[name] = bank.AddSet(name.c_str(), SOUNDSET_RANDOM, entries);
+}
+
 }  // namespace
 
 SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard,
@@ -231,8 +241,20 @@ SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard,
   given.hud = u16(bank.AddSet(HudSet, SOUNDSET_RANDOM, hud));
   given.door = sounds.at(DoorSound);
   for (const Extra& sound : extra) given.extra[sound.name] = sounds.at(sound.name);
+  AddExtraSets(bank, extra, &given);
   scene.SetPart("snd", bank.Bytes());
   return given;
+}
+
+std::vector<SampleLevelSound::Extra> SampleLevelSound::VehicleSounds() {
+  // The engine: a low growl of two close tones; the tyres: a dull hiss. The mover finds each by the
+  // word in its name.
+  const Samples engine =
+      Shape(1.0, [](double t) { return 0.35 * (std::sin(TwoPi * 55 * t) + 0.6 * std::sin(TwoPi * 83 * t)); });
+  Noise noise(17, 0.2);
+  const Samples tyres = Shape(1.0, [&](double) { return 0.5 * noise.Next(); });
+  return {{"Vehicle_Engine_Running", engine, 30, 80, false, VehicleSet},
+          {"Vehicle_Tyres_Rolling", tyres, 20, 60, false, VehicleSet}};
 }
 
 void SampleLevelSound::DescribeMenu(SceneWriter& scene, const std::vector<std::string>& spoken) {

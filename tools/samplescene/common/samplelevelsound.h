@@ -45,18 +45,23 @@ struct SampleLevelSound {
   struct Given {
     u32 characters = 0, hero = 0, rifle = 0, door = 0;
     u16 hud = 0;
-    // The level's own sounds (Describe's extra), by name.
-    std::map<std::string, u32> extra;
+    // The level's own sounds (Describe's extra) and the sets they make up, by name.
+    std::map<std::string, u32> extra, sets;
   };
   // A sound a level adds of its own: its name in the bank, its wave's samples at the bank's rate, how
   // far (metres) it is heard at full volume and its volume (percent); an announcer's line joins the
-  // HUD's set.
+  // HUD's set, and a sound naming a set of its own joins that set (Given::sets).
   struct Extra {
     std::string name;
     std::vector<s16> wave;
     float metres, volume;
     bool announcer = false;
+    std::string set = {};
   };
+  // A vehicle's engine running and its tyres rolling on the road, which make up the set VehicleSet
+  // its mover plays from (a level passes them to Describe as extras).
+  static constexpr const char* VehicleSet = "Vehicle";
+  static std::vector<Extra> VehicleSounds();
   // Adds the hum and buzz sources (the buzz below the yard; neither for a yard of -1) and the scene's
   // three sound parts, whose bank holds the level's own sounds too.
   static Given Describe(SceneWriter& scene, int yard, const std::vector<Extra>& extra = {});

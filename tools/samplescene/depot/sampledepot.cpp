@@ -38,6 +38,7 @@
 #include "tools/samplescene/depot/sampledepotstore.h"
 #include "tools/samplescene/depot/sampledepottank.h"
 #include "tools/samplescene/depot/sampledepottrain.h"
+#include "tools/samplescene/depot/sampledepottyres.h"
 #include "tools/samplescene/depot/sampledepotvehicles.h"
 #include "tools/samplescene/depot/sampledepotworld.h"
 #include "tools/scenewriter/actorwriter.h"
@@ -47,6 +48,7 @@
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scenewriter/texturepackwriter.h"
+#include "tools/scenewriter/weaponwriter.h"
 
 namespace {
 
@@ -70,15 +72,20 @@ u32 WriteYard(PrimBufferWriter& prims, ObjectCollisionWriter& collision) {
                                 {{&floor, SampleTextureFloor}, {&walls, SampleTextureBricks}});
 }
 
-// The dusk's dim ambient light and the fog's colour.
+// The dusk's light on the characters (the yard's surfaces take theirs from the lamps): the sky's glow
+// all round them (the second colour) and, brighter, the glow from above the south of the yard, where
+// the camera mostly stands (the first colour, along the environment's first axis): a character seen
+// against the lamps ahead is lit as the yard about him is. The fog's colour is the camera's.
 u32 WriteDuskLight(PrimBufferWriter& prims) {
-  ZLightRecord ambient;
-  ambient.colour = 0xFF282434;
-  ambient.multiplier = 1.0f;
-  ambient.constantWord = 0xFF000000u | u32(SampleDepot::Sky[0]) << 16 | u32(SampleDepot::Sky[1]) << 8 |
-                         u32(SampleDepot::Sky[2]);  // the fog's colour
-  return prims.Light(LIGHTKIND_CONSTANT, ambient);
+  ZLightRecord dusk;
+  dusk.colour = 0xFFA098B8;
+  dusk.multiplier = 1.0f;
+  dusk.constantWord = 0xFF787090;
+  return prims.Light(LIGHTKIND_CONSTANT, dusk);
 }
+
+// The environment's first axis points up and south, where the first colour comes from.
+constexpr ZMat3 DuskTurn = {{{0, 0.8f, -0.6f}, {0, 0.6f, 0.8f}, {1, 0, 0}}};
 
 std::vector<u8> LocalePart() {
   LocaleNode root;
@@ -124,7 +131,7 @@ struct Depot {
   SceneWriter scene;
   PrimBufferWriter prims;
   ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
-  int yard = -1, camera = -1, shell = -1, hero = -1;
+  int yard = -1, camera = -1, shell = -1, hero = -1, soundControl = -1;
   std::vector<int> lamps;
   std::unique_ptr<SampleLevelCamera> gameCamera;
   std::unique_ptr<SampleDepotVehicles> vehicles;
@@ -159,8 +166,12 @@ struct Depot {
     AddLamps();
     const int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
     scene[environment].primitive = WriteDuskLight(prims);
+    scene[environment].matrix = DuskTurn;
     scene[environment].properties = LightProperties(true);
-    sounds = SampleLevelSound::Describe(scene, yard, SampleDepotCut::Sounds());
+    std::vector<SampleLevelSound::Extra> extra = SampleDepotCut::Sounds();
+    for (SampleLevelSound::Extra& sound : SampleLevelSound::VehicleSounds())
+      extra.push_back(std::move(sound));
+    sounds = SampleLevelSound::Describe(scene, yard, extra);
     // The level controller keeps the profile and leads back to the menu when the level ends.
     const int controller = scene.Add("Level", GEOMTYPE_ZGROUP);
     scene[controller].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
@@ -169,6 +180,9 @@ struct Depot {
       w.WriteGroup();
     });
     scene[scene.Add("CharacterControl", GEOMTYPE_ZGROUP)].routines = {{"ZGROUP_CharacterControl", 0.0f}};
+    // The vehicles' engines and tyres are heard in the rooms it lets through (the yard).
+    soundControl = scene.Add("SoundControl", GEOMTYPE_ZGROUP);
+    scene[soundControl].routines = {{"ZGROUP_SoundController", 0.0f}};
     SampleDepotPathfinder::Add(scene);
   }
 
@@ -195,6 +209,8 @@ struct Depot {
   // car carries the armoury's rifle as its cannon, and the road gate with the pad that opens it.
   void AddHeroAndVehicles(const std::vector<u8>& animDirectory) {
     kit = ActorWriter::WriteKit(scene, prims, animDirectory, SampleLevelNames::RoleTextures);
+    // The squad, the guards and the civilians step, hurt and die with the characters' sounds.
+    kit.soundSet = s32(sounds.characters);
     hero = scene.Find("Hero", scene.Find("HeroPlace", yard));
     scene[hero].primitive = kit.figure[int(FigureWriter::Role::Hero)];
     // He faces the road (a character looks against its z axis); the game camera starts behind him.
@@ -204,6 +220,7 @@ struct Depot {
     scene[scene.Find(SampleSceneHud::ControllerPath)].properties =
         SampleSceneHud::ControllerProperties(sounds.hud);
     vehicles = std::make_unique<SampleDepotVehicles>(scene, prims, yard, kit.armoury.rifle);
+    SampleDepotTyres::Add(scene, prims, yard);
     gate = std::make_unique<SampleDepotGate>(scene, prims, yard);
     gate->AddTrigger(scene, yard, hero, vehicles->Objects());
     SampleDepotCameraBox::Add(scene, prims, yard);
@@ -242,13 +259,20 @@ struct Depot {
     ActorWriter::Finish(scene, kit);
     scene[hero].properties = HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile,
                                                     sounds.hero, 1, store->Carried(scene));
-    vehicles->Finish(scene);
+    scene[soundControl].properties = SceneWriter::Block([this](DBLKWriter& w) {
+      w.WriteGroup();
+      WeaponWriter::WriteRefTab(w, {scene.GeomRef(yard)});  // the rooms heard in
+      WeaponWriter::WriteRefTab(w, {});                     // none left out
+      w.WriteGroup();
+    });
+    const u32 vehicleSounds = sounds.sets.at(SampleLevelSound::VehicleSet);
+    vehicles->Finish(scene, vehicleSounds);
     gate->Finish(scene);
     world->Finish(scene);
     guns->Finish(scene);
-    tank->Finish(scene);
+    tank->Finish(scene, vehicleSounds);
     store->Finish(scene);
-    heli->Finish(scene, flak->Sky());
+    heli->Finish(scene, flak->Sky(), vehicleSounds);
     flak->Finish(scene);
     mortar->Finish(scene);
     civilians->Finish(scene);

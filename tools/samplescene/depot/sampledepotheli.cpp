@@ -194,20 +194,20 @@ SampleDepotHeli::SampleDepotHeli(SceneWriter& scene, PrimBufferWriter& prims, in
   m_gun = WeaponWriter::AddMountedGun(scene, armoury, GunName, {0, 0, 20});
 }
 
-void SampleDepotHeli::Finish(SceneWriter& scene, int flak) const {
+void SampleDepotHeli::Finish(SceneWriter& scene, int flak, u32 soundSet) const {
   const WeaponWriter::Firing firing = {
       .magazine = 100, .nearDamage = RoundDamage, .farDamage = RoundDamage, .shotsPerMinute = ShotsPerMinute};
   scene[m_round].properties = WeaponWriter::RoundBlock();
   scene[m_ammo].properties = WeaponWriter::AmmoBlock(scene.GeomRef(m_round), firing);
   scene[m_gun].properties = WeaponWriter::RifleBlock(scene.GeomRef(m_ammo), 0, 0, firing);
   const u32 loop = scene.GeomRef(m_loop), gun = scene.GeomRef(m_gun);
-  // The sections: the group's, the spline mover's (its loop, no seers, no sound set) and the
+  // The sections: the group's, the spline mover's (its loop, no seers, its sound set) and the
   // craft's (the guns' template, no rockets).
   scene[m_heli].properties = SceneWriter::Block([=](DBLKWriter& w) {
     w.WriteGroup();
     w.WriteGeomRef(loop);
     w.WriteGeomRef(0);
-    w.WriteSndRef(0);
+    w.WriteSndRef(soundSet);
     w.WriteGroup();
     w.WriteGeomRef(gun);
     w.WriteGroup();

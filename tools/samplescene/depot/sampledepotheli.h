@@ -42,8 +42,9 @@ class SampleDepotHeli {
   // below the parent (the depot's room).
   SampleDepotHeli(SceneWriter& scene, PrimBufferWriter& prims, int parent);
   // Writes what names other objects: call it once the scene holds every object. flak: the flak's
-  // object (SampleDepotFlak::Sky), which the craft's attack switches on.
-  void Finish(SceneWriter& scene, int flak) const;
+  // object (SampleDepotFlak::Sky), which the craft's attack switches on; soundSet: its engine's
+  // sounds (SampleLevelSound::VehicleSet).
+  void Finish(SceneWriter& scene, int flak, u32 soundSet) const;
   // The compiled craft's script, below the project folder; false when it could not be written.
   static bool WriteScripts(const std::string& projectFolder);
 

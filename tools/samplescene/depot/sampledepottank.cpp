@@ -158,20 +158,20 @@ SampleDepotTank::SampleDepotTank(SceneWriter& scene, PrimBufferWriter& prims, in
   m_cannon = WeaponWriter::AddMountedGun(scene, armoury, CannonName, {0, 0, 20});
 }
 
-void SampleDepotTank::Finish(SceneWriter& scene) const {
+void SampleDepotTank::Finish(SceneWriter& scene, u32 soundSet) const {
   const WeaponWriter::Firing firing = {
       .magazine = 10, .nearDamage = MaxDamage, .farDamage = MaxDamage, .shotsPerMinute = ShellsPerMinute};
   scene[m_round].properties = ShellBlock(scene.AddMessage("EXPLODE_Explode_Impact"));
   scene[m_shells].properties = WeaponWriter::AmmoBlock(scene.GeomRef(m_round), firing);
   scene[m_cannon].properties = WeaponWriter::RifleBlock(scene.GeomRef(m_shells), 0, 0, firing);
   const u32 lane = scene.GeomRef(m_lane), cannon = scene.GeomRef(m_cannon);
-  // The sections: the group's, the spline mover's (its lane, no seers, no sound set), the vehicle's
+  // The sections: the group's, the spline mover's (its lane, no seers, its sound set), the vehicle's
   // and the tank's (no machine gun, the cannon).
   scene[m_tank].properties = SceneWriter::Block([=](DBLKWriter& w) {
     w.WriteGroup();
     w.WriteGeomRef(lane);
     w.WriteGeomRef(0);
-    w.WriteSndRef(0);
+    w.WriteSndRef(soundSet);
     w.WriteGroup();
     w.WriteGroup();
     w.WriteGeomRef(0);

@@ -37,8 +37,9 @@ class SampleDepotTank {
   // Writes the meshes into prims and adds the tank, its lane and its weapons' templates below the
   // parent (the depot's room).
   SampleDepotTank(SceneWriter& scene, PrimBufferWriter& prims, int parent);
-  // Writes what names other objects: call it once the scene holds every object.
-  void Finish(SceneWriter& scene) const;
+  // Writes what names other objects: call it once the scene holds every object. soundSet: its engine
+  // and tracks' sounds (SampleLevelSound::VehicleSet).
+  void Finish(SceneWriter& scene, u32 soundSet) const;
   // The compiled tank's script, below the project folder; false when it could not be written.
   static bool WriteScripts(const std::string& projectFolder);
 

@@ -112,15 +112,15 @@ u32 WriteWheel(PrimBufferWriter& prims) {
   return wheel.Write(prims, 0);
 }
 
-// The vehicle's section chain: the group's (empty), the spline mover's (its lane, no seers, no sound
+// The vehicle's section chain: the group's (empty), the spline mover's (its lane, no seers, its sound
 // set), the vehicle's (characters in its way are warned), the car's (its undercarriage's parameter
 // set and suspension) and, for the armoured car, its cannon.
-std::vector<u8> VehicleProperties(u32 lane, bool armoured, u32 weaponTemplate) {
+std::vector<u8> VehicleProperties(u32 lane, bool armoured, u32 weaponTemplate, u32 soundSet) {
   return SceneWriter::Block([=](DBLKWriter& w) {
     w.WriteGroup();
     w.WriteGeomRef(lane);
     w.WriteGeomRef(0);
-    w.WriteSndRef(0);
+    w.WriteSndRef(soundSet);
     w.WriteGroup();
     w.WriteGroup();
     w.WriteLong(1);
@@ -193,10 +193,10 @@ SampleDepotVehicles::Vehicle SampleDepotVehicles::AddVehicle(SceneWriter& scene,
   return v;
 }
 
-void SampleDepotVehicles::Finish(SceneWriter& scene) const {
+void SampleDepotVehicles::Finish(SceneWriter& scene, u32 soundSet) const {
   for (const Vehicle& v : m_vehicles) {
     scene[v.object].properties =
-        VehicleProperties(scene.GeomRef(v.lane), v.armoured, scene.GeomRef(m_weaponTemplate));
+        VehicleProperties(scene.GeomRef(v.lane), v.armoured, scene.GeomRef(m_weaponTemplate), soundSet);
     scene[v.object].script = SampleScriptBlock(v.script, {{"Stop", scene.GeomRef(v.stop)}});
   }
 }

@@ -45,8 +45,9 @@ class SampleDepotVehicles {
   // Writes the meshes into prims and adds the road, the markers and the vehicles below the parent (the
   // depot's room). weaponTemplate: the armoured car's cannon (a scene index).
   SampleDepotVehicles(SceneWriter& scene, PrimBufferWriter& prims, int parent, int weaponTemplate);
-  // Writes what names other objects: call it once the scene holds every object.
-  void Finish(SceneWriter& scene) const;
+  // Writes what names other objects: call it once the scene holds every object. soundSet: the
+  // vehicles' engine and tyre sounds (SampleLevelSound::VehicleSet).
+  void Finish(SceneWriter& scene, u32 soundSet) const;
   // The vehicles' objects, which the gate's open message goes to.
   std::vector<int> Objects() const;
   // The compiled scripts, below the project folder; false when one could not be written.

@@ -48,7 +48,8 @@ constexpr float SheetDepth = -150;
 constexpr float ModelSpacing = 6000;
 
 // Where a sub-zone lies on the area's model and what its own model holds: the places of its mission
-// markers (by their icon names) and of its sewer entrance, and its buildings.
+// markers and of its sewer entrance (by their icon names), and its buildings. A sub-zone's model shows
+// what its level holds: a mission whose marker it lacks gets neither icon nor label on its map.
 struct SubZoneLayout {
   float centreX;
   u32 colour;
@@ -56,13 +57,13 @@ struct SubZoneLayout {
   std::vector<std::pair<ZVec3, ZVec3>> buildings;  // centre on the ground, half size
 };
 
+// The store: its hall, its walled yard and the store room behind it in a row up the map, the marker
+// of its one objective in the store room; it has no sewer.
 const SubZoneLayout Layouts[] = {
     {-500,
      FieldColour,
-     {{"IconPrimaryTarget", {200, Ground, 150}},
-      {"IconBlowup", {-250, Ground, -120}},
-      {"IconSewer", {-380, Ground, 280}}},
-     {{{-150, Ground, 60}, {180, 40, 120}}, {{200, Ground, -200}, {90, 30, 90}}}},
+     {{"IconPrimaryTarget", {0, Ground, 160}}},
+     {{{0, Ground, -160}, {110, 40, 65}}, {{0, Ground, 0}, {110, 8, 65}}, {{0, Ground, 160}, {110, 40, 65}}}},
     {500,
      GrassColour,
      {{"IconPrimaryTarget", {0, Ground, 250}}, {"IconSewer", {350, Ground, -300}}},
@@ -311,7 +312,7 @@ void SampleHubMap::AddLocale(LocaleNode& root) {
   for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones)
     briefing.Leaf(std::string(zone.code) + "_Summary", zone.summary);
   briefings.Node("Targets")
-      .Leaf("C02A_Flag", "Take the store: raise the flag in its hall")
+      .Leaf("C02A_Flag", "Beat the store's guards and enter its store room")
       .Leaf("C02A_FuelDepot", "Blow up the fuel depot behind the store")
       .Leaf("C02B_Flag", "Take the depot: leave through its sewer");
   // The sub-zone map speaks the wave whose name ends in the text of its sub-zone's key.
@@ -319,7 +320,7 @@ void SampleHubMap::AddLocale(LocaleNode& root) {
   for (const SampleHubNames::SubZone& zone : SampleHubNames::SubZones)
     spoken.Leaf(std::string(zone.code) + "_MapBriefing_01", BriefingLine(zone));
   briefings.Node("MapLabels")
-      .Leaf("C02A_Flag", "Flag")
+      .Leaf("C02A_Flag", "Store room")
       .Leaf("C02A_FuelDepot", "Fuel depot")
       .Leaf("C02B_Flag", "Flag");
 }
