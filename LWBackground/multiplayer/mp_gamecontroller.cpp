@@ -17,6 +17,8 @@
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgroup.h"
@@ -225,6 +227,42 @@ void MP_GameController::OnInit() {
   // The references are resolved at each use; one that names nothing counts as missing.
   if (!ZGEOM::GeomOf(m_rCamPositions)) m_rCamPositions = 0;
   if (!ZGEOM::GeomOf(m_rSpareRef)) m_rSpareRef = 0;
+}
+
+// Saved games ----------------------------------------------------------------------------------------
+
+template <class Visit>
+void MP_GameController::VisitMatch(Visit&& visit) {
+  visit(m_fTeamTime), visit(m_fMatchTime), visit(m_iLimit);
+  for (u8* flag :
+       {&m_bTeamTimers, &m_bMatchTimer, &m_bPointsLimit, &m_bKillsLimit, &m_bShowStats, &m_bStatsShown,
+        &m_bSaid1Min, &m_bSaid30Sec, &m_bSaidCountdown, &m_bTimeEndSent, &m_bLimitEndSent})
+    visit(*flag);
+  for (MPTeamRecord& team : m_Teams) {
+    visit(team.bControlsMap), visit(team.bReachedLimit), visit(team.iPoints), visit(team.iKills);
+    visit(team.iTally), visit(team.fTimeLeft);
+  }
+  for (MPPlayerRecord& player : m_Players)
+    visit(player.iScore), visit(player.iTally1), visit(player.iTally2), visit(player.iTally3);
+  visit(m_fSwitchTimer), visit(m_iCamIndex);
+}
+
+bool MP_GameController::SaveState(ZSaveGame* writer) {
+  if (!ZRoutineBase::SaveState(writer)) return false;
+  writer->Write(SavedMatchTag);
+  VisitMatch([writer](auto& field) { writer->Write(field); });
+  for (auto& table : m_pSpawnLists) writer->WriteRefTabRefs(table.get());
+  return true;
+}
+
+bool MP_GameController::LoadState(ZLoadGame* reader) {
+  if (!ZRoutineBase::LoadState(reader)) return false;
+  u32 tag = 0;
+  if (!reader->PeekWord(&tag) || tag != SavedMatchTag) return true;
+  reader->Read(&tag);
+  VisitMatch([reader](auto& field) { reader->Read(&field); });
+  for (auto& table : m_pSpawnLists) reader->ReadRefTabRefs(table.get());
+  return !reader->HasFailed();
 }
 
 // The split screen ---------------------------------------------------------------------------------

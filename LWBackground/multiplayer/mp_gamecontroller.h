@@ -8,7 +8,9 @@
 // controller tells it "MSG_MP_TIMEREND" and "MSG_MP_POINTKILLEND", each at most once a match.
 //
 // Published: its memory handle under "GameController_Rout" in the scene's values, and itself in the
-// game data's multiplayer-controller slot. No saved state of its own. Main thread only.
+// game data's multiplayer-controller slot. A saved game keeps the match as it stood: its rules, clocks,
+// records, the bunkers each team holds, what was said and sent, and whether the statistics were
+// asked for and shown. Main thread only.
 #pragma once
 
 #include <memory>
@@ -77,6 +79,11 @@ class MP_GameController : public ZRoutineBase, public ZMatchClock {
   // Overview camera, team timers, match timer, limits and the statistics, in that order.
   void OnFrameUpdate() override;
   int OnMessage(u16 message, uword data) override;
+  // The match after the routine's own record, headed by SavedMatchTag; a record saved without it
+  // leaves the match as the load made it.
+  bool SaveState(ZSaveGame* writer) override;
+  bool LoadState(ZLoadGame* reader) override;
+  static constexpr u32 SavedMatchTag = 0x4347504D;  // "MPGC"
 
   // Moves the overview camera to pair k of the list (place 2k, target 2k + 1); nothing without the
   // overview camera, the list, or either entry resolving.
@@ -152,6 +159,9 @@ class MP_GameController : public ZRoutineBase, public ZMatchClock {
   void TakeMapControl(const MPObjectTeam* record);
   void TakeBunker(const MPObjectTeam* record);
   void RequestSpawn(const MPObjectTeam* record, uword data);
+  // The match's fields in their saved order, each given to the function (a writer's or a reader's).
+  template <class Visit>
+  void VisitMatch(Visit&& visit);
 
   s32 m_iGameType = 0;
   float m_fTeamTime = 0.0f;

@@ -12,7 +12,8 @@
 // save of the running scene is also checked against the scene's objects (the indices, runs and classes of
 // part 3) before the scene is left. What can still only be found wrong while restoring (an object's or
 // routine's own record, a save of another scene that does not fit it) fails the restore: the half-restored
-// scene is taken down like any scene that fails to load, and the load-failed byte tells the caller.
+// scene is taken down like any scene that fails to load, the program-wide values part 2 replaced are
+// put back as they were before the restore, and the load-failed byte tells the caller.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -57,7 +58,32 @@ struct SavedInfo {
   s32 pauseStart = 0;
   s32 uniqueId = 0;
   u8 cheatFlag = 0;
+
+  // Gives the values to the database's fields of theirs.
+  void Into(u8* toPaused, u8* toPauseRequested, ZTime* toPauseStart, s32* toUniqueId, u8* toCheatFlag) const {
+    *toPaused = paused;
+    *toPauseRequested = pauseRequested;
+    *toPauseStart = pauseStart;
+    *toUniqueId = uniqueId;
+    *toCheatFlag = cheatFlag;
+  }
 };
+
+// Part 2's buffers: the database's own values, the timing state, the value stores and the message
+// names, all of them the program's rather than a scene's but for the scene's value store.
+void WriteInfoBuffers(ZSaveGame* writer, const SavedInfo& info, ZEngineDataBase* database) {
+  writer->SelectBuffer(SAVEBUFFER_INFOBLOCK);
+  writer->Write(info.paused)
+      ->Write(info.pauseRequested)
+      ->Write(info.pauseStart)
+      ->Write(info.uniqueId)
+      ->Write(info.cheatFlag);
+  if (SysInterface) SysInterface->SaveState(writer);
+  writer->SelectBuffer(SAVEBUFFER_COMVALS);
+  database->GetSceneCom()->Save(writer);
+  GlobalCom.Save(writer);
+  database->SaveMessageNames(writer);
+}
 
 void ReadInfoBlock(ZLoadGame* reader, SavedInfo* info) {
   reader->SelectBuffer(SAVEBUFFER_INFOBLOCK);
@@ -66,6 +92,36 @@ void ReadInfoBlock(ZLoadGame* reader, SavedInfo* info) {
   reader->Read(&info->pauseStart);
   reader->Read(&info->uniqueId);
   reader->Read(&info->cheatFlag);
+}
+
+// Takes part 2's buffers but for the database's own values, which it gives back; false when a value
+// store could not be read whole.
+bool ReadInfoBuffers(ZLoadGame* reader, SavedInfo* info, ZEngineDataBase* database) {
+  ReadInfoBlock(reader, info);
+  if (SysInterface) SysInterface->LoadState(reader);
+  reader->SelectBuffer(SAVEBUFFER_COMVALS);
+  bool stores = database->GetSceneCom()->Load(reader);
+  stores = GlobalCom.Load(reader) && stores;
+  database->LoadMessageNames(reader);
+  if (CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr)
+    configuration->Initialise();
+  return stores && !reader->HasFailed();
+}
+
+// Part 2's buffers as the running game held them while a restore runs: a restore that fails puts
+// them back, so the game after it holds nothing of the save (the profile, the options and the
+// statistics among the program-wide values). Empty while no restore runs.
+std::vector<std::vector<u8>> ValuesBeforeRestore;
+
+// Gives their memory back as well: none is held from one restore to the next or to the program's end.
+void ForgetValuesBeforeRestore() { std::vector<std::vector<u8>>().swap(ValuesBeforeRestore); }
+
+void KeepValuesBeforeRestore(const SavedInfo& info, ZEngineDataBase* database) {
+  ZSaveGame writer;
+  WriteInfoBuffers(&writer, info, database);
+  ForgetValuesBeforeRestore();
+  for (int type = SAVEBUFFER_INFOBLOCK; type <= SAVEBUFFER_MESSAGES; ++type)
+    ValuesBeforeRestore.push_back(writer.GetBuffer(type));
 }
 
 // Whether something that is not a readable part file stands where the slot's part belongs.
@@ -230,17 +286,7 @@ bool ZEngineDataBase::SaveInfoPart(u8* block, int slot, u32 saveNumber) {
   ZSaveGame writer(block, SaveBlockSize);
   writer.SetPartRange(SAVEBUFFER_INFOBLOCK, SAVEBUFFER_MESSAGES);
   writer.SetSaveNumber(saveNumber);
-  writer.SelectBuffer(SAVEBUFFER_INFOBLOCK);
-  writer.Write(m_paused)
-      ->Write(m_pauseRequested)
-      ->Write(s32(m_pauseStart))
-      ->Write(m_uniqueId)
-      ->Write(m_cheatFlag);
-  if (SysInterface) SysInterface->SaveState(&writer);
-  writer.SelectBuffer(SAVEBUFFER_COMVALS);
-  m_sceneCom.Save(&writer);
-  GlobalCom.Save(&writer);
-  SaveMessageNames(&writer);
+  WriteInfoBuffers(&writer, {m_paused, m_pauseRequested, s32(m_pauseStart), m_uniqueId, m_cheatFlag}, this);
   return writer.Save(slot, InfoPart);
 }
 
@@ -318,10 +364,20 @@ void ZEngineDataBase::EndFailedRestore() {
   m_loadFailed = 1;
   m_restoringSaveGame = 0;
   if (SysInterface) SysInterface->SetLoadSlot(0);
+  if (ValuesBeforeRestore.empty()) return;
+  ZLoadGame held;
+  for (int type = SAVEBUFFER_INFOBLOCK; type <= SAVEBUFFER_MESSAGES; ++type)
+    held.SetBuffer(type, ValuesBeforeRestore[size_t(type - SAVEBUFFER_INFOBLOCK)]);
+  ForgetValuesBeforeRestore();
+  SavedInfo info;
+  if (!ReadInfoBuffers(&held, &info, this))
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The values held before the restore could not all be put back");
+  info.Into(&m_paused, &m_pauseRequested, &m_pauseStart, &m_uniqueId, &m_cheatFlag);
 }
 
 void ZEngineDataBase::LoadGamePart2() {
   int slot = LoadSlot();
+  ForgetValuesBeforeRestore();
   ZLoadGame reader;
   reader.SetPartRange(SAVEBUFFER_INFOBLOCK, SAVEBUFFER_MESSAGES);
   if (!reader.Load(slot, InfoPart) || !HasInfoBuffers(&reader, slot)) {
@@ -329,21 +385,13 @@ void ZEngineDataBase::LoadGamePart2() {
     return;
   }
   m_restoringSaveGame = 1;
+  // A restore that fails later, past the checks made before the level was left, takes nothing of
+  // the save with it.
+  KeepValuesBeforeRestore({m_paused, m_pauseRequested, s32(m_pauseStart), m_uniqueId, m_cheatFlag}, this);
   SavedInfo info;
-  ReadInfoBlock(&reader, &info);
-  m_paused = info.paused;
-  m_pauseRequested = info.pauseRequested;
-  m_pauseStart = info.pauseStart;
-  m_uniqueId = info.uniqueId;
-  m_cheatFlag = info.cheatFlag;
-  if (SysInterface) SysInterface->LoadState(&reader);
-  reader.SelectBuffer(SAVEBUFFER_COMVALS);
-  bool stores = m_sceneCom.Load(&reader);
-  stores = GlobalCom.Load(&reader) && stores;
-  LoadMessageNames(&reader);
-  if (CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr)
-    configuration->Initialise();
-  if (!stores || reader.HasFailed()) EndFailedRestore();
+  const bool read = ReadInfoBuffers(&reader, &info, this);
+  info.Into(&m_paused, &m_pauseRequested, &m_pauseStart, &m_uniqueId, &m_cheatFlag);
+  if (!read) EndFailedRestore();
 }
 
 void ZEngineDataBase::LoadGamePart3() {
@@ -360,6 +408,7 @@ void ZEngineDataBase::LoadGamePart3() {
     SysInterface->SetBusyFlag();
   }
   m_restoringSaveGame = 0;
+  ForgetValuesBeforeRestore();
   if (m_frameList) m_frameList->Merge();
   EnterRestoredMovers();
 }

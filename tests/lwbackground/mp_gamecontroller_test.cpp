@@ -2,7 +2,7 @@
 // group per player, the end-screen camera, an overview position list and a render window whose views
 // keep the cameras they are given: the split screen by slots, the overview camera of a
 // three-player match, the match defaults, the timers, limits and announcements, the bunker tables
-// and spawn requests, the statistics screen and the published handle.
+// and spawn requests, the statistics screen, the published handle and the match a saved game keeps.
 #include "LWBackground/mp_gamecontroller.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,7 @@
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zrand.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/savedrecord.h"
 #include "tests/lwbackground/levelobjectscene.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 
@@ -566,6 +567,43 @@ TEST_F(MPControllerTest, TheStatisticsPauseTheGameAndOpenOnce) {
   mp->OnFrameUpdate();
   for (const std::string& call : TakeCalls())
     EXPECT_EQ(call.find("msg_openwindow"), std::string::npos) << call;
+}
+
+// A quick save in a running match loads into the same match: a controller whose match was cleared
+// (as a scene loaded for a restore has it) takes the saved one back, the statistics' state included,
+// and a record saved before the match was kept leaves the controller's match as it is.
+TEST_F(MPControllerTest, ASavedMatchLoadsBackWhole) {
+  LoadMatch();
+  const u32 bunker = Ref(Find("Bunker"));
+  mp->SetTeamTime(100.0f);
+  mp->SetMatchTime(200.0f);
+  mp->SetTimers(true, true);
+  mp->SetLimit(5, -1);
+  SendRecord("MSG_MP_MAPCONTROL", 0, 3);
+  SendRecord("MSG_MP_BUNKERCONTROL", bunker, 4);
+  Step(3.0f);
+  mp->RequestStats();
+  Step(0.1f);
+  const float matchTime = mp->GetMatchTime(), timeLeft = mp->GetTeam(3)->fTimeLeft;
+  ASSERT_LT(timeLeft, 100.0f);
+  const std::vector<u8> record = SavedStateRecord(mp);
+  mp->OnInit();
+  ASSERT_FALSE(mp->IsGameOver());
+  ASSERT_TRUE(LoadStateRecord(mp, record));
+  EXPECT_FLOAT_EQ(mp->GetTeamTime(), 100.0f);
+  EXPECT_EQ(mp->GetMatchTime(), matchTime);
+  EXPECT_TRUE(mp->TeamTimersOn() && mp->MatchTimerOn() && mp->PointsLimitOn());
+  EXPECT_EQ(mp->GetLimit(), 5);
+  EXPECT_TRUE(mp->GetTeam(3)->bControlsMap);
+  EXPECT_EQ(mp->GetTeam(3)->fTimeLeft, timeLeft);
+  EXPECT_TRUE(mp->GetTeamSpawnList(4)->Contains(bunker));
+  EXPECT_TRUE(mp->IsGameOver() && mp->StatsShown()) << "the statistics are not opened again";
+  EXPECT_EQ(SavedStateRecord(mp), record);
+
+  const std::vector<u8> untagged =
+      SavedBytes([this](ZSaveGame* writer) { mp->ZRoutineBase::SaveState(writer); }, SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(LoadStateRecord(mp, untagged));
+  EXPECT_FLOAT_EQ(mp->GetTeamTime(), 100.0f) << "the match as it was";
 }
 
 TEST_F(MPControllerTest, ReturnRefToCallerGivesAHandleThatResolvesToTheController) {

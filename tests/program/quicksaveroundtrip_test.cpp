@@ -2,8 +2,8 @@
 // in a second run of the same folder: the load replaces the level without an error, and the picture
 // a few frames on is the one the saving run showed as many frames after its save. The frames are
 // chosen where a scene's own timed state has moved on: the depot's opening line has ended by frame
-// 450. There, the whole scene and the save taken again after the load hold what was saved too
-// (fightsave.h).
+// 450. Where a row says so, the whole scene and the save taken again after the load hold what was
+// saved too (fightsave.h).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,56 +36,61 @@ std::string Saving(const FightSave::Fight& still, int saveAt) {
          still.FromTheSave([saveAt](int n) { return std::to_string(saveAt + n); });
 }
 
+// What a row's round trip holds to: the picture, the scene's tree too, or everything, the save taken
+// again after the load included.
+enum class Holds { Picture, TreeAndPicture, Everything };
+
 struct RoundTrip {
   const char* what;
   const char* scene;
   int saveAt;  // the frame of the quick save
+  Holds holds;
 };
 
 class QuickSaveRoundTripProgram : public ::testing::TestWithParam<RoundTrip> {};
 
-TEST_P(QuickSaveRoundTripProgram, LoadsIntoTheSamePicture) {
+TEST_P(QuickSaveRoundTripProgram, LoadsIntoTheSameScene) {
   const RoundTrip& row = GetParam();
-  const FightSave::Fight still = StillScene(false);
+  const FightSave::Fight still = StillScene(row.holds != Holds::Picture);
   ProgramRun run;
   run.Scene(row.scene).Option("EnableConsole").HangGuard(1200);
-  ASSERT_EQ(run.Script(Saving(still, row.saveAt)).Run(), 0) << run.Output();
-  const TgaPicture saved = run.Screenshot("pic0001.tga");
-  ASSERT_FALSE(saved.empty()) << run.Output();
+  const int saveAt = row.saveAt;
+  if (row.holds == Holds::Everything) {
+    FightSave::ExpectTheSameFight(run, still, Saving(still, saveAt),
+                                  [saveAt](const ProgramRun&) { return saveAt; });
+    return;
+  }
+  ASSERT_EQ(run.Script(Saving(still, saveAt)).Run(), 0) << run.Output();
+  const FightSave::Look saved(run, still, saveAt);
+  ASSERT_FALSE(saved.picture.empty()) << run.Output();
 
   ASSERT_EQ(run.Script(still.Loading()).Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
-  EXPECT_EQ(run.Screenshot("pic0001.tga").DifferingPixels(saved, 8), 0) << "the same picture";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, QuickSaveRoundTripProgram,
-    ::testing::Values(RoundTrip{"SampleScene", SampleScene::Name, 150},
-                      RoundTrip{"Tutorial", SampleTutorial::Scene, 300},
-                      RoundTrip{"Hub", SampleHub::HubScene, 150}, RoundTrip{"Store", SampleLevel::Name, 300},
-                      RoundTrip{"DepotDuringTheOpeningLine", SampleDepot::Name, 300},
-                      RoundTrip{"DepotAsTheHubsSubZoneAfterTheOpeningLine", SampleDepotEnd::Scene, 600},
-                      RoundTrip{"Arena", SampleArena::Name, 300}),
-    [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.what); });
-
-// The scene saved at the frame loads into the same tree, picture and save bytes.
-void ExpectTheSameScene(const char* scene, int saveAt) {
-  const FightSave::Fight still = StillScene(true);
-  ProgramRun run;
-  run.Scene(scene).Option("EnableConsole").HangGuard(1200);
-  FightSave::ExpectTheSameFight(run, still, Saving(still, saveAt),
-                                [saveAt](const ProgramRun&) { return saveAt; });
-}
-
-TEST(QuickSaveRoundTripDepotProgram, ASaveAfterTheOpeningLineLoadsIntoTheSameScene) {
-  ExpectTheSameScene(SampleDepot::Name, 600);
+  const FightSave::Look loaded(run, still, FightSave::ResumedAt);
+  EXPECT_EQ(loaded.picture.DifferingPixels(saved.picture, 8), 0) << "the same picture";
+  FightSave::ExpectSameLook(still, saved, loaded);
 }
 
 // The hub's text and overlay groups are inactive while their objects are not: each object stays as
-// active as it was saved, rather than taking its group's state as it joins it again.
-TEST(QuickSaveRoundTripHubProgram, ASaveLoadsIntoTheSameScene) {
-  ExpectTheSameScene(SampleHub::HubScene, 150);
-}
+// active as it was saved, rather than taking its group's state as it joins it again. The arena's
+// match (its clocks, and whether its statistics were asked for and shown) is saved with it, so the
+// statistics window stays hidden after the load.
+// What the rows do not hold to still drifts after the load: the sample scene's and the
+// depot-as-sub-zone's routine records (two flag bytes), the tutorial's and the store's rifle lying on
+// the ground (its place off by about 1e-4, float rounding of a place computed anew), and in the
+// arena the scene's values and the four players' camera helpers.
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuickSaveRoundTripProgram,
+    ::testing::Values(RoundTrip{"SampleScene", SampleScene::Name, 150, Holds::Picture},
+                      RoundTrip{"Tutorial", SampleTutorial::Scene, 300, Holds::Picture},
+                      RoundTrip{"Hub", SampleHub::HubScene, 150, Holds::Everything},
+                      RoundTrip{"Store", SampleLevel::Name, 300, Holds::Picture},
+                      RoundTrip{"DepotDuringTheOpeningLine", SampleDepot::Name, 300, Holds::Picture},
+                      RoundTrip{"DepotAfterTheOpeningLine", SampleDepot::Name, 600, Holds::Everything},
+                      RoundTrip{"DepotAsTheHubsSubZoneAfterTheOpeningLine", SampleDepotEnd::Scene, 600,
+                                Holds::Picture},
+                      RoundTrip{"Arena", SampleArena::Name, 300, Holds::TreeAndPicture}),
+    [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.what); });
 
 }  // namespace quicksaveroundtrip
