@@ -414,6 +414,30 @@ void Process_t::Interpret() {
       if (!values) __builtin_unreachable();
       return values + index;
     };
+    // Pops the top into the local the store at the position names, which must lie below it and
+    // take the kind; false (nothing changed) otherwise.
+    auto storeTop = [&] {
+      ScriptValue_t* top = stack.FindTop();
+      ScriptValue_t* value = localAt(1);
+      u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+      if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) return false;
+      u32 payload = top->GetPayload();
+      stack.DropNumbers(1);
+      value->Replace(tag, payload);
+      return true;
+    };
+    // A store into a local right after a step that leaves an answer on top (an arithmetic, a
+    // return) is taken by that step when the budget has room for it and the store its common case,
+    // as written without the fused assignments: the answer goes to its local without another
+    // dispatch. Otherwise the store is left for the next step.
+    auto takeStore = [&] {
+      if (position >= length || forms[position] != ScriptForm::StoreLocal || fuel <= 0) return;
+      at = code + position;
+      if (!storeTop()) return;
+      --fuel;
+      start = position;
+      position += 3;
+    };
 
 #define NEXT                             \
   do {                                   \
@@ -497,18 +521,10 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  storeLocal : {
-    // Pops the top into the local, which must lie below it and take the kind.
-    ScriptValue_t* top = stack.FindTop();
-    ScriptValue_t* value = localAt(1);
-    u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
-    if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) goto handler;
-    u32 payload = top->GetPayload();
-    stack.DropNumbers(1);
-    value->Replace(tag, payload);
+  storeLocal:
+    if (!storeTop()) goto handler;
     position += 3;
     NEXT;
-  }
 
   incJump : {
     // The increment and the jump back as one step, when the budget has room for both and the jump
@@ -559,6 +575,7 @@ void Process_t::Interpret() {
   arithmetic_##opcode : {                                                                                 \
     if (!binary(ArithmeticTag(opcode), ArithmeticCall<opcode>{})) goto handler;                           \
     position += 1;                                                                                        \
+    takeStore();                                                                                          \
     NEXT;                                                                                                 \
   }                                                                                                       \
   pushArithmetic_##opcode : {                                                                             \
@@ -570,6 +587,7 @@ void Process_t::Interpret() {
     --fuel;                                                                                               \
     start = position + 5;                                                                                 \
     position += 6;                                                                                        \
+    takeStore();                                                                                          \
     NEXT;                                                                                                 \
   }
     ARITHMETIC_OPCODES(ARITHMETIC_CASE)
@@ -589,6 +607,7 @@ void Process_t::Interpret() {
     fuel -= 2;                                                                                     \
     start = position + 8;                                                                          \
     position += 9;                                                                                 \
+    takeStore();                                                                                   \
     NEXT;                                                                                          \
   }
     ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
@@ -607,6 +626,7 @@ void Process_t::Interpret() {
     fuel -= 2;                                                                                         \
     start = position + 6;                                                                              \
     position += 7;                                                                                     \
+    takeStore();                                                                                       \
     NEXT;                                                                                              \
   }
     ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
@@ -745,6 +765,7 @@ void Process_t::Interpret() {
     --fuel;
     start = position + 5;
     position = target;
+    takeStore();
     NEXT;
   }
 
