@@ -426,8 +426,8 @@ void Process_t::Interpret() {
       value->Replace(tag, payload);
       return true;
     };
-    // A store into a local right after a step that leaves an answer on top (an arithmetic, a
-    // return) is taken by that step when the budget has room for it and the store its common case,
+    // A store into a local right after a local's arithmetic (a local with a constant, or two
+    // locals) is taken by that step when the budget has room for it and the store its common case,
     // as written without the fused assignments: the answer goes to its local without another
     // dispatch. Otherwise the store is left for the next step.
     auto takeStore = [&] {
@@ -575,7 +575,6 @@ void Process_t::Interpret() {
   arithmetic_##opcode : {                                                                                 \
     if (!binary(ArithmeticTag(opcode), ArithmeticCall<opcode>{})) goto handler;                           \
     position += 1;                                                                                        \
-    takeStore();                                                                                          \
     NEXT;                                                                                                 \
   }                                                                                                       \
   pushArithmetic_##opcode : {                                                                             \
@@ -587,7 +586,6 @@ void Process_t::Interpret() {
     --fuel;                                                                                               \
     start = position + 5;                                                                                 \
     position += 6;                                                                                        \
-    takeStore();                                                                                          \
     NEXT;                                                                                                 \
   }
     ARITHMETIC_OPCODES(ARITHMETIC_CASE)
@@ -765,7 +763,6 @@ void Process_t::Interpret() {
     --fuel;
     start = position + 5;
     position = target;
-    takeStore();
     NEXT;
   }
 
