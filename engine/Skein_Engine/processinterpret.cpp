@@ -414,30 +414,6 @@ void Process_t::Interpret() {
       if (!values) __builtin_unreachable();
       return values + index;
     };
-    // Pops the top into the local the store at the position names, which must lie below it and
-    // take the kind; false (nothing changed) otherwise.
-    auto storeTop = [&] {
-      ScriptValue_t* top = stack.FindTop();
-      ScriptValue_t* value = localAt(1);
-      u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
-      if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) return false;
-      u32 payload = top->GetPayload();
-      stack.DropNumbers(1);
-      value->Replace(tag, payload);
-      return true;
-    };
-    // A store into a local right after a local's arithmetic (a local with a constant, or two
-    // locals) is taken by that step when the budget has room for it and the store its common case,
-    // as written without the fused assignments: the answer goes to its local without another
-    // dispatch. Otherwise the store is left for the next step.
-    auto takeStore = [&] {
-      if (position >= length || forms[position] != ScriptForm::StoreLocal || fuel <= 0) return;
-      at = code + position;
-      if (!storeTop()) return;
-      --fuel;
-      start = position;
-      position += 3;
-    };
 
 #define NEXT                             \
   do {                                   \
@@ -521,10 +497,18 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  storeLocal:
-    if (!storeTop()) goto handler;
+  storeLocal : {
+    // Pops the top into the local, which must lie below it and take the kind.
+    ScriptValue_t* top = stack.FindTop();
+    ScriptValue_t* value = localAt(1);
+    u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+    if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) goto handler;
+    u32 payload = top->GetPayload();
+    stack.DropNumbers(1);
+    value->Replace(tag, payload);
     position += 3;
     NEXT;
+  }
 
   incJump : {
     // The increment and the jump back as one step, when the budget has room for both and the jump
@@ -605,7 +589,6 @@ void Process_t::Interpret() {
     fuel -= 2;                                                                                     \
     start = position + 8;                                                                          \
     position += 9;                                                                                 \
-    takeStore();                                                                                   \
     NEXT;                                                                                          \
   }
     ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
@@ -624,7 +607,6 @@ void Process_t::Interpret() {
     fuel -= 2;                                                                                         \
     start = position + 6;                                                                              \
     position += 7;                                                                                     \
-    takeStore();                                                                                       \
     NEXT;                                                                                              \
   }
     ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)

@@ -447,32 +447,6 @@ TEST_P(LocalArithmeticTest, AnswersAsTheLoadsAndTheArithmetic) {
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, LocalArithmeticTest, testing::Range(ADDF, u8(DIVI + 1)));
 
-// A local's arithmetic (with a constant, or with another local) and the store of its answer into a
-// local run as one step: run whole and one instruction a run, every arithmetic opcode stores what its
-// instructions store.
-class LocalArithmeticStoreTest : public ApartOrWholeTest, public testing::WithParamInterface<u8> {};
-
-TEST_P(LocalArithmeticStoreTest, StoresAsTheArithmeticAndTheStore) {
-  u8 op = GetParam();
-  bool isFloat = (op - ADDF) % 2 == 0;
-  u8 load = isFloat ? LOADF : LOADI, push = isFloat ? PUSHF : PUSHI, store = isFloat ? STOREF : STOREI;
-  u32 a = isFloat ? std::bit_cast<u32>(7.5f) : u32(-7), b = isFloat ? std::bit_cast<u32>(3.0f) : 3u;
-  Result whole = Same([&](TestScript& s, Label idle) {
-    s.Op(push).S32(s32(a)).Op(push).S32(s32(b)).Op(push).S32(0).Op(push).S32(0).Op(FRAME).S32(0);
-    s.Op(load).U16(Local(4)).Op(load).U16(Local(3)).Op(op).Op(store).U16(Local(2));
-    s.Op(load).U16(Local(4)).Op(push).S32(s32(b)).Op(op).Op(store).U16(Local(1));
-    s.Bind(idle);
-    s.Op(YIELD).Jmp(idle);
-  });
-  EXPECT_EQ(whole.fatal, 0);
-  ASSERT_EQ(whole.values.size(), 4u);
-  u32 expected = ScriptArithmetic::PayloadOp(ScriptArithmetic::Op((op - ADDF) / 2), isFloat, a, b);
-  EXPECT_EQ(whole.values[2], expected);
-  EXPECT_EQ(whole.values[3], expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Opcodes, LocalArithmeticStoreTest, testing::Range(ADDF, u8(DIVI + 1)));
-
 // A local stepped by a constant and the jump back run as one step: every stepping opcode counts a
 // loop to its end as its two instructions do, from a number of its kind or an unset local; a local
 // of the other kind fails as the assignment does.
