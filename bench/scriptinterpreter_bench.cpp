@@ -2,9 +2,12 @@
 // on globals, a float loop, a script function called in a loop, a native method called in a loop and text
 // concatenation. Each program is written twice, as a compiled script image (built with the script assembler)
 // and as Lua source run through Lua's C API; one benchmark iteration runs the whole loop once, and both
-// results are checked against the expected value. The script runs as a process in its state, as
+// results are checked against the expected value. The loops come in two shapes: with the fused
+// instructions (INC, ADDVVI, ADDSF) and in the plain shape (load, arithmetic, store); the loops on
+// globals are also put against Lua's loop on locals. The script runs as a process in its state, as
 // the machine runs it each frame, with a budget large enough for the whole loop.
 #include <bit>
+#include <cstdio>
 #include <functional>
 #include <lua.hpp>
 #include <memory>
@@ -123,12 +126,24 @@ struct ScriptProgram {
     s.Bind(loop);
     s.Op(LOADI).U16(counter).Op(PUSHI).S32(n).Op(LTI).Op(JF).Code(done).S32(1);
   }
+  // Two float locals from 0.0 in a frame, then while local(x) < n: the loop head.
+  void FloatLoopHead(u16 x, float n) {
+    s.Op(PUSHF).F32(0).Op(PUSHF).F32(0).Op(FRAME).S32(0);
+    s.Bind(loop);
+    s.Op(LOADF).U16(x).Op(PUSHF).F32(n).Op(LTF).Op(JF).Code(done).S32(1);
+  }
   // Continues the loop; after it, stores the local into the result, leaves the frame and yields.
   void LoopTail(u16 resultLocal, bool isFloat, s32 locals) {
     s.Op(JMP).Code(loop);
     s.Bind(done);
     s.Op(isFloat ? LOADF : LOADI).U16(resultLocal).Op(isFloat ? STOREF : STOREI).U16(u16(result));
     s.Op(FRAME).S32(-locals).Op(YIELD).Op(JMP).Code(top);
+  }
+  // Continues the loop; after it, stores the data word into the result and yields.
+  void GlobalLoopTail(u16 word) {
+    s.Op(JMP).Code(loop);
+    s.Bind(done);
+    s.Op(LOADI).U16(word).Op(STOREI).U16(u16(result)).Op(YIELD).Op(JMP).Code(top);
   }
 };
 
@@ -156,36 +171,81 @@ PpoAssembler GlobalLoopScript(u32* result, u32*) {
   p.s.Op(SETVI).U16(s).S32(0).Op(SETVI).U16(i).S32(0);
   p.LoopHead(i, IntegerCount);
   p.s.Op(ADDVVI).U16(s).U16(i).Op(INC).U16(i);
-  p.s.Op(JMP).Code(p.loop);
-  p.s.Bind(p.done);
-  p.s.Op(LOADI).U16(s).Op(STOREI).U16(u16(p.result)).Op(YIELD).Op(JMP).Code(p.top);
+  p.GlobalLoopTail(s);
   *result = p.result;
   return p.s;
 }
 
-// s = 0.0; x = 0.0; while x < n: s += x * 0.5; x += 1.0.
-PpoAssembler FloatLoopScript(u32* result, u32*) {
+// The same loops in the plain shape a compiler writes without the fused instructions: every
+// assignment a load, the arithmetic and a store, every loop test a load, a constant and a compare.
+
+// i += 1 as load, push, add and store.
+void PlainIncrement(ScriptProgram& p, u16 i) {
+  p.s.Op(LOADI).U16(i).Op(PUSHI).S32(1).Op(ADDI).Op(STOREI).U16(i);
+}
+
+// s = 0; i = 0; while i < n: s = s + i; i = i + 1, on locals.
+PpoAssembler PlainIntegerLoopScript(u32* result, u32*) {
+  ScriptProgram p;
+  u16 s = Local(2), i = Local(1);
+  p.s.Op(PUSHI).S32(0).Op(PUSHI).S32(0).Op(FRAME).S32(0);
+  p.LoopHead(i, IntegerCount);
+  p.s.Op(LOADI).U16(s).Op(LOADI).U16(i).Op(ADDI).Op(STOREI).U16(s);
+  PlainIncrement(p, i);
+  p.LoopTail(s, false, 2);
+  *result = p.result;
+  return p.s;
+}
+
+// The plain integer loop on two data words.
+PpoAssembler PlainGlobalLoopScript(u32* result, u32*) {
+  ScriptProgram p;
+  u16 s = u16(p.s.DataWord()), i = u16(p.s.DataWord());
+  p.s.Op(PUSHI).S32(0).Op(STOREI).U16(s).Op(PUSHI).S32(0).Op(STOREI).U16(i);
+  p.LoopHead(i, IntegerCount);
+  p.s.Op(LOADI).U16(s).Op(LOADI).U16(i).Op(ADDI).Op(STOREI).U16(s);
+  PlainIncrement(p, i);
+  p.GlobalLoopTail(s);
+  *result = p.result;
+  return p.s;
+}
+
+// s = 0.0; x = 0.0; while x < n: s += x * 0.5; x += 1.0, or in the plain shape s = s + x * 0.5;
+// x = x + 1.0.
+PpoAssembler FloatShapeScript(bool plain, u32* result) {
   ScriptProgram p;
   u16 s = Local(2), x = Local(1);
-  p.s.Op(PUSHF).F32(0).Op(PUSHF).F32(0).Op(FRAME).S32(0);
-  p.s.Bind(p.loop);
-  p.s.Op(LOADF).U16(x).Op(PUSHF).F32(float(FloatCount)).Op(LTF).Op(JF).Code(p.done).S32(1);
-  p.s.Op(LOADF).U16(x).Op(PUSHF).F32(0.5f).Op(MULF).Op(ADDSF).U16(s);
-  p.s.Op(ADDVF).U16(x).F32(1.0f);
+  p.FloatLoopHead(x, float(FloatCount));
+  if (plain) {
+    p.s.Op(LOADF).U16(s).Op(LOADF).U16(x).Op(PUSHF).F32(0.5f).Op(MULF).Op(ADDF).Op(STOREF).U16(s);
+    p.s.Op(LOADF).U16(x).Op(PUSHF).F32(1.0f).Op(ADDF).Op(STOREF).U16(x);
+  } else {
+    p.s.Op(LOADF).U16(x).Op(PUSHF).F32(0.5f).Op(MULF).Op(ADDSF).U16(s);
+    p.s.Op(ADDVF).U16(x).F32(1.0f);
+  }
   p.LoopTail(s, true, 2);
   *result = p.result;
   return p.s;
 }
 
-// add(a, b) = a + b as a script function; s = add(s, i) in the loop.
-PpoAssembler FunctionCallScript(u32* result, u32*) {
+PpoAssembler FloatLoopScript(u32* result, u32*) { return FloatShapeScript(false, result); }
+PpoAssembler PlainFloatLoopScript(u32* result, u32*) { return FloatShapeScript(true, result); }
+
+// add(a, b) = a + b as a script function; s = add(s, i) in the loop, i stepped by INC or, in the
+// plain shape, by a load, the addition and a store.
+PpoAssembler CallLoopScript(bool plain, u32* result) {
   ScriptProgram p;
   Label add = p.s.NewLabel();
   u16 function = p.s.Function(add);
   u16 s = Local(2), i = Local(1);
   p.s.Op(PUSHI).S32(0).Op(PUSHI).S32(0).Op(FRAME).S32(0);
   p.LoopHead(i, CallCount);
-  p.s.Op(LOADI).U16(s).Op(LOADI).U16(i).Op(CALLF).U16(function).Op(STOREI).U16(s).Op(INC).U16(i);
+  p.s.Op(LOADI).U16(s).Op(LOADI).U16(i).Op(CALLF).U16(function).Op(STOREI).U16(s);
+  if (plain) {
+    PlainIncrement(p, i);
+  } else {
+    p.s.Op(INC).U16(i);
+  }
   p.LoopTail(s, false, 2);
   p.s.Bind(add);
   p.s.Op(FRAME).S32(0).Op(LOADI).U16(Local(2)).Op(LOADI).U16(Local(1)).Op(ADDI);
@@ -193,6 +253,9 @@ PpoAssembler FunctionCallScript(u32* result, u32*) {
   *result = p.result;
   return p.s;
 }
+
+PpoAssembler FunctionCallScript(u32* result, u32*) { return CallLoopScript(false, result); }
+PpoAssembler PlainFunctionCallScript(u32* result, u32*) { return CallLoopScript(true, result); }
 
 // s = adder.add(s, i) in the loop, the native object held in a data word.
 PpoAssembler NativeCallScript(u32* result, u32* object) {
@@ -258,11 +321,19 @@ const Program FloatLoop{
     [](lua_State* l) { return lua_tonumber(l, -1) == double(Sum(FloatCount)) * 0.5; },
 };
 
-const Program FunctionCall =
-    SumProgram(FunctionCallScript,
-               "local function add(a, b) return a + b end "
-               "local s, i = 0, 0 while i < 20000 do s = add(s, i) i = i + 1 end return s",
-               CallCount);
+const char LuaFunctionCall[] =
+    "local function add(a, b) return a + b end "
+    "local s, i = 0, 0 while i < 20000 do s = add(s, i) i = i + 1 end return s";
+
+const Program FunctionCall = SumProgram(FunctionCallScript, LuaFunctionCall, CallCount);
+
+const Program PlainIntegerLoop = {PlainIntegerLoopScript, IntegerLoop.lua, nullptr, IntegerLoop.checkScript,
+                                  IntegerLoop.checkLua};
+const Program PlainGlobalLoop = {PlainGlobalLoopScript, GlobalLoop.lua, nullptr, GlobalLoop.checkScript,
+                                 GlobalLoop.checkLua};
+const Program PlainFloatLoop = {PlainFloatLoopScript, FloatLoop.lua, nullptr, FloatLoop.checkScript,
+                                FloatLoop.checkLua};
+const Program PlainFunctionCall = SumProgram(PlainFunctionCallScript, LuaFunctionCall, CallCount);
 
 const Program NativeCall =
     SumProgram(NativeCallScript,
@@ -360,9 +431,28 @@ BENCHMARK_CAPTURE(RunScript, FloatLoop, &FloatLoop)->Name("FloatLoop/engine");
 BENCHMARK_CAPTURE(RunLua, FloatLoop, &FloatLoop)->Name("FloatLoop/reference");
 BENCHMARK_CAPTURE(RunScript, FunctionCall, &FunctionCall)->Name("FunctionCall/engine");
 BENCHMARK_CAPTURE(RunLua, FunctionCall, &FunctionCall)->Name("FunctionCall/reference");
+BENCHMARK_CAPTURE(RunScript, PlainIntegerLoop, &PlainIntegerLoop)->Name("PlainIntegerLoop/engine");
+BENCHMARK_CAPTURE(RunLua, PlainIntegerLoop, &PlainIntegerLoop)->Name("PlainIntegerLoop/reference");
+BENCHMARK_CAPTURE(RunScript, PlainGlobalLoop, &PlainGlobalLoop)->Name("PlainGlobalLoop/engine");
+BENCHMARK_CAPTURE(RunLua, PlainGlobalLoop, &PlainGlobalLoop)->Name("PlainGlobalLoop/reference");
+BENCHMARK_CAPTURE(RunScript, PlainFloatLoop, &PlainFloatLoop)->Name("PlainFloatLoop/engine");
+BENCHMARK_CAPTURE(RunLua, PlainFloatLoop, &PlainFloatLoop)->Name("PlainFloatLoop/reference");
+BENCHMARK_CAPTURE(RunScript, PlainFunctionCall, &PlainFunctionCall)->Name("PlainFunctionCall/engine");
+BENCHMARK_CAPTURE(RunLua, PlainFunctionCall, &PlainFunctionCall)->Name("PlainFunctionCall/reference");
 BENCHMARK_CAPTURE(RunScript, NativeCall, &NativeCall)->Name("NativeCall/engine");
 BENCHMARK_CAPTURE(RunLua, NativeCall, &NativeCall)->Name("NativeCall/reference");
 BENCHMARK_CAPTURE(RunScript, Concatenation, &Concatenation)->Name("Concatenation/engine");
 BENCHMARK_CAPTURE(RunLua, Concatenation, &Concatenation)->Name("Concatenation/reference");
 
-int main(int argc, char** argv) { return RunWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+  // A script keeps its variables in data words where Lua would keep them in locals: the loops on
+  // globals are also measured against Lua's loop on locals.
+  return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+    const double luaLocals = reporter.Median("IntegerLoop/reference");
+    if (luaLocals <= 0.0) return;
+    for (const char* shape : {"GlobalLoop", "PlainGlobalLoop"}) {
+      std::string name = std::string(shape) + "/engine";
+      printf("%-40s engine / Lua locals = %.2f\n", shape, reporter.Median(name) / luaLocals);
+    }
+  });
+}

@@ -9,6 +9,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbaseframe.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zfaultboundary.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -215,6 +216,9 @@ void EventList::FrameUpdate() {
   // apart in memory: in a long list the next ones are fetched while this one runs; a short one
   // stays in the caches from frame to frame, where the fetch only costs.
   const u64 changes = ZSysMem::HandleChanges();
+  // One boundary for the pass: a routine's failure unwinds to the catch of its own call
+  // (CallFrameUnprofiled), which stops that routine alone.
+  ZFaultBoundary boundary;
   const bool fetchAhead = m_count >= PrefetchFrom;
   u32 i = 0;
   // The objects resolved before are used as they are until a routine changes a handle...

@@ -1,7 +1,8 @@
 // The inline half of ZEventBase's delivery: the frame list's pass makes one frame call per routine
 // and frame, so the plain delivery (nothing to check first, no profile kept) is compiled into the
 // pass's loop. The checked delivery and the stop after a fault stay out of line in zeventbase.cpp,
-// which includes this header for the same pieces.
+// which includes this header for the same pieces. CallFrame and CallFrameUnprofiled are called only
+// by the frame list's pass, inside the fault boundary it holds open.
 #pragma once
 
 #include "engine/geomsbase/zeventbase.h"
@@ -49,13 +50,15 @@ inline int ZEventBase::CallFrame(REF handle) {
   return CallFrameUnprofiled(handle);
 }
 
+// The frame list's pass holds one fault boundary open around all its calls, rather than each call
+// opening its own: a failure unwinds from the boundary to the nearest catch, which is this call's,
+// so the routine that failed is stopped here and the pass goes on with the next one.
 inline int ZEventBase::CallFrameUnprofiled(REF handle) {
   if (HasOrderToKeep(EVENT_FRAME)) [[unlikely]]
     return CallTimedAs(handle, EVENT_FRAME, 0, 0);
   const u64 changes = ZSysMem::HandleChanges();
-  // Deliver's boundary, with the stop in its catch: nothing to carry out of it on the plain way.
+  // The stop in the catch: nothing to carry out of it on the plain way.
   try {
-    ZFaultBoundary boundary;
     if (m_framesDirect) {
       OnFrameUpdate();
     } else {
