@@ -278,9 +278,11 @@ TEST(SampleDepotCutProgram, TheDisplayOfPlayIsHiddenWhileTheSequenceShows) {
 // The hero's line as a person reads it in a small and in a large window: the subtitle's letters grow
 // with the window's height, from the font's own eight rows (seven above the baseline and a row for
 // descenders) at 640 x 480 to half as many again at 1280 x 720, where eight rows are tiny.
+// Letters scaled by a step that is no whole number have their edge rows blended with what lies behind
+// them: the rows counted may be fewer by one or two.
 struct SubtitleWindow {
   int width, height;
-  int letterRows;
+  int fewestRows, letterRows;
 };
 
 class SampleDepotCutSubtitleProgram : public ::testing::TestWithParam<SubtitleWindow> {};
@@ -303,16 +305,18 @@ TEST_P(SampleDepotCutSubtitleProgram, TheSubtitlesLettersGrowWithTheWindowsHeigh
   for (int y = window.height * 3 / 4; y < window.height; ++y)
     for (int x = 0; x < window.width / 2; ++x) {
       const TgaPicture::Rgb c = picture.At(x, y);
-      if (c.r <= 230 || c.g <= 230 || c.b <= 230) continue;
+      // White letters, brighter than anything of the dusk behind them (below 90).
+      if (c.r <= 160 || c.g <= 160 || c.b <= 160) continue;
       first = first < 0 ? y : first;
       last = y;
     }
   ASSERT_GE(first, 0) << "the subtitle's letters";
-  EXPECT_EQ(last - first + 1, window.letterRows);
+  EXPECT_GE(last - first + 1, window.fewestRows);
+  EXPECT_LE(last - first + 1, window.letterRows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, SampleDepotCutSubtitleProgram,
-                         ::testing::Values(SubtitleWindow{640, 480, 8}, SubtitleWindow{1280, 720, 12}),
+                         ::testing::Values(SubtitleWindow{640, 480, 8, 8}, SubtitleWindow{1280, 720, 10, 12}),
                          [](const ::testing::TestParamInfo<SubtitleWindow>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
