@@ -1,6 +1,7 @@
 #include "LWGui/zcharobjsubtitle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -51,6 +52,11 @@ ZCHAROBJ_Subtitle::ZCHAROBJ_Subtitle()
       m_msgHide(EngineMessageId("MSG_HideSubTitle")),
       m_msgExternal(EngineMessageId("MSG_ExternalSubTitle")) {}
 
+float ZCHAROBJ_Subtitle::TextScale(float screenHeight) {
+  const float steps = std::floor(screenHeight / LayoutHeight / TextScaleStep);
+  return std::max(1.0f, steps * TextScaleStep);
+}
+
 ZCHAROBJ* ZCHAROBJ_Subtitle::Target() { return AsCharObj(ZGEOM::GeomOf(m_targetRef)); }
 ZCHAROBJ* ZCHAROBJ_Subtitle::Shadow() { return AsCharObj(ZGEOM::GeomOf(m_shadowRef)); }
 
@@ -81,11 +87,16 @@ void ZCHAROBJ_Subtitle::OnInit() {
   }
   m_margin = s32(p.x);
   const ZVec3 at = {p.x, float(s32(height - height * p.y / LayoutHeight)), 0.0f};
+  // The letters grow with the window as the line's place does: a line that keeps its pixels in a
+  // larger window cannot be read.
+  const float scale = TextScale(height);
   line->SetPos(at);
+  line->SetSize(scale, scale);
   line->SetHidden(true);
   m_showing = false;
   if (ZCHAROBJ* shadow = Shadow()) {
     shadow->SetPos({at.x + ShadowOffset, at.y + ShadowOffset, at.z});
+    shadow->SetSize(scale, scale);
     shadow->SetHidden(true);
   }
 }
@@ -276,7 +287,9 @@ void ZCHAROBJ_Subtitle::Write(const char* text, float duration) {
     if (layout.wide) width *= WideScreenShare;
     if (layout.triple) width *= TripleWidthShare;
   }
-  WrapLines(width - 2.0f * float(m_margin));
+  // The font's advances are measured at the letters' own size; the target draws them at its scale.
+  const float scale = target->GetSize().x > 0.0f ? target->GetSize().x : 1.0f;
+  WrapLines((width - 2.0f * float(m_margin)) / scale);
   SplitPages();
   const float now = EngineSeconds();
   TimePages(duration, now);

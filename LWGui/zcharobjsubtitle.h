@@ -2,7 +2,8 @@
 // what is said. It takes a text and a duration by message, wraps the text to the screen width,
 // splits it into pages of two lines, shows the pages one after the other so that the whole text
 // takes the duration (the last page at least LastPageMinimum seconds), and hides itself at the end.
-// A second text object, 2 pixels lower and to the right, is its shadow. Other objects can borrow the
+// A second text object, 2 pixels lower and to the right, is its shadow. The line's letters grow with
+// the window's height as its place does (TextScale). Other objects can borrow the
 // line for a text object of their own (external subtitles): the requester hears MSG_HideSubTitle
 // when the text has run out.
 //
@@ -43,6 +44,13 @@ class ZCHAROBJ_Subtitle : public ZRoutineBase {
   static constexpr float TripleWidthShift = 0.206f;
   static constexpr float TripleWidthShare = 0.334f;
   static constexpr float WideScreenShare = 0.75f;
+  // The line's letters are drawn for a window LayoutHeight rows high and grow with its height in
+  // steps of TextScaleStep, never below their own size: a bitmap font keeps whole pixels.
+  static constexpr float TextScaleStep = 0.5f;
+
+  // The scale of the line's letters in a window of the height: 1 up to 671 rows, 1.5 at 720, 2 at
+  // 1,080.
+  static float TextScale(float screenHeight);
 
   ZCHAROBJ_Subtitle();
 

@@ -453,7 +453,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   void MakeSinglePlayerWidgets(Widgets& w, u32 parent, u32 font);
   void MakeSplitScreenWidgets(Widgets& w, u32 parent, u32 font);
   void MakePlayWidgets(Widgets& w);
-  void LayOutBloodOverlays();
+  // For the view they are drawn in; without one, over the whole window.
+  void LayOutBloodOverlays(ZViewBase* view = nullptr);
   void RegisterConsoleVariable();
   void MakeTextureSprites(const s32 (&textureIds)[TextureCount]);
   void ReleaseTextureSprites();
@@ -486,7 +487,7 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   void ShowWheelIcons();
   void NoticeCameraChange(ZCAMERA* camera);
   // The projected icons placed for the camera, shown by the icon-list widgets.
-  void FillIconListWidgets(ZCAMERA* camera);
+  void FillIconListWidgets(ZViewBase* view, ZCAMERA* camera);
   void DrawList(const std::vector<ZOSDWidget*>& list, ZViewBase* view, ZCAMERA* camera);
   // Saving ------------------------------------------------------------------------------------------
   void SaveState(ZSaveGame* writer);

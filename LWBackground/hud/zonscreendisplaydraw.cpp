@@ -66,6 +66,7 @@ void ZOnScreenDisplay::DrawMapView(ZViewBase* view, ZCAMERA* camera) {
 void ZOnScreenDisplay::DrawTextView(ZViewBase* view, ZCAMERA* camera) {
   if (!DrawsForCamera(camera)) return;
   m_widgets->mapText->Draw(view, camera);
+  LayOutBloodOverlays(view);
   if (m_widgets->bloodOverlays) m_widgets->bloodOverlays->Draw(view, camera);
 }
 
@@ -79,7 +80,8 @@ void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawC
   if (m_wheelOpen || m_wheelClosing) ShowWheelIcons();
   NoticeCameraChange(camera);
   AddCrossHairAndWheel(context, camera);
-  FillIconListWidgets(camera);
+  FillIconListWidgets(view, camera);
+  LayOutBloodOverlays(view);
   DrawList(m_widgets->always, view, camera);
   DrawList(m_widgets->split, view, camera);
   DrawList(m_widgets->play, view, camera);
@@ -201,10 +203,14 @@ void ZOnScreenDisplay::NoticeCameraChange(ZCAMERA* camera) {
   for (auto& icon : m_widgets->mapIcons) icon->Invalidate();
 }
 
-// Icons behind the camera are left out of this frame; a list shows at most its capacity. A list is
-// laid out again only when an icon's place or scale changed: in a still view the icons keep theirs.
-void ZOnScreenDisplay::FillIconListWidgets(ZCAMERA* camera) {
-  ProjectIconLists(camera, m_screen[0], m_screen[1]);
+// Icons behind the camera are left out of this frame; a list shows at most its capacity. They are
+// placed in the pixels of the view they are drawn in, as the lists lay them out. A list is laid out
+// again only when an icon's place or scale changed: in a still view the icons keep theirs.
+void ZOnScreenDisplay::FillIconListWidgets(ZViewBase* view, ZCAMERA* camera) {
+  float width = 0.0f, height = 0.0f;
+  ZOSDWidget::LayoutSize(view, &width, &height);
+  if (width <= 0.0f || height <= 0.0f) width = m_screen[0], height = m_screen[1];
+  ProjectIconLists(camera, width, height);
   for (s32 kind = 1; kind < ProjectedIconKinds; ++kind) {
     ZOSDIcon* list = m_widgets->iconLists[size_t(kind)].get();
     int shown = 0;

@@ -265,14 +265,22 @@ void ZOnScreenDisplay::MakeSplitScreenWidgets(Widgets& w, u32 parent, u32 font) 
   LayOutBloodOverlays();
 }
 
-// The two overlays cover the halves of the player's part of the screen: the upper or lower half
-// with two players, a quarter with more. A slot outside 0-3 has no part and shows none.
-void ZOnScreenDisplay::LayOutBloodOverlays() {
+// The two overlays cover the halves of the player's part of the screen. Drawn in his own view (a
+// split screen's half or quarter, laid out in its own pixels) that part is the view; drawn over the
+// whole window it is the upper or lower half with two players, a quarter with more. A slot outside
+// 0-3 has no part and shows none.
+void ZOnScreenDisplay::LayOutBloodOverlays(ZViewBase* view) {
   ZOSDIcon* overlays = m_widgets ? m_widgets->bloodOverlays.get() : nullptr;
   if (!overlays || m_playerSlot < 0 || m_playerSlot > 3) return;
+  float viewWidth = 0.0f, viewHeight = 0.0f;
+  ZOSDWidget::LayoutSize(view, &viewWidth, &viewHeight);
+  const bool ownView = viewWidth > 0.0f && (viewWidth < m_screen[0] || viewHeight < m_screen[1]);
   const int width = int(m_screen[0]), height = int(m_screen[1]);
   int left = 0, top = 0, partWidth = width, partHeight = height / 2;
-  if (m_playerCount <= 2) {
+  if (ownView) {
+    partWidth = int(viewWidth);
+    partHeight = int(viewHeight);
+  } else if (m_playerCount <= 2) {
     top = (m_playerSlot % 2) * partHeight;
   } else {
     partWidth = width / 2;

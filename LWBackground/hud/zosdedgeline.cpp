@@ -5,8 +5,9 @@
 
 void ZOSDEdgeLine::Layout(ZViewBase* view, ZCAMERA* camera) {
   // The line is placed before the icon layout so that the quads show it in this same draw.
-  ZRenderDraw* window = view ? view->GetRenderWindow() : nullptr;
-  if (window) Place(window->GetWidth(), window->GetHeight());
+  float width = 0.0f, height = 0.0f;
+  LayoutSize(view, &width, &height);
+  if (width > 0.0f) Place(int(width), int(height));
   ZOSDIcon::Layout(view, camera);
   SetColour(Colour, All);
 }

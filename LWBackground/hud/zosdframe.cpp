@@ -52,9 +52,8 @@ void ZOSDFrame::SetFrameVertical(s32 anchor, s32 offset) {
 }
 
 void ZOSDFrame::Layout(ZViewBase* view, ZCAMERA* camera) {
-  ZRenderDraw* window = view ? view->GetRenderWindow() : nullptr;
-  CacheWindowSize(window);
-  const float width = m_windowWidth, height = m_windowHeight;
+  TakeLayoutSize(view);
+  const float width = m_layoutWidth, height = m_layoutHeight;
   switch (m_horizontalAnchor) {
     case 1:
       m_x = float(m_horizontalOffset);

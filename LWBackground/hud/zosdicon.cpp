@@ -66,10 +66,13 @@ void ZOSDIcon::PlaceAt(int index, int x, int y, float scale, u32 colour) {
   m_quads[size_t(index)].colour = colour;
 }
 
-void ZOSDIcon::CacheWindowSize(ZRenderDraw* window) {
-  if (m_windowWidth != 0.0f || !window) return;
-  m_windowWidth = float(window->GetWidth());
-  m_windowHeight = float(window->GetHeight());
+bool ZOSDIcon::TakeLayoutSize(ZViewBase* view) {
+  float width = 0.0f, height = 0.0f;
+  LayoutSize(view, &width, &height);
+  if (width <= 0.0f || (width == m_layoutWidth && height == m_layoutHeight)) return false;
+  m_layoutWidth = width;
+  m_layoutHeight = height;
+  return true;
 }
 
 namespace {
@@ -84,8 +87,8 @@ ZVec3 ScreenToPlane(ZCAMERA* camera, float x, float y, float depth) {
 
 void ZOSDIcon::Layout(ZViewBase* view, ZCAMERA* camera) {
   ZRenderDraw* window = view ? view->GetRenderWindow() : nullptr;
-  CacheWindowSize(window);
-  const float width = m_windowWidth, height = m_windowHeight;
+  TakeLayoutSize(view);
+  const float width = m_layoutWidth, height = m_layoutHeight;
   if (width <= 0.0f || height <= 0.0f) return;
   float vertical = 1.0f, horizontal = 1.0f;
   if (window) window->GetScaleFactors(&vertical, &horizontal);
@@ -150,6 +153,8 @@ void ZOSDIcon::Layout(ZViewBase* view, ZCAMERA* camera) {
 
 u8 ZOSDIcon::Draw(ZViewBase* view, ZCAMERA* camera) {
   if (!m_record.quadCount || m_quads.empty()) return 0;
+  // A view of another size (a window made larger, a split screen's part) lays it out anew.
+  if (TakeLayoutSize(view)) m_dirty = 1;
   if (m_dirty) {
     Layout(view, camera);
     m_dirty = 0;
@@ -179,7 +184,7 @@ bool ZOSDIcon::Load(ZLoadGame* reader) {
                        &p.verticalOffset);
   m_pixelStep = {0.0f, 0.0f, 0.0f};
   m_planeDepth = PlaneDepth;
-  m_windowWidth = m_windowHeight = 0.0f;
+  m_layoutWidth = m_layoutHeight = 0.0f;
   m_dirty = 1;
   return !reader->HasFailed();
 }

@@ -43,13 +43,13 @@ class ZOSDIcon : public ZOSDSpriteList {
   // Changes the placements the index names; dirty when any of them changed.
   template <class Change>
   void ChangePlacements(int index, Change change);
-  // The window's size, cached on the first layout.
-  void CacheWindowSize(ZRenderDraw* window);
+  // The view's size (ZOSDWidget::LayoutSize), kept for the layout; true when it changed since.
+  bool TakeLayoutSize(ZViewBase* view);
 
   ZVec3 m_planeOrigin = {0.0f, 0.0f, 0.0f};
   ZVec3 m_pixelStep = {0.0f, 0.0f, 0.0f};
   float m_planeDepth = PlaneDepth;
-  float m_windowWidth = 0.0f;
-  float m_windowHeight = 0.0f;
+  float m_layoutWidth = 0.0f;
+  float m_layoutHeight = 0.0f;
   std::vector<Placement> m_placements;
 };

@@ -243,8 +243,8 @@ void ZOSDText::DrawIcon(const Segment& segment, int index, float* x, float y) {
 
 u8 ZOSDText::Draw(ZViewBase* view, ZCAMERA* camera) {
   if (!m_visible) return 0;
-  ZRenderDraw* window = view ? view->GetRenderWindow() : nullptr;
-  const float w = window ? float(window->GetWidth()) : 0.0f, h = window ? float(window->GetHeight()) : 0.0f;
+  float w = 0.0f, h = 0.0f;
+  LayoutSize(view, &w, &h);
   s32 total = 0;
   for (const Segment& segment : m_segments)
     total += WidthOf(GetTextObject(segment.object)) + (segment.iconCode && m_icons ? IconSpace : 0);

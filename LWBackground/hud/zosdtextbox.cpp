@@ -179,8 +179,9 @@ void ZOSDTextBox::PlaceFrame(float width, float height) {
 
 u8 ZOSDTextBox::Draw(ZViewBase* view, ZCAMERA* camera) {
   if (!m_visible) return 0;
-  ZRenderDraw* window = view ? view->GetRenderWindow() : nullptr;
-  if (m_dirty && window) PlaceFrame(float(window->GetWidth()), float(window->GetHeight()));
+  float width = 0.0f, height = 0.0f;
+  LayoutSize(view, &width, &height);
+  if (m_dirty && width > 0.0f) PlaceFrame(width, height);
   if (m_usedRows > 0) {
     m_frame->SetVisible(true);
     m_frame->SetHeight(

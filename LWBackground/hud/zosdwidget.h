@@ -40,7 +40,7 @@ class ZOSDWidget {
   ZOSDWidget& operator=(const ZOSDWidget&) = delete;
   virtual ~ZOSDWidget() = default;
 
-  // Draws into the view's 2D pass; the view's render window gives the screen size.
+  // Draws into the view's 2D pass, laid out in the view's pixels (LayoutSize).
   virtual u8 Draw(ZViewBase* view, ZCAMERA* camera) = 0;
   // The layout must be recomputed before the next draw.
   virtual void Invalidate() = 0;
@@ -49,4 +49,8 @@ class ZOSDWidget {
   virtual void Save(ZSaveGame* writer) = 0;
   // Gives every texture the widget and its parts draw the handle that stands for it now.
   virtual void RemapTextures(const ZOSDTextureRemap& remap) { (void)remap; }
+
+  // The screen a widget is laid out on, in pixels: the view's own (a split screen's half or quarter
+  // is its player's screen), the render window's for a view without a viewport; 0 x 0 without either.
+  static void LayoutSize(ZViewBase* view, float* width, float* height);
 };

@@ -388,11 +388,25 @@ float ZWINOBJ::PixelAspectOf(ZRenderDraw* window) {
   return aspect > 0.0f ? aspect : 1.0f;
 }
 
-bool ZWINOBJ::ProjectToScreen(ZCAMERA* camera, ZRenderDraw* window, const ZVec3& pixel, ZVec3* position,
+// A view of part of the window is its camera's screen when the camera is laid out on the whole
+// window: the view's projection takes the view's own shape, so the layout follows it, and a split
+// screen's texts keep the size and places they have on a screen of their own.
+void ZWINOBJ::LayoutSize(ZCAMERA* camera, ZViewBase* view, float* width, float* height) {
+  ViewSize(camera, view ? view->GetRenderWindow() : nullptr, width, height);
+  if (!view) return;
+  const ZViewRect rect = camera->GetViewRect();
+  const ZViewport& port = view->GetViewport();
+  const float portWidth = float(port.right - port.left), portHeight = float(port.bottom - port.top);
+  if (rect.w != 1.0f || rect.h != 1.0f || portWidth <= 0.0f || portHeight <= 0.0f) return;
+  *width = portWidth;
+  *height = portHeight;
+}
+
+bool ZWINOBJ::ProjectToScreen(ZCAMERA* camera, ZViewBase* view, const ZVec3& pixel, ZVec3* position,
                               ZVec3* scale) {
   if (!camera) return false;
   float width = 0.0f, height = 0.0f;
-  ViewSize(camera, window, &width, &height);
+  LayoutSize(camera, view, &width, &height);
   ZVec3 q = {pixel.x - width * 0.5f + m_alignOffset[0], pixel.y - height * 0.5f + m_alignOffset[1],
              pixel.z + PlaneDepth};
   // Nothing lies on or behind the camera's plane, and an empty view has no scale.
@@ -402,27 +416,10 @@ bool ZWINOBJ::ProjectToScreen(ZCAMERA* camera, ZRenderDraw* window, const ZVec3&
   const float f = camera->GetFocalFactor() / q.z;
   // The view's projection stretches y by the pixels' shape (full screen on a screen not shaped 4:3);
   // the layout is in the window's pixels, so y is stretched back to land on its pixel.
-  const float pixelAspect = PixelAspectOf(window);
+  const float pixelAspect = PixelAspectOf(view ? view->GetRenderWindow() : nullptr);
   *scale = {m_size[0] / (width * f), -m_size[1] * pixelAspect / (width * f), 1.0f};
   *position = q;
   return true;
-}
-
-// A camera laid out on the whole window may draw into a view of part of it (a split screen's half or
-// quarter), whose projection takes the view's own shape: x keeps its share of the view by the focal
-// factor, and y is brought back to its share too, as the view squeezes the whole layout into itself.
-float ZWINOBJ::SharedViewSqueeze(ZViewBase* view, ZCAMERA* camera) {
-  ZRenderDraw* window = view ? view->GetRenderWindow() : nullptr;
-  if (!window) window = FirstRenderWindow();
-  if (!view || !window || !camera) return 1.0f;
-  const ZViewRect rect = camera->GetViewRect();
-  const ZViewport& port = view->GetViewport();
-  const float portWidth = float(port.right - port.left), portHeight = float(port.bottom - port.top);
-  const float width = float(window->GetWidth()), height = float(window->GetHeight());
-  if (rect.w != 1.0f || rect.h != 1.0f || portWidth <= 0.0f || portHeight <= 0.0f || width <= 0.0f ||
-      height <= 0.0f)
-    return 1.0f;
-  return (width * portHeight) / (height * portWidth);
 }
 
 void ZWINOBJ::DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera, const ZVec3& position,
@@ -432,9 +429,7 @@ void ZWINOBJ::DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera,
   if (m_dirty) {
     ZVec3 q, scale;
     const ZVec3 pixel = {position.x - 0.5f, position.y - 0.5f, position.z};
-    if (!ProjectToScreen(camera, view->GetRenderWindow(), pixel, &q, &scale)) return;
-    const float squeeze = SharedViewSqueeze(view, camera);
-    scale.y *= squeeze;
+    if (!ProjectToScreen(camera, view, pixel, &q, &scale)) return;
     m_lastPos = position;
     m_drawScale = scale;
     m_drawPos = {q.x * scale.x, q.y * scale.y, q.z};

@@ -86,9 +86,9 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   // there is no sprite system.
   virtual u32 AllocSprite(u32 texture, u32 drawMode, u32 kind);
   virtual void ReleaseSprite(u32 handle);
-  // The placement of pixel position p for the camera in the render window: the camera-space
-  // position and the per-axis quad scale; false when it lies at depth 0 or behind.
-  virtual bool ProjectToScreen(ZCAMERA* camera, ZRenderDraw* window, const ZVec3& pixel, ZVec3* position,
+  // The placement of pixel position p for the camera in the view (its pixels, LayoutSize): the
+  // camera-space position and the per-axis quad scale; false when it lies at depth 0 or behind.
+  virtual bool ProjectToScreen(ZCAMERA* camera, ZViewBase* view, const ZVec3& pixel, ZVec3* position,
                                ZVec3* scale);
   // Queues every sprite in the view at the position (pixels) for the camera.
   virtual void DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera, const ZVec3& position,
@@ -157,11 +157,12 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   float HorizontalOffset(const ZVec3& centre, const ZVec3& halfExtent) const;
   // floor(value + 2^-13): pixel offsets land on whole pixels.
   static float SnapOffset(float value);
+  // The screen size the object is laid out on in a view's draw: as ViewSize, but a camera laid out
+  // on the whole window that draws into a view of part of it (a split screen's half or quarter)
+  // lays its objects out in the view's own pixels.
+  static void LayoutSize(ZCAMERA* camera, ZViewBase* view, float* width, float* height);
   // The shape of the window's pixels its views project with (1 for square pixels).
   static float PixelAspectOf(ZRenderDraw* window);
-  // How much the view squeezes the window's layout vertically against its width (1 for a view of the
-  // whole window, or for a camera laid out on part of it).
-  static float SharedViewSqueeze(ZViewBase* view, ZCAMERA* camera);
 
   u32 m_colour = 0xFFFFFFFF;
   u32 m_drawMode = 0;

@@ -140,6 +140,35 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"WideIgnoredUnlessAware", false, true, false, false, 40.0f, 411.0f}),
     [](const auto& info) { return std::string(info.param.what); });
 
+struct TextScaleCase {
+  int width, height;
+  float scale;
+};
+
+class SubtitleTextScaleTest : public SubtitleTest, public ::testing::WithParamInterface<TextScaleCase> {};
+
+// The letters grow with the window's height as the line's place does, in half steps from the 448 rows
+// it is laid out in and never below the font's own size, and the line wraps at the width its letters
+// take: Line44, 340 pixels at the font's size, is allowed 400 between its margins.
+TEST_P(SubtitleTextScaleTest, TheLettersGrowWithTheWindowAndWrapAtTheirDrawnWidth) {
+  const TextScaleCase& c = GetParam();
+  screen->SetSize(c.width, c.height);
+  AddLine(float(c.width - 400) / 2.0f, 64.0f);
+  for (ZCHAROBJ* object : {line, shadow}) {
+    EXPECT_FLOAT_EQ(object->GetSize().x, c.scale) << object->GetName();
+    EXPECT_FLOAT_EQ(object->GetSize().y, c.scale) << object->GetName();
+  }
+  Write(Line44.c_str(), 5.0f);
+  EXPECT_EQ(Shows().find('\n') != std::string::npos, 340.0f * c.scale > 400.0f) << Shows();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SubtitleTextScaleTest,
+                         ::testing::Values(TextScaleCase{640, 480, 1.0f}, TextScaleCase{800, 600, 1.0f},
+                                           TextScaleCase{1280, 720, 1.5f}, TextScaleCase{1920, 1080, 2.0f}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
 TEST_F(SubtitleTest, ATextOfTwoLinesIsOnePageForTheWholeDuration) {
   AddLine(WrapMargin, 64.0f);
   const std::string text = Line44 + " " + Line44;

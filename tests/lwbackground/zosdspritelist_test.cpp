@@ -39,6 +39,24 @@ TEST_F(OSDSpriteTest, AFrameAnchoredToTheRightAndTopPlacesItsCornerAndTopPiece) 
   EXPECT_FLOAT_EQ(frame.GetQuad(1).v0, 15.5f / 32.0f);
 }
 
+// A split screen's quarter is its player's screen: a frame anchored to its right and bottom edges
+// stands at them, and stands at the window's again once the view takes the whole window.
+TEST_F(OSDSpriteTest, AFrameAnchoredToTheRightAndBottomStandsAtTheEdgesOfTheViewItIsDrawnIn) {
+  ZOSDFrame frame;
+  frame.Create(&BorderTexture, 0, 0, 0, 0);
+  frame.SetWidth(102);
+  frame.SetHeight(64);
+  frame.SetFrameAnchor(2, 2, 48, 34);
+  view->SetViewport({320, 240, 640, 480});
+  EXPECT_EQ(frame.Draw(view.get(), nullptr), 1);
+  EXPECT_EQ(frame.GetX(), 320.0f - 102.0f - 48.0f);
+  EXPECT_EQ(frame.GetY(), 240.0f - 64.0f - 34.0f);
+  view->SetViewport({0, 0, 640, 480});
+  frame.Draw(view.get(), nullptr);
+  EXPECT_EQ(frame.GetX(), 640.0f - 102.0f - 48.0f);
+  EXPECT_EQ(frame.GetY(), 480.0f - 64.0f - 34.0f);
+}
+
 TEST_F(OSDSpriteTest, ASixteenPixelFrameHasEdgeAndCentrePiecesOfNoSize) {
   ZOSDFrame frame;
   frame.Create(&BorderTexture, 0, 0, 0, 0);

@@ -4,18 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "LWBackground/zonscreendisplay.h"
 #include "tests/common/programrun.h"
 #include "tests/program/arenaoutput.h"
 #include "tests/program/playscript.h"
 #include "tools/samplescene/arena/samplearena.h"
 #include "tools/samplescene/arena/samplearenascript.h"
 #include "tools/samplescene/arena/samplearenastats.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/scenewriter/fontwriter.h"
 
 namespace {
 
@@ -159,10 +163,34 @@ int HealthBarPixels(const TgaPicture& picture, int left, int top) {
   return green;
 }
 
+// The match clock's letters, in the colour the HUD gives its player's team.
+bool LooksLikeTheClock(TgaPicture::Rgb c) {
+  const auto near = [&c](int r, int g, int b) {
+    return std::abs(c.r - r) < 24 && std::abs(c.g - g) < 24 && std::abs(c.b - b) < 24;
+  };
+  return near(0xE1, 0x5F, 0x55) || near(0x82, 0xB4, 0xE1);
+}
+
+// The first and last rows, counted from the quarter's top, that the clock's letters span in the
+// upper half of the quarter of that size; {-1, -1} when none shows.
+std::pair<int, int> ClockRows(const TgaPicture& picture, int left, int top, int width, int height) {
+  int first = -1, last = -1;
+  for (int y = 0; y < height / 2; ++y)
+    for (int x = left; x < left + width; ++x)
+      if (LooksLikeTheClock(picture.At(x, top + y))) {
+        first = first < 0 ? y : first;
+        last = y;
+      }
+  return {first, last};
+}
+
 // Player 1 aims with the mouse: his crosshair stands in the middle of his quarter as large as on a
-// screen of his own (bars from 3 to 11 pixels out). The fourth quarter draws player 4's health bar
-// in a match of four; in a match of three it is the overview's, which draws no HUD.
-TEST_P(SampleArenaQuartersProgram, PlayerOnesCrossHairFillsHisQuarterAndTheOverviewDrawsNoHud) {
+// screen of his own (bars from 3 to 11 pixels out). Each player's HUD is laid out in his quarter's
+// own pixels, as on a screen of his own: his match clock stands at its place below the quarter's top
+// in letters of the HUD font's full height (not the whole window's layout squeezed into the
+// quarter). The fourth quarter draws player 4's HUD in a match of four; in a match of three it is
+// the overview's, which draws no HUD.
+TEST_P(SampleArenaQuartersProgram, EachPlayersHudFillsHisQuarterAtItsOwnSizeAndTheOverviewDrawsNone) {
   const QuartersCase& c = GetParam();
   ProgramRun run;
   SetUpMatch(run, c, QuartersScript(c.players));
@@ -172,14 +200,30 @@ TEST_P(SampleArenaQuartersProgram, PlayerOnesCrossHairFillsHisQuarterAndTheOverv
   ASSERT_FALSE(quarters.empty()) << run.Output();
   const int x = quarters.width / 4, y = quarters.height / 4;
   const std::pair<int, int> bars[] = {{x + 7, y}, {x - 8, y}, {x, y + 7}, {x - 1, y - 8}};
+  // In a quarter 240 rows tall the match clock's line, 100 rows down as the HUD lays it out, lies
+  // over the upper bar: that bar is looked for only where the clock leaves it free.
+  const int clockBottom = ZOnScreenDisplay::TimerFrameTop + ZOnScreenDisplay::TimerFrameHeight;
   for (const auto& [bx, by] : bars)
-    EXPECT_TRUE(LooksGreen(quarters.At(bx, by))) << "a bar at " << bx << ", " << by;
+    if (by >= clockBottom) EXPECT_TRUE(LooksGreen(quarters.At(bx, by))) << "a bar at " << bx << ", " << by;
   EXPECT_FALSE(LooksGreen(quarters.At(x + 14, y))) << "past its end";
+  // The clock's words and numbers have no descenders: its letters span the rows above the baseline.
+  const int letterRows = SmallBitmapFont::AboveBaseline * SampleLevelNames::TextHeightScale;
+  const int width = quarters.width / 2, height = quarters.height / 2;
   for (int slot = 0; slot < 4; ++slot) {
-    const int bar =
-        HealthBarPixels(quarters, (slot / 2) * quarters.width / 2, (slot % 2) * quarters.height / 2);
+    const int left = (slot / 2) * width, top = (slot % 2) * height;
     const bool overview = c.players == 3 && slot == 3;
+    const int bar = HealthBarPixels(quarters, left, top);
     EXPECT_EQ(bar > 20, !overview) << "slot " << slot << ": " << bar << " green pixels";
+    const auto [first, last] = ClockRows(quarters, left, top, width, height);
+    if (overview) {
+      EXPECT_EQ(first, -1) << "the overview's quarter shows no clock";
+      continue;
+    }
+    // The letters' top and bottom rows are blended with the frame behind them where the font's
+    // texture is stretched to the HUD's letters.
+    EXPECT_NEAR(first, ZOnScreenDisplay::TimerFrameTop, 1) << "slot " << slot;
+    EXPECT_GE(last - first + 1, letterRows - 2) << "slot " << slot;
+    EXPECT_LE(last - first + 1, letterRows) << "slot " << slot;
   }
 }
 

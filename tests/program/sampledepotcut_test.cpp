@@ -5,7 +5,8 @@
 // Escape skipped it) the black is gone, the squad stands at its places and W walks the hero.
 // A quick save taken while the hero speaks loads into the sequence where it was: the same line goes on,
 // the same pictures follow at the same game times, and the sequence ends and hands the control back at
-// the same time as in the run that was never broken.
+// the same time as in the run that was never broken. The subtitle's letters grow with the window's
+// height: they read in a large window too.
 //
 // Times are read from the log: a wait of the input script logs the frame before which it held. The
 // sequence counts 25 frames a second from the level's start; a program frame is 1/50 s.
@@ -273,5 +274,51 @@ TEST(SampleDepotCutProgram, TheDisplayOfPlayIsHiddenWhileTheSequenceShows) {
   // The frame after the load is the saved frame again.
   expectPictures(Step(LoadAt, "tap Ctrl+L"), SaveAt - LoadAt - 1, "pic0003.tga", "pic0004.tga");
 }
+
+// The hero's line as a person reads it in a small and in a large window: the subtitle's letters grow
+// with the window's height, from the font's own eight rows (seven above the baseline and a row for
+// descenders) at 640 x 480 to half as many again at 1280 x 720, where eight rows are tiny.
+// Letters scaled by a step that is no whole number have their edge rows blended with what lies behind
+// them: the rows counted may be fewer by one or two.
+struct SubtitleWindow {
+  int width, height;
+  int fewestRows, letterRows;
+};
+
+class SampleDepotCutSubtitleProgram : public ::testing::TestWithParam<SubtitleWindow> {};
+
+TEST_P(SampleDepotCutSubtitleProgram, TheSubtitlesLettersGrowWithTheWindowsHeight) {
+  const SubtitleWindow& window = GetParam();
+  // A fifth of a second into the line.
+  constexpr int ShotAt = ProgramFrame(Cut::SpeechFrame) + 10;
+  ProgramRun run;
+  run.Scene(SampleDepot::Name)
+      .Option("Resolution " + std::to_string(window.width) + "x" + std::to_string(window.height))
+      .Option("ScreenshotAtFrame " + std::to_string(ShotAt) + " " + run.File("line.tga"))
+      .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (ShotAt + 2)));
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ExpectCleanRun(run);
+  const TgaPicture picture = run.Screenshot("line.tga");
+  ASSERT_EQ(picture.width, window.width) << run.Output();
+  // The rows the white letters span in the bottom quarter's left half, where the line stands.
+  int first = -1, last = -1;
+  for (int y = window.height * 3 / 4; y < window.height; ++y)
+    for (int x = 0; x < window.width / 2; ++x) {
+      const TgaPicture::Rgb c = picture.At(x, y);
+      // White letters, brighter than anything of the dusk behind them (below 90).
+      if (c.r <= 160 || c.g <= 160 || c.b <= 160) continue;
+      first = first < 0 ? y : first;
+      last = y;
+    }
+  ASSERT_GE(first, 0) << "the subtitle's letters";
+  EXPECT_GE(last - first + 1, window.fewestRows);
+  EXPECT_LE(last - first + 1, window.letterRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SampleDepotCutSubtitleProgram,
+                         ::testing::Values(SubtitleWindow{640, 480, 8, 8}, SubtitleWindow{1280, 720, 10, 12}),
+                         [](const ::testing::TestParamInfo<SubtitleWindow>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace depotcutprogram

@@ -76,7 +76,8 @@ ZTTFONT* WinObjTest::AddFont(const char* name, u32 handle) {
   return made;
 }
 
-std::vector<float> WinObjTest::ScreenRect(const ZSpriteDraw& draw, const ZSpriteQuad& quad) {
+std::vector<float> WinObjTest::ScreenRect(const ZSpriteDraw& draw, const ZSpriteQuad& quad, float width,
+                                          float height) {
   ZVec3 corners[4];
   ZSpriteQueue::Corners(draw, quad, corners);
   ZCAMERA* camera = windows->GetCamera();
@@ -84,7 +85,7 @@ std::vector<float> WinObjTest::ScreenRect(const ZSpriteDraw& draw, const ZSprite
   for (const ZVec3& corner : corners) {
     ZVec3 screen;
     camera->ProjectToScreen(&screen, corner);
-    const float x = (screen.x + 0.5f) * float(WinTestWidth), y = (screen.y + 0.5f) * float(WinTestHeight);
+    const float x = (screen.x + 0.5f) * width, y = (screen.y + 0.5f) * height;
     low[0] = std::min(low[0], x);
     low[1] = std::min(low[1], y);
     high[0] = std::max(high[0], x);

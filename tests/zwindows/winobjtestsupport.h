@@ -62,7 +62,9 @@ class WinObjTest : public WinTest {
     object->CustomDraw(view.GetDrawContext(), windows->GetCamera());
   }
   // The camera-space corners of a queued quad on the screen, in pixels: left, top, right, bottom.
-  std::vector<float> ScreenRect(const ZSpriteDraw& draw, const ZSpriteQuad& quad);
+  // On a view of another size than the window's, in that view's pixels.
+  std::vector<float> ScreenRect(const ZSpriteDraw& draw, const ZSpriteQuad& quad, float width = WinTestWidth,
+                                float height = WinTestHeight);
   // Every queued sprite with its quads.
   std::vector<std::pair<ZSpriteDraw, std::vector<ZSpriteQuad>>> Queued();
 

@@ -117,8 +117,8 @@ class StretchedPixelsWindow : public ZRenderDraw {
 
 class TextPlacementTest : public WinObjTest {
  protected:
-  // Draws "AB" at 100 x 50: its two glyphs are queued at their pixels.
-  void ExpectGlyphsAt100x50() {
+  // Draws "AB" at 100 x 50: its two glyphs are queued at their pixels of a view of that height.
+  void ExpectGlyphsAt100x50(float viewHeight = float(WinTestHeight)) {
     ZCHAROBJ* text = AddText("Text", "%AB");
     text->SetPos({100.0f, 50.0f, 0.0f});
     text->GetBounds();
@@ -130,8 +130,10 @@ class TextPlacementTest : public WinObjTest {
     // Top alignment puts the pen on the baseline 0.8 font heights down, the glyphs' tops above it; the
     // half-pixel shift centres pixels.
     const float top = 50.0f + 8.0f - float(SmallBitmapFont::AboveBaseline) - 0.5f;
-    const std::vector<float> a = ScreenRect(queued[0].first, queued[0].second[0]);
-    const std::vector<float> b = ScreenRect(queued[0].first, queued[0].second[1]);
+    const std::vector<float> a =
+        ScreenRect(queued[0].first, queued[0].second[0], float(WinTestWidth), viewHeight);
+    const std::vector<float> b =
+        ScreenRect(queued[0].first, queued[0].second[1], float(WinTestWidth), viewHeight);
     const std::vector<float> expectA = {99.5f, top, 105.5f, top + 8.0f};
     const std::vector<float> expectB = {107.5f, top, 113.5f, top + 8.0f};
     for (int i = 0; i < 4; ++i) {
@@ -154,14 +156,14 @@ TEST_F(TextPlacementTest, TextAt100x50IsThereAlsoWhenTheWindowsPixelsAreNotSquar
 }
 
 // A split screen's view takes half the window's height while its camera is laid out on the whole
-// window: the text keeps its share of the view (here the same fractions of the screen as in a view of
-// the whole window), as the HUD's icons do, rather than leaving the view above its top.
-TEST_F(TextPlacementTest, TextAt100x50KeepsItsShareOfAViewOfHalfTheWindowsHeight) {
+// window: the view is its player's screen, and the text stands on the same pixels of it, as large, as
+// on a screen of its own (not the whole window's layout squeezed into the half).
+TEST_F(TextPlacementTest, TextAt100x50StandsOnThosePixelsOfAViewOfHalfTheWindowsHeight) {
   view.SetViewport({0, 0, WinTestWidth, WinTestHeight / 2});
   ZCAMERA* camera = windows->GetCamera();
   camera->SetupProjection(camera->GetFov(), 1.0f, 20000.0f, float(WinTestWidth), float(WinTestHeight / 2),
                           1.0f);
-  ExpectGlyphsAt100x50();
+  ExpectGlyphsAt100x50(float(WinTestHeight / 2));
 }
 
 TEST_F(WinObjTest, DrawQueuesTheSpritesInTheObjectsLayerForTheViewsCurrentCameraOnly) {
