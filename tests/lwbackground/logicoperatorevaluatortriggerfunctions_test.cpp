@@ -43,7 +43,7 @@ class LogicOperatorTest : public LevelObjectSceneTest {
       w.WriteMsg(2);
       w.WriteMsg(3);
       w.WriteMsg(4);
-      w.WriteGeomRef(counted ? GuardsRef : 0);
+      w.WriteGeomRef(counted ? u32(GuardsRef) : 0u);
       w.WriteMsg(5);
       w.WriteMsg(6);
       w.WriteLong(op);

@@ -39,7 +39,7 @@ TEST(CarriedStockPicture, TheRifleCarriedFromTheTutorialStandsBeforeTheStoresRac
   for (size_t at = tutorial.find("tap Ctrl+F12"); at != std::string::npos;
        at = tutorial.find("tap Ctrl+F12", at + 1))
     tutorialShots++;
-  char shot[16];
+  char shot[32];
   snprintf(shot, sizeof shot, "pic%04d.tga", tutorialShots + 1);
   ExpectMatchesReference(run, shot, "carried-stock-640x480.tga", 640, 480);
 }

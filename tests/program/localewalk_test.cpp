@@ -14,8 +14,8 @@
 
 namespace {
 
-// The scenes below the sample's SCENES folder, named as the engine asks for them ("Singleplayer\\
-// C02B\\C02B-Depot"): one a packed scene part.
+// The scenes below the sample's SCENES folder, named as the engine asks for them (the depot as
+// "Singleplayer\\C02B\\C02B-Depot"): one a packed scene part.
 std::vector<std::string> SampleScenes() {
   const std::filesystem::path scenes = std::filesystem::path(ProgramRun::SampleProjectFolder()) / "SCENES";
   std::vector<std::string> names;

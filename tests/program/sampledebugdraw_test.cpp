@@ -46,7 +46,7 @@ TEST(SampleDebugDrawProgram, TheConsoleSwitchesTheDisplaysLinesOnAndOff) {
   int shot = 1;
   for (const Display& d : Displays) {
     SCOPED_TRACE(d.variable);
-    char on[16], off[16];
+    char on[32], off[32];
     snprintf(on, sizeof on, "pic%04d.tga", shot++);
     snprintf(off, sizeof off, "pic%04d.tga", shot++);
     const TgaPicture shown = run.Screenshot(on), hidden = run.Screenshot(off);

@@ -52,7 +52,7 @@ TEST(SampleLevelRepeatProgram, TwoRunsOfTheSameScriptShowAndLogTheSame) {
   RunRepeatLevel(second);
   if (HasFatalFailure()) return;
   for (size_t i = 0; i < std::size(RepeatShots); ++i) {
-    char name[16];
+    char name[32];
     snprintf(name, sizeof name, "pic%04zu.tga", i + 1);
     const TgaPicture a = first.Screenshot(name), b = second.Screenshot(name);
     ASSERT_FALSE(a.empty()) << name << first.Output();
