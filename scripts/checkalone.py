@@ -90,11 +90,20 @@ def load_record(path, compiler):
 
 
 def save_record(path, compiler, files):
-    """Written whole and moved into place, so a run that reads it meanwhile sees the old or the new."""
-    path.parent.mkdir(parents=True, exist_ok=True)
-    with tempfile.NamedTemporaryFile("w", dir=path.parent, delete=False, suffix=".tmp") as out:
-        json.dump({"version": RECORD_VERSION, "compiler": compiler, "files": files}, out)
-    os.replace(out.name, path)
+    """Written whole and moved into place, so a run that reads it meanwhile sees the old or the new.
+    A record that cannot be written costs the next run its memory, not its answer."""
+    written = None
+    try:
+        path.parent.mkdir(parents=True, exist_ok=True)
+        with tempfile.NamedTemporaryFile("w", dir=path.parent, delete=False, suffix=".tmp") as out:
+            written = out.name
+            json.dump({"version": RECORD_VERSION, "compiler": compiler, "files": files}, out)
+        os.replace(written, path)
+    except OSError as error:
+        if written and os.path.exists(written):
+            os.unlink(written)
+        print(f"checkalone: the record {path} could not be written ({error.strerror}): "
+              "the next run checks every file")
 
 
 def compiler_identity(command):

@@ -76,6 +76,13 @@ class CheckAloneRecord(unittest.TestCase):
         (self.build / "compile_commands.json").write_text(json.dumps(commands))
         self.assertIn("(0 unchanged", self.check()[1])
 
+    def test_a_record_that_cannot_be_written_is_said_and_the_answer_stands(self):
+        (self.root / "record.json").mkdir()  # a folder where the record's file would go
+        status, printed = self.check()
+        self.assertEqual(status, 0)
+        self.assertIn("could not be written", printed)
+        self.assertIn("1 of 1 files compile by themselves", printed)
+
 
 if __name__ == "__main__":
     unittest.main()
