@@ -46,8 +46,7 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LW_UNITY_BATCH_SIZE})
 
 # Precompiled headers: the standard library headers most files include are compiled once for the
 # engine and the programs (lw_pch), and GoogleTest with the engine's common headers once for the test
-# suites (tests/CMakeLists.txt). They are read before each file's own includes; the GCC step of
-# scripts/test.sh builds without them, which its own compiler's precompiled headers would not make faster.
+# suites (tests/CMakeLists.txt). They are read before each file's own includes, with either compiler.
 option(LW_PCH "Use precompiled headers" ON)
 if(LW_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")

@@ -25,19 +25,28 @@ const char SwitchLines[] =
 }  // namespace
 
 std::string ProgramArguments::Usage(const std::string& executable) {
-  std::string text = std::string("Usage: ") + ProgramName +
-                     " [@file | -i file] [-o \"key value\"]... [-D name[=value]]... [-dbg_ini] [-TC]"
-                     " [-ExportSIF]\n" +
-                     SwitchLines + "Options file, when the command line names none: ";
+  // Appended piece by piece: GCC 12's optimiser warns of an overflow that cannot happen in the joined
+  // temporaries of a `+` chain here (a false alarm that comes and goes with what its run inlines).
+  std::string text = "Usage: ";
+  text += ProgramName;
+  text += " [@file | -i file] [-o \"key value\"]... [-D name[=value]]... [-dbg_ini] [-TC] [-ExportSIF]\n";
+  text += SwitchLines;
+  text += "Options file, when the command line names none: ";
   const char* separator = "";
   for (const std::string& file : DefaultOptionsFiles(executable.c_str())) {
-    text += separator + file;
+    text += separator;
+    text += file;
     separator = ", else ";
   }
   const std::string kept = ZUserSettings::OptionsFile();
-  if (kept.empty()) return text + "; without either the defaults apply.\n";
-  return text + "; without either the player's own settings, " + kept +
-         " (the defaults until the options windows first keep a setting).\n";
+  if (kept.empty()) {
+    text += "; without either the defaults apply.\n";
+    return text;
+  }
+  text += "; without either the player's own settings, ";
+  text += kept;
+  text += " (the defaults until the options windows first keep a setting).\n";
+  return text;
 }
 
 std::optional<int> ProgramArguments::Check(int argc, const char* const* argv, const std::string& executable,

@@ -78,14 +78,15 @@ step_ended clang
 # benchmarks are compiled once more with it in a Release configuration, warnings as errors, and the
 # programs and the benchmarks are linked. Its batches are the default build's (8 files a compiler
 # run): GCC's optimiser warns of what it sees through the functions it inlines, and so a batch of
-# other files can show or hide a warning; a user's default build must see none.
+# other files can show or hide a warning; a user's default build must see none. It reads the
+# precompiled headers as the default build does (a fifth less compile time than without them).
 # Then the files that ask the compiler to inline a function always are compiled once more by GCC with
 # the test configuration's flags (the sanitizers at -O1), where GCC refuses what it cannot inline and
 # clang does not.
 # It runs beside the tests, whose cores it shares; its output is printed when it fails.
 gcc_build="$root/build/gcc-release"
 CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_TESTS=ON -DLW_BENCH=ON \
-  -DLW_PCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DLW_PCH=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 mapfile -t gcc_objects < <(ninja -C "$gcc_build" -t targets all | sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p' |
   grep -v '^tests/')
 gcc_sanitize_build="$root/build/gcc-sanitize"
