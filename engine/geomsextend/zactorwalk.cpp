@@ -98,6 +98,24 @@ float AngleBetween(const ZVec3& a, const ZVec3& b) {
   return std::acos(std::clamp(Vec3Dot(a, b), -1.0f, 1.0f));
 }
 
+// Whether a distance whose square is given lies below the limit (never for a limit of 0 or less).
+bool Within(float squared, float limit) { return limit > 0.0f && squared < limit * limit; }
+
+// The placement of a level facing: the same frame Mat3FromDirection gives a direction without an
+// up vector, but the side axis of a level unit direction is its quarter turn about the vertical,
+// unit already, and so is not normalised again.
+ZMat3 LevelFrame(const ZVec3& direction) {
+  ZVec3 z{0.0f, 0.0f, 1.0f};
+  ZVec3 d = direction;
+  if (!d.IsZero() && d.NormalizeUnlessZero() >= MathTooSmall) z = d;
+  const ZVec3 x{z.z, 0.0f, -z.x};
+  ZMat3 mat;
+  mat.ZAxis() = z;
+  mat.XAxis() = x;
+  mat.YAxis() = Vec3Cross(z, x);
+  return mat;
+}
+
 }  // namespace
 
 // The step ------------------------------------------------------------------------------------------
@@ -188,10 +206,7 @@ float ZActor::StepLength(float dt) const {
 }
 
 void ZActor::PlaceFacing(const ZVec3& facing, const ZVec3& position) {
-  ZVec3 back = -Flat(facing);
-  ZMat3 mat;
-  Mat3FromDirection(mat, &back, nullptr);
-  SetTransform(mat, position);
+  SetTransform(LevelFrame(-Flat(facing)), position);
 }
 
 // The state machine -----------------------------------------------------------------------------------
@@ -405,13 +420,13 @@ float ZActor::SteerAlongPath(ZVec3* moved, const ZVec3& position, float step) {
         changed = true;
         break;
       }
-      const ZVec3 c = m_path->PointAt(m_pathDistance);
-      const float l = Flat(c - position).Length();
-      if (l < m_lookAhead - SteerStep) {
+      // The distance is only compared, so its square is: no root per look along the path.
+      const float squared = Flat(m_path->PointAt(m_pathDistance) - position).LengthSq();
+      if (Within(squared, m_lookAhead - SteerStep)) {
         m_pathDistance += SteerStep;
         continue;
       }
-      if (l < m_lookAhead + SteerStep) m_pathDistance += step;
+      if (Within(squared, m_lookAhead + SteerStep)) m_pathDistance += step;
       break;
     }
     // A step that ends past the segment's end enters the next segment as well: the corner is
@@ -419,7 +434,7 @@ float ZActor::SteerAlongPath(ZVec3* moved, const ZVec3& position, float step) {
     const s32 entered = m_path->FindSegment(m_pathDistance);
     if (changed || entered != segment) FitLookAheadToCorner(entered - 1);
     m_moveTargetPosition = m_path->PointAt(m_pathDistance);
-    m_moveTargetDirection = m_path->SegmentDirection(m_path->FindSegment(m_pathDistance));
+    m_moveTargetDirection = m_path->SegmentDirection(entered);
     EndWalkAtPathEnd(3);
   }
   const ZVec3 toTarget = Flat(m_moveTargetPosition - position);

@@ -51,14 +51,14 @@ SampleC4::SampleC4(SceneWriter& scene, PrimBufferWriter& prims, int parent, int 
   m_template = scene.Add(TemplateName, ZItemTemplate::TypeId, armoury);
   SampleMesh mesh;
   mesh.Box({0, 0, 0}, BrickHalf, BrickColour);
-  const u32 brick = mesh.Write(prims, 0);
+  m_brickMesh = mesh.Write(prims, 0);
   m_brick = scene.Add("C4Brick", GEOMTYPE_ZSTDOBJ, m_template);
   scene[m_brick].routines = {{"ItemState", 0.0f}};
   m_charge = scene.Add("C4Charge", GEOMTYPE_ZSTDOBJ, m_template);
   scene[m_charge].routines = {
       {"ItemState", 0.0f}, {"ZLWItemBomb", 0.0f}, {"Explode", 0.0f}, {"ShakeCamera", 0.0f}};
   for (int index : {armoury, m_template, m_brick, m_charge}) scene[index].nodeFlags = ZBaseGeom::Inactive;
-  for (int index : {m_brick, m_charge}) scene[index].primitive = brick;
+  for (int index : {m_brick, m_charge}) scene[index].primitive = m_brickMesh;
   m_binding = scene.Add("C4Binding", GEOMTYPE_ZGROUP, bindings);
   scene[m_binding].routines = {{"InventoryBinding", 0.0f}};
   // The hero's item, the brick's copy in his hand and the charge's copy as it is armed.
@@ -67,6 +67,15 @@ SampleC4::SampleC4(SceneWriter& scene, PrimBufferWriter& prims, int parent, int 
 }
 
 u32 SampleC4::Template(const SceneWriter& scene) const { return scene.GeomRef(m_template); }
+
+int SampleC4::AddPickup(SceneWriter& scene, int parent, const char* name, const ZVec3& at) {
+  const int pickup = scene.Add(name, ZItem::TypeId, parent);
+  scene[pickup].position = at;
+  scene[pickup].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
+  scene[scene.Add("Brick", GEOMTYPE_ZSTDOBJ, pickup)].primitive = m_brickMesh;
+  m_pickups.push_back(pickup);
+  return pickup;
+}
 
 void SampleC4::Finish(SceneWriter& scene) const {
   scene[m_template].properties =
@@ -84,6 +93,13 @@ void SampleC4::Finish(SceneWriter& scene) const {
                                                                                                       blow);
   });
   scene[m_binding].properties = WeaponWriter::BindingBlock(Template(scene), Kind, C4Pickup, C4Most);
+  // A pickup's own section is empty; its item's names the template.
+  for (int pickup : m_pickups)
+    scene[pickup].properties = SceneWriter::Block([&](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGeomRef(Template(scene));
+      w.WriteGroup();
+    });
 }
 
 int SampleC4::AddVolume(SceneWriter& scene, int parent, const char* name, const ZVec3& at,

@@ -1,5 +1,5 @@
-// The C4 a hero carries from the start (one "BombC4" item, the inventory's kind 14) and the bomb
-// boxes he lays it in.
+// The C4 a hero carries from the start or picks up where a brick of it lies (one "BombC4" item, the
+// inventory's kind 14) and the bomb boxes he lays it in.
 //
 // The C4's item template holds two state geoms: the brick, as it lies or is held, and the charge,
 // the armed state: copied into the item as it is armed, it carries the charge's countdown (ten
@@ -43,6 +43,9 @@ class SampleC4 {
   SampleC4(SceneWriter& scene, PrimBufferWriter& prims, int parent, int bindings, const Blast& blast);
   // The template the hero carries an item of from the start (HeroWriter::ArmedBlock's more items).
   u32 Template(const SceneWriter& scene) const;
+  // A brick lying at the place (in the parent's frame) that the hero picks up with the use key: an
+  // item of the template.
+  int AddPickup(SceneWriter& scene, int parent, const char* name, const ZVec3& at);
   // Writes what names other objects: call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
 
@@ -58,4 +61,6 @@ class SampleC4 {
  private:
   Blast m_blast;
   int m_template = -1, m_brick = -1, m_charge = -1, m_binding = -1;
+  u32 m_brickMesh = 0;
+  std::vector<int> m_pickups;
 };

@@ -116,7 +116,9 @@ struct SampleHubNames {
   static constexpr SubZone SubZones[2] = {
       {"C02A", "Singleplayer\\C02A\\C02A-Store", "The store", "Menu/GoToAnotherZone/SubZoneTitle/C02A",
        "The enemy holds the store by the road. Go through the hall into the yard and beat its two "
-       "guards, then open the door at the yard's end and go into the store room behind it."},
+       "guards, then open the door at the yard's end and go into the store room behind it. Their "
+       "fuel depot stands at its back wall: pick up the C4 in the room, lay it by the tanks and "
+       "stand back."},
       {"C02B", "Singleplayer\\C02B\\C02B-Depot", "The depot", "Menu/GoToAnotherZone/SubZoneTitle/C02B",
        "Their convoys stop at the depot at dusk. Raise our flag on the pole north of where you come "
        "up: that takes the current off the pen's gate. Open the gate and leave through the sewer in "

@@ -58,11 +58,12 @@ struct SubZoneLayout {
 };
 
 // The store: its hall, its walled yard and the store room behind it in a row up the map, the marker
-// of its one objective in the store room; it has no sewer.
+// of its flag objective in the store room and that of the fuel depot at the room's back wall, left
+// of its middle; it has no sewer.
 const SubZoneLayout Layouts[] = {
     {-500,
      FieldColour,
-     {{"IconPrimaryTarget", {0, Ground, 160}}},
+     {{"IconPrimaryTarget", {0, Ground, 160}}, {"IconBlowup", {-65, Ground, 212}}},
      {{{0, Ground, -160}, {110, 40, 65}}, {{0, Ground, 0}, {110, 8, 65}}, {{0, Ground, 160}, {110, 40, 65}}}},
     {500,
      GrassColour,
@@ -313,7 +314,7 @@ void SampleHubMap::AddLocale(LocaleNode& root) {
     briefing.Leaf(std::string(zone.code) + "_Summary", zone.summary);
   briefings.Node("Targets")
       .Leaf("C02A_Flag", "Beat the store's guards and enter its store room")
-      .Leaf("C02A_FuelDepot", "Blow up the fuel depot behind the store")
+      .Leaf("C02A_FuelDepot", "Blow up the fuel depot at the store room's back wall")
       .Leaf("C02B_Flag", "Take the depot: leave through its sewer");
   // The sub-zone map speaks the wave whose name ends in the text of its sub-zone's key.
   LocaleNode& spoken = briefings.Node("MapBriefing");

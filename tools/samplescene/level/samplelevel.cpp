@@ -29,6 +29,7 @@
 #include "tools/samplescene/common/samplesquadscript.h"
 #include "tools/samplescene/common/samplesubzoneend.h"
 #include "tools/samplescene/level/samplelevelhazards.h"
+#include "tools/samplescene/level/samplestorefueldepot.h"
 #include "tools/samplescene/level/sampletutorial.h"
 #include "tools/samplescene/level/sampleweaponstock.h"
 #include "tools/scenewriter/actorwriter.h"
@@ -223,6 +224,7 @@ std::vector<u8> LocalePart(SampleLevel::Kind kind) {
   }
   SampleLevelEndWindow::AddLocale(menu);
   SampleSubZoneEnd::AddLocale(root);
+  if (kind == SampleLevel::Kind::SubZone) SampleStoreFuelDepot::AddLocale(root);
   SampleWeaponStock::AddLocale(root);
   return root.Bytes();
 }
@@ -244,7 +246,8 @@ struct Level {
   std::unique_ptr<SampleTutorial> tutorial;      // played as the tutorial: its acts in place of the script
   std::unique_ptr<SampleLevelCamera> gameCamera;
   std::unique_ptr<SampleWeaponStock> stock;
-  std::unique_ptr<SampleLevelHazards> hazards;  // the level alone, without a crowd
+  std::unique_ptr<SampleLevelHazards> hazards;      // the level alone, without a crowd
+  std::unique_ptr<SampleStoreFuelDepot> fuelDepot;  // played as the hub's sub-zone: its second objective
   u32 openMessage = 0;
 
   void Describe() {
@@ -430,6 +433,7 @@ struct Level {
     scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
     stock->Finish(scene);
     if (hazards) hazards->Finish(scene, heroIndex);
+    if (fuelDepot) fuelDepot->Finish(scene);
   }
 };
 
@@ -499,9 +503,13 @@ bool SampleLevel::WriteScene(const std::string& projectFolder, int moreGuards, K
   level.endWindow =
       std::make_unique<SampleLevelEndWindow>(level.scene, level.p.prims, SampleSceneHud::FontTexture);
   SceneWriter& scene = level.scene;
-  if (subZone)
+  if (subZone) {
     level.subZoneEnd = std::make_unique<SampleSubZoneEnd>(scene, level.p.prims, SampleSceneHud::FontTexture,
                                                           scene.Find(SampleLevelEndWindow::SystemName));
+    level.fuelDepot = std::make_unique<SampleStoreFuelDepot>(scene, level.p.prims, level.p.collision,
+                                                             level.solids, scene.Find(StorePath), StoreAt,
+                                                             level.characters.armoury.bindings);
+  }
   if (kind == Kind::Tutorial) {
     level.tutorial = std::make_unique<SampleTutorial>(scene, level.p.prims, SampleSceneHud::FontTexture,
                                                       scene.Find(SampleLevelEndWindow::SystemName),

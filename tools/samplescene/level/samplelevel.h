@@ -98,7 +98,8 @@ struct SampleLevel : SampleLevelNames {
   // scale; the level's script knows guards A and B only).
   static bool Write(const std::string& projectFolder, int moreGuards = 0);
   // The same level as the store, the sub-zone of the hub (SampleSubZoneEnd): written as that
-  // sub-zone's scene, its met objective sets the sub-zone's flag and opens the completed screen.
+  // sub-zone's scene, its met objective sets the sub-zone's flag and opens the completed screen; the
+  // sub-zone's second objective, the fuel depot (SampleStoreFuelDepot), stands in its store room.
   static bool WriteSubZone(const std::string& projectFolder);
   // The same level as the tutorial (SampleTutorial), written as the tutorial zone's scene: its acts
   // and hints in place of the level's script and objective.
