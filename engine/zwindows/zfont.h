@@ -42,6 +42,8 @@ class ZFontData {
   // The glyph of the code; false when the font has none.
   bool FindGlyph(u32 code, ZGlyph* out) const;
   ZGlyph GlyphAt(u32 index) const;
+  // The first texture a glyph names; 0 when every glyph is drawn untextured.
+  u32 FirstTexture() const;
   // The kerning of the pair; 0 when absent.
   s32 FindKerning(u32 first, u32 second) const;
 

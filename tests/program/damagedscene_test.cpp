@@ -20,6 +20,7 @@
 #include "engine/zwindows/zfont.h"
 #include "tests/common/programrun.h"
 #include "tests/common/savepartfile.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/fontwriter.h"
 
@@ -191,7 +192,8 @@ class DamagedSamplePart : public ::testing::TestWithParam<SamplePartDamage> {};
 TEST_P(DamagedSamplePart, IsSaidNamingThePart) {
   const SamplePartDamage& damage = GetParam();
   ProgramRun run;
-  const std::string file = std::string(damage.scene) + "." + damage.part;
+  std::string file = std::string(damage.scene) + "." + damage.part;
+  std::replace(file.begin(), file.end(), '\\', '/');
   const std::string path = run.ProjectPath() + "/SCENES/" + file;
   Bytes bytes = ReadBytes(path);
   ASSERT_FALSE(bytes.empty()) << path;
@@ -228,7 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
         SamplePartDamage{"LevelObjectCollisionOneByteShort", "SampleLevel", "oct",
                          [](Bytes& b) { b.pop_back(); }, "ERROR: Damaged object collision part", false},
         SamplePartDamage{"DepotVolumesHeaderZeroed", "SampleDepot", "rmc", ZeroHeader,
-                         "ERROR: Damaged collision volume part", false}),
+                         "ERROR: Damaged collision volume part", false},
+        // The camp's menu names its textures through its font and pictures: its letters and map
+        // would be drawn as plain blocks.
+        SamplePartDamage{"HubTexturesCutToNothing", SampleHubNames::HubScene, "tex",
+                         [](Bytes& b) { b.clear(); }, "it is empty, but font resource", true}),
     [](const ::testing::TestParamInfo<SamplePartDamage>& info) { return std::string(info.param.name); });
 
 // The front end's window resources on their own: a resource of the sprite system (its record and its
