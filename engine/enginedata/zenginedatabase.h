@@ -250,6 +250,11 @@ class ZEngineDataBase {
   static void SetOptionCommandsPending(bool pending) { s_optionCommandsPending = pending; }
   // True while a scene load runs (the fatal-error hook then ends the load).
   static bool IsLoadingScene() { return s_loadNesting > 0; }
+  // Told by a scene object that names a texture outside the primitive part's records (a window
+  // picture's or a font's resource), while it reads its properties at load; the printf-style text
+  // says what names it. When the scene's texture part is empty, the load ends once every object has
+  // read its properties, naming the first object told. Ignored at any other time and for texture 0.
+  void NoteSceneTexture(u32 texture, const char* namer, ...) ZPRINTF_LIKE(3, 4);
 
   // Room portal tables (engine/enginedata/zenginedatabaseportals.cpp): pairs the gates of all rooms
   // of the running scene with their twins and gives every room with paired gates its table of
@@ -522,6 +527,8 @@ class ZEngineDataBase {
   // Ends the load, naming the texture part, when it is empty while the records the check passed
   // name a texture: its textures were lost, and the scene would be drawn without them.
   void CheckSceneTextures(const ZPrimChainCheck& check);
+  // Logs that the empty texture part lost the texture the namer names, and ends the load.
+  [[noreturn]] void EndLoadWithoutTexture(const char* namer, u32 texture);
   void CreateSceneObject(PackedSceneWalk& walk, u32 index);
   // The steps of CreateSceneObject, in order. NextSceneNode answers null when the record has no
   // node (its level's nodes could not be allocated).
@@ -641,6 +648,11 @@ class ZEngineDataBase {
   u32 m_bufSize = 0;
   u32 m_primitivePartBytes = 0;  // of the scene loading: its records lie inside them
   u32 m_texturePartBytes = 0;    // of the scene loading
+  // While the scene's objects read their properties: the first texture one of them named through a
+  // resource, and what named it (empty: none yet).
+  bool m_readingSceneProperties = false;
+  std::string m_textureNamer;
+  u32 m_textureNamed = 0;
   u8* m_octData = nullptr;
   s32 m_octSize = 0;
   u8* m_colData = nullptr;

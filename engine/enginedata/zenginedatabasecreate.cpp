@@ -3,7 +3,10 @@
 // scripts; then the one initialisation pass over the new objects and routines, and the two objects
 // every scene has whatever its data: the root group and the default camera.
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -200,11 +203,26 @@ void ZEngineDataBase::CheckScenePrimitives(const ZPackedScene& scene) {
 void ZEngineDataBase::CheckSceneTextures(const ZPrimChainCheck& check) {
   // An empty part is a scene without textures, which its records then name none of.
   if (m_texturePartBytes != 0 || !check.GetTexturedRecord()) return;
-  SysCom->SetSource(ZSRC)->Printf(
-      "ERROR: Damaged texture part %s: it is empty, but the primitive part's record at byte %u names "
-      "texture %u",
-      GetScenePartPath("tex").c_str(), check.GetTexturedRecord(), check.GetTextureNamed());
+  const std::string record =
+      "the primitive part's record at byte " + std::to_string(check.GetTexturedRecord());
+  EndLoadWithoutTexture(record.c_str(), check.GetTextureNamed());
+}
+
+void ZEngineDataBase::EndLoadWithoutTexture(const char* namer, u32 texture) {
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged texture part %s: it is empty, but %s names texture %u",
+                                  GetScenePartPath("tex").c_str(), namer, texture);
   AbortLoad("the texture part holds the textures the scene names");
+}
+
+void ZEngineDataBase::NoteSceneTexture(u32 texture, const char* namer, ...) {
+  if (!m_readingSceneProperties || m_texturePartBytes != 0 || texture == 0 || !m_textureNamer.empty()) return;
+  char text[256];
+  va_list args;
+  va_start(args, namer);
+  vsnprintf(text, sizeof text, namer, args);
+  va_end(args);
+  m_textureNamer = text;
+  m_textureNamed = texture;
 }
 
 void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
@@ -381,6 +399,15 @@ void ZEngineDataBase::AttachSceneScripts(PackedSceneWalk& walk) {
 }
 
 void ZEngineDataBase::ReadSceneProperties(PackedSceneWalk& walk) {
+  // Pictures and fonts name their textures as they read their resources (NoteSceneTexture).
+  struct NamedTextures {
+    ZEngineDataBase* database;
+    explicit NamedTextures(ZEngineDataBase* owner) : database(owner) {
+      database->m_readingSceneProperties = true;
+      database->m_textureNamer.clear();
+    }
+    ~NamedTextures() { database->m_readingSceneProperties = false; }
+  } namedTextures(this);
   for (auto& [index, offset] : walk.properties) {
     u8* block = RemappedBlock(this, walk, offset);
     if (!block) continue;
@@ -390,6 +417,7 @@ void ZEngineDataBase::ReadSceneProperties(PackedSceneWalk& walk) {
     owner->ReadProperties(&data);
     ReadRoutineProperties(owner, &data);
   }
+  if (!m_textureNamer.empty()) EndLoadWithoutTexture(m_textureNamer.c_str(), m_textureNamed);
 }
 
 void ZEngineDataBase::ReadRoutineProperties(ZGEOM* object, DBLK* block) {

@@ -585,6 +585,11 @@ void ZEngineDataBase::ReadOptionalParts(SceneLoadParts& parts) {
   if (parts.sound && (parts.sndSize = GetSndSize()) != -1) {
     ZSysMemColour tag(SoundColour);
     parts.snd.reset(ReadWholePart(&ZEngineDataBase::ReadSnd, parts.sndSize, "snd"));
+  } else if (parts.sound && PartStandsThere("snd")) {
+    // A scene may come without sounds; one whose sound bank is there but cannot be read is told of.
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Damaged sound bank part %s: it cannot be read; the scene goes on without its sounds",
+        GetScenePartPath("snd").c_str());
   }
   ReadAnimationPart();
   LoadRenderCollision();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -57,6 +58,12 @@ bool ZFontData::Set(const u8* data, u32 size, const char** reason) {
   m_glyphs = glyphs;
   m_kernings = kernings;
   return true;
+}
+
+u32 ZFontData::FirstTexture() const {
+  for (u32 i = 0; i < m_glyphs; ++i)
+    if (const u32 texture = GlyphAt(i).texture) return texture;
+  return 0;
 }
 
 s32 ZFontData::Word(u32 at) const { return m_data ? ReadAt<s32>(m_data, at) : 0; }
@@ -140,9 +147,15 @@ void ZTTFONT::SetFontData(u32 handle) {
   if (!sprites || !handle) return;
   const ZSpriteResource resource = sprites->FindResource(handle);
   const char* reason = "its resource does not lie inside the primitive buffer";
-  if (!resource.data || !m_font.Set(resource.data, resource.size, &reason))
+  if (!resource.data || !m_font.Set(resource.data, resource.size, &reason)) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Font resource %u of ZTTFONT %s is refused: %s", handle,
                                     GetShownName(), reason);
+    return;
+  }
+  // A scene loading without its textures would show every text of the font untextured.
+  if (ZEngineDataBase* database = EngineDataBase())
+    database->NoteSceneTexture(m_font.FirstTexture(), "font resource %u of ZTTFONT %s", handle,
+                               GetShownName());
 }
 
 ZGlyph ZTTFONT::GetGlyph(u32 code) {

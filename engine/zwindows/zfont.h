@@ -7,7 +7,8 @@
 // ascending by key (second code XOR the first code rotated by 16 bits) with the signed adjustment
 // subtracted from the pen. The resource is data from files: a font whose counts overrun its data
 // or whose glyphs name a texture past the texture manager's table is refused with an "ERROR:" line
-// and has no glyphs; every read of it is a copy (memcpy), never a cast.
+// and has no glyphs; every read of it is a copy (memcpy), never a cast. While a scene loads, a font
+// tells the database the first texture its glyphs name, as a picture does (zwinpic.h).
 //
 // Fonts are scene objects that are never drawn. Main thread only.
 #pragma once
@@ -42,6 +43,8 @@ class ZFontData {
   // The glyph of the code; false when the font has none.
   bool FindGlyph(u32 code, ZGlyph* out) const;
   ZGlyph GlyphAt(u32 index) const;
+  // The first texture a glyph names; 0 when every glyph is drawn untextured.
+  u32 FirstTexture() const;
   // The kerning of the pair; 0 when absent.
   s32 FindKerning(u32 first, u32 second) const;
 

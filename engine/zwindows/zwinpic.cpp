@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -53,6 +54,13 @@ PictureLayout LayoutOf(const ZSpriteResource& resource) {
   return layout;
 }
 
+// The first texture the picture's sprites name; 0 when they are all drawn untextured.
+u32 FirstTexture(const ZSpriteResource& resource, const PictureLayout& layout) {
+  for (u32 i = 0; i < layout.sprites; ++i)
+    if (const u32 texture = WordAt(resource.data, layout.textureAt + u64(i) * 4)) return texture;
+  return 0;
+}
+
 }  // namespace
 
 ZWINPIC* AsWinPic(ZGEOM* geom) { return dynamic_cast<ZWINPIC*>(geom); }
@@ -80,6 +88,10 @@ bool ZWINPIC::SetPicture(u32 handle) {
                                     GetShownName(), refused);
     return false;
   }
+  // A scene loading without its textures would show the picture untextured.
+  if (ZEngineDataBase* database = EngineDataBase())
+    database->NoteSceneTexture(FirstTexture(resource, layout), "picture resource %u of ZWINPIC %s", handle,
+                               GetShownName());
   if (layout.quads == 0) return true;
   ZSpriteQuad* quads = ZSpriteSystem::AllocQuads(layout.quads);
   if (!quads) return false;

@@ -5,7 +5,9 @@
 // It is data from files: a resource whose counts overrun its data, whose records reach past its
 // quads or whose textures lie past the texture manager's table is refused with an "ERROR:" line and
 // the picture has no sprites. The quads are copied out of the resource (the colour writes of one
-// picture must not change the others that show the same resource); saves name the resource.
+// picture must not change the others that show the same resource); saves name the resource. While
+// a scene loads, the picture tells the database the first texture its sprites name, so a scene whose
+// texture part is empty ends its load instead of showing the picture untextured.
 #pragma once
 
 #include "engine/zwindows/zwinobj.h"

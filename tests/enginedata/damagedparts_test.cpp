@@ -18,8 +18,10 @@
 #include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/enginedata/scenefixture.h"
+#include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
+#include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/particlewriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
@@ -96,7 +98,7 @@ struct PartDamage {
   bool endsLoad;
 };
 
-class DamagedScenePart : public SceneLoadTest, public ::testing::WithParamInterface<PartDamage> {
+class ScenePartLoad : public SceneLoadTest {
  protected:
   // Whether one line of the log holds every text, in order.
   bool LogHasLineWith(const std::vector<std::string>& texts) const {
@@ -116,6 +118,8 @@ class DamagedScenePart : public SceneLoadTest, public ::testing::WithParamInterf
                          : part == "rmc" && collision.volumeOctree != nullptr;
   }
 };
+
+class DamagedScenePart : public ScenePartLoad, public ::testing::WithParamInterface<PartDamage> {};
 
 TEST_P(DamagedScenePart, IsSaidNamingThePartAndWhatDidNotHold) {
   const PartDamage& damage = GetParam();
@@ -223,6 +227,62 @@ INSTANTIATE_TEST_SUITE_P(
         PartDamage{"VolumeWithoutOwner", "rmc", [](Bytes& b) { StoreLE32(&b[RmcOwnerAt], 0); },
                    "its volume record at byte 42: it names no owner", false}),
     [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
+
+// A scene of windows alone names its textures through its font's glyphs and its pictures' sprites,
+// not through records of the primitive part: with its texture part empty, the first of them that
+// names a texture is said and the load ends; a scene whose windows name no texture loads without a
+// line whatever its texture part holds, and so does one whose texture part holds what they name.
+struct WindowTextures {
+  const char* name;
+  u32 fontTexture;    // 0: the glyphs are drawn untextured
+  u32 squareTexture;  // the black square's; 0: untextured
+  bool texturesLost;  // the texture part is empty, else it holds both textures
+  const char* namer;  // null: the scene loads; else what the line says names the texture, in two pieces
+  const char* named;
+};
+
+class WindowTexturesOfAScene : public ScenePartLoad, public ::testing::WithParamInterface<WindowTextures> {};
+
+TEST_P(WindowTexturesOfAScene, LostOnesAreSaidAndEndTheLoad) {
+  const WindowTextures& row = GetParam();
+  SceneWriter scene;
+  PrimBufferWriter prims;
+  scene.Add("Sprites", WINTYPE_ZWINOBJSPRITEHOLDER);
+  SampleWindowScene windows(scene, prims, row.fontTexture);
+  const int system = windows.AddWindowSystem("Windows");
+  windows.Text("Title", system, "%Larkspur");
+  windows.BlackSquare("Square", system, 0, true, row.squareTexture);
+  windows.Finish();
+  scene.SetPart("prm", prims.Part());
+  TexturePackWriter textures;
+  SmallBitmapFont::AddTexture(textures, 1);
+  SampleWindowScene::AddBlackTexture(textures, 2);
+  if (!row.texturesLost) scene.SetPart("tex", textures.Part());
+  WriteScene(scene, "Camp");
+  LoadInOneFrame("Camp");
+  if (row.namer) {
+    EXPECT_TRUE(LogHasLineWith(
+        {"ERROR: Damaged texture part " + EngineScenesFolder() + "\\Camp.tex: it is empty, but ", row.namer,
+         row.named}))
+        << log.text();
+    EXPECT_EQ(database->GetRootGroup(), nullptr);
+    EXPECT_TRUE(log.Contains("Execute Push Scene AllLevels\\ScratchedDisc")) << log.text();
+  } else {
+    EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+    EXPECT_NE(Find("Windows\\Square"), nullptr) << "the scene runs\n" << log.text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowTexturesOfAScene,
+    ::testing::Values(
+        // The font comes first in the scene; its texts would be drawn as blocks.
+        WindowTextures{"FontAndPictureLost", 1, 2, true, "font resource ",
+                       " of ZTTFONT Font names texture 1"},
+        WindowTextures{"PictureLost", 0, 2, true, "picture resource ", " of ZWINPIC Square names texture 2"},
+        WindowTextures{"NoneNamed", 0, 0, true, nullptr, nullptr},
+        WindowTextures{"AllThere", 1, 2, false, nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<WindowTextures>& info) { return std::string(info.param.name); });
 
 // The animations stand there but cannot be read (a folder in their place): that is said, and the
 // scene runs without them.

@@ -20,6 +20,7 @@
 #include "engine/zwindows/zfont.h"
 #include "tests/common/programrun.h"
 #include "tests/common/savepartfile.h"
+#include "tools/samplescene/common/samplenames.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
 #include "tools/scenewriter/fontwriter.h"
 
@@ -191,7 +192,8 @@ class DamagedSamplePart : public ::testing::TestWithParam<SamplePartDamage> {};
 TEST_P(DamagedSamplePart, IsSaidNamingThePart) {
   const SamplePartDamage& damage = GetParam();
   ProgramRun run;
-  const std::string file = std::string(damage.scene) + "." + damage.part;
+  std::string file = std::string(damage.scene) + "." + damage.part;
+  std::replace(file.begin(), file.end(), '\\', '/');
   const std::string path = run.ProjectPath() + "/SCENES/" + file;
   Bytes bytes = ReadBytes(path);
   ASSERT_FALSE(bytes.empty()) << path;
@@ -228,7 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
         SamplePartDamage{"LevelObjectCollisionOneByteShort", "SampleLevel", "oct",
                          [](Bytes& b) { b.pop_back(); }, "ERROR: Damaged object collision part", false},
         SamplePartDamage{"DepotVolumesHeaderZeroed", "SampleDepot", "rmc", ZeroHeader,
-                         "ERROR: Damaged collision volume part", false}),
+                         "ERROR: Damaged collision volume part", false},
+        // The camp's menu names its textures through its font and pictures: its letters and map
+        // would be drawn as plain blocks.
+        SamplePartDamage{"HubTexturesCutToNothing", SampleHubNames::HubScene, "tex",
+                         [](Bytes& b) { b.clear(); }, "it is empty, but font resource", true}),
     [](const ::testing::TestParamInfo<SamplePartDamage>& info) { return std::string(info.param.name); });
 
 // The front end's window resources on their own: a resource of the sprite system (its record and its
@@ -435,20 +441,42 @@ TEST(DamagedSceneProgram, AQuickSaveDamagedOnTheDiskIsRefusedByItsCheck) {
   }
 }
 
-// The scene's texts (its locale part) stand there but cannot be read: that is said, and the scene
-// runs without them.
-TEST(DamagedSceneProgram, TextsThatCannotBeReadAreSaid) {
+// A part the scene can go without stands there but cannot be read (a folder in its place): that is
+// said, and the scene runs without it.
+struct UnreadablePart {
+  const char* name;
+  const char* part;
+  std::vector<const char*> lines;  // each in the output
+};
+
+class UnreadableScenePart : public ::testing::TestWithParam<UnreadablePart> {};
+
+TEST_P(UnreadableScenePart, IsSaidAndTheSceneRunsWithoutIt) {
+  const UnreadablePart& unreadable = GetParam();
   ProgramRun run;
-  const std::string texts = ScenePart(run, "loc");
-  ASSERT_EQ(std::remove(texts.c_str()), 0);
-  ASSERT_EQ(mkdir(texts.c_str(), 0700), 0);
+  const std::string file = ScenePart(run, unreadable.part);
+  ASSERT_EQ(std::remove(file.c_str()), 0);
+  ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
   run.Option("AutoExit 0.3");
   ExpectCleanEnd(run, run.Run());
-  EXPECT_TRUE(run.OutputContains("ERROR: The scene's texts ")) << run.Output();
-  EXPECT_TRUE(
-      run.OutputContains("could not be read; check that the file is readable, or install the game again"))
-      << run.Output();
+  for (const char* line : unreadable.lines)
+    EXPECT_TRUE(run.OutputContains(line)) << line << "\n" << run.Output();
+  EXPECT_FALSE(run.OutputContains("Fatal error while scene")) << run.Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, UnreadableScenePart,
+    ::testing::Values(
+        UnreadablePart{"Texts",
+                       "loc",
+                       {"ERROR: The scene's texts ",
+                        "could not be read; check that the file is readable, or install the game again"}},
+        // The scene would be silent.
+        UnreadablePart{"SoundBank",
+                       "snd",
+                       {"ERROR: Damaged sound bank part ",
+                        "Sample.snd: it cannot be read; the scene goes on without its sounds"}}),
+    [](const ::testing::TestParamInfo<UnreadablePart>& info) { return std::string(info.param.name); });
 
 // A quick save whose state part, flipped by one bit, deletes a node the scene does not have: the quick
 // load names the damage and refuses the slot, and the scene runs on (the fan turns in the pictures
