@@ -148,12 +148,6 @@ void ZCamHelper::AddWaypoint(ZGEOM* geom, bool showMarker) {
   root->AddDebugBox(identity, waypoint.position, size, colour, 0);
 }
 
-void ZCamHelper::Activate() { m_cameraDistance = DefaultCameraDistance; }
-
-void ZCamHelper::PostLoad(int pass) {
-  if (pass == 0) Activate();
-}
-
 int ZCamHelper::OnMessage(u16 message, uword data) {
   if (message != EngineMessageId(RefMessageName)) return 0;
   if (ZCamHelper** slot = ZMsgRecord<ZCamHelper*>::From(data)) *slot = this;

@@ -10,8 +10,8 @@
 // (cos pitch cos yaw, sin pitch, cos pitch sin yaw).
 //
 // Registered as "ZGEOM_ZCamHelper" (short name "ZCamHelper"): its initialisation takes the control
-// mode and the main camera, its start collects the scene's waypoints, and after a load it is
-// activated again. The hero, its display and its game camera are looked up anew every frame through
+// mode and the main camera, its start collects the scene's waypoints, and a load restores its whole
+// record. The hero, its display and its game camera are looked up anew every frame through
 // the hooks below: no pointer to them is kept across frames; the main camera and every saved
 // reference are GeomRefs resolved at use.
 //
@@ -85,10 +85,12 @@ class ZCamHelper : public ZRoutineBase, public ZAimSource {
   ZCamHelper(const ZCamHelper&) = delete;
   ZCamHelper& operator=(const ZCamHelper&) = delete;
 
-  // Initialisation (ClassInit2), start (CollectWaypoints) and the activation after a load.
+  // Initialisation (ClassInit2) and start (CollectWaypoints). A saved game brings nothing back to
+  // its start: the camera distance stays the one the game camera gave at the saved frame (what reads
+  // it before the camera's next update reads that frame's), and the game camera is looked up at each
+  // use anyway.
   void OnInit() override { ClassInit2(); }
   void OnStart() override { CollectWaypoints(); }
-  void PostLoad(int pass) override;
   int OnMessage(u16 message, uword data) override;
 
   // The multiplayer flag, the main camera's GeomRef from the hero, the camera distance 500; the
@@ -99,8 +101,6 @@ class ZCamHelper : public ZRoutineBase, public ZAimSource {
   // Empties the waypoint table and adds every geom of the scene whose name matches
   // WaypointPattern, with its world position.
   void CollectWaypoints();
-  // Camera distance back to 500; the game camera is looked up at each use anyway.
-  void Activate();
   const std::vector<ZCamWaypoint>& GetWaypoints() const { return m_waypoints; }
 
   bool Save(ZSaveGame* writer) override;

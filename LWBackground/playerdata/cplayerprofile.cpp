@@ -294,11 +294,22 @@ void CPlayerProfile::StartAfresh() {
   m_sewers = ZSewerControl();
 }
 
-void CPlayerProfile::EnterZone(const char* zoneCode) {
-  if (!zoneCode) return;
+size_t CPlayerProfile::TakeZoneCode(const char* zoneCode) {
   size_t length = strnlen(zoneCode, ZoneCodeSize - 1);
   memset(m_zoneCode, 0, sizeof m_zoneCode);
   memcpy(m_zoneCode, zoneCode, length);
+  return length;
+}
+
+void CPlayerProfile::ResumeInZone(const char* zoneCode) {
+  if (!zoneCode) return;
+  TakeZoneCode(zoneCode);
+  if (InHub()) SetupClues(m_zoneCode);
+}
+
+void CPlayerProfile::EnterZone(const char* zoneCode) {
+  if (!zoneCode) return;
+  const size_t length = TakeZoneCode(zoneCode);
   if (AreaDigit() == m_stats.GetCurrentArea()[0]) {
     SetMissionVar("FirstTimeInZone", 0);
   } else {
@@ -325,6 +336,12 @@ void CPlayerProfile::SaveProfileToBuffer(u8* record, bool refreshOptions) {
 }
 
 bool CPlayerProfile::LoadProfileFromBuffer(const u8* source) {
+  if (!TakeRecord(source)) return false;
+  SetProfileInitialized();
+  return true;
+}
+
+bool CPlayerProfile::TakeRecord(const u8* source) {
   s32 version = ReadVersion(source);
   if (version == 0) return false;
   if (version != 1 && version != 2) {
@@ -342,7 +359,6 @@ bool CPlayerProfile::LoadProfileFromBuffer(const u8* source) {
   m_inventory.GetHeldWeapons().Clear();
   TakePart(&m_inventory, record, 512, 128);
   TakePart(&m_sewers, record, 640, 300);
-  SetProfileInitialized();
   return true;
 }
 

@@ -63,6 +63,10 @@ class CPlayerProfile {
   // stats' current area. Only the first four characters count; a shorter code reads nothing past
   // its end.
   void EnterZone(const char* zoneCode);
+  // Makes the zone current again where the profile's record already holds its entry (a saved game
+  // restored): the code, and a hub's clues; "FirstTimeInZone", the objective bits, the recent list,
+  // the area records and the current area stay as the record has them.
+  void ResumeInZone(const char* zoneCode);
   // Every field as a newly made profile has it (zone, file name, save slot, serial, clues, stats,
   // mission values and recent list, inventory and sewers); the registration in the game data
   // stays. A new player's profile starts this way.
@@ -77,8 +81,12 @@ class CPlayerProfile {
   // Fills RecordSize bytes.
   void SaveProfileToBuffer(u8* record, bool refreshOptions);
   // Reads RecordSize bytes. False, nothing changed, for version 0 and for an unknown version
-  // (logged); the held-weapon table is replaced, not added to.
+  // (logged); the held-weapon table is replaced, not added to. A record taken marks the profile
+  // store's profile as initialised.
   bool LoadProfileFromBuffer(const u8* record);
+  // LoadProfileFromBuffer without the mark: for a record restored with a saved game, whose values
+  // hold the mark as it stood at the save.
+  bool TakeRecord(const u8* record);
   // Play resumes in the next area's hub once every zone flag of the current area is set (the clue
   // counts start over), else in the current zone; then the profile is stored.
   void SetResumeZone();
@@ -134,6 +142,8 @@ class CPlayerProfile {
   void DeclareMissions();
   void LoadFromStore();
   // The area digit of the zone code; 0 when the code is shorter.
+  // Keeps the code's first four characters; answers how many there were.
+  size_t TakeZoneCode(const char* zoneCode);
   char AreaDigit() const { return m_zoneCode[2]; }
   bool InHub() const { return m_zoneCode[3] == 'R'; }
   // The zone code is a zone's: "C0", the area digit and the sub-zone's letter.

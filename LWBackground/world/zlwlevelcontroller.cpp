@@ -512,7 +512,7 @@ bool ZLWLevelController::LoadState(ZLoadGame* reader) {
   s32 slot = 0;
   reader->Read(&slot);
   if (reader->HasFailed()) return false;
-  m_profile.LoadProfileFromBuffer(record);
+  m_profile.TakeRecord(record);
   // The counters after the record: loading the record starts the objectives over.
   for (int i = 0; i < CounterCount; i++) m_profile.GetStats()->SetObjectiveCount(i, counters[i]);
   if (fileName[0]) m_profile.SetFileName(fileName);
@@ -524,7 +524,9 @@ bool ZLWLevelController::LoadState(ZLoadGame* reader) {
 void ZLWLevelController::PostLoad(int pass) {
   if (pass != 0) return;
   ReadLevelName();
-  m_profile.EnterZone(m_levelName);
+  // The saved record holds the zone as the level's start entered it; entering it again would take
+  // the load for a second visit.
+  m_profile.ResumeInZone(m_levelName);
   SetViewValue();
   m_saveDevice.InitPaths();
   m_saveDevice.SetProfile(&m_profile);

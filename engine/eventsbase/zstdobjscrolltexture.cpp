@@ -59,15 +59,17 @@ void ZSTDOBJ_ScrollTexture::CopyFrom(ZEventBase* other) {
 }
 
 void ZSTDOBJ_ScrollTexture::OnFrameUpdate() {
-  if (!m_scrollSpeeds) {
-    ZPrimControlBase* prims = GetRendererPrimControl();
-    ZGEOM* owner = GetAttachedGeom();
-    ZBaseGeom* node = owner ? owner->GetNode() : nullptr;
-    m_textureId = prims && node ? prims->FindMaterialId(node->GetPrimitive(), m_textureName) : 0;
-    m_scrollSpeeds = m_textureId ? TextureScrollSpeeds(m_textureId) : nullptr;
-    WriteSpeeds(m_uSpeed, m_vSpeed);
-  }
+  if (!m_scrollSpeeds) LookUpEntry();
   ClearTimerFlags(EVENT_FRAME, false);
+}
+
+void ZSTDOBJ_ScrollTexture::LookUpEntry() {
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  ZGEOM* owner = GetAttachedGeom();
+  ZBaseGeom* node = owner ? owner->GetNode() : nullptr;
+  m_textureId = prims && node ? prims->FindMaterialId(node->GetPrimitive(), m_textureName) : 0;
+  m_scrollSpeeds = m_textureId ? TextureScrollSpeeds(m_textureId) : nullptr;
+  WriteSpeeds(m_uSpeed, m_vSpeed);
 }
 
 void ZSTDOBJ_ScrollTexture::WriteSpeeds(float u, float v) {
@@ -92,9 +94,11 @@ int ZSTDOBJ_ScrollTexture::OnMessage(u16 message, uword data) {
   return 0;
 }
 
+// The entry is looked up here rather than in a frame update registered for it: the routine keeps the
+// updates it had at the save, so a save taken before the next frame holds what the loaded one did.
 void ZSTDOBJ_ScrollTexture::PostLoad(int pass) {
   (void)pass;
-  UpdateTimer(EVENT_FRAME);
+  if (!m_scrollSpeeds) LookUpEntry();
 }
 
 bool ZSTDOBJ_ScrollTexture::LoadState(ZLoadGame* reader) {

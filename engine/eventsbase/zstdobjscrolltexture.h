@@ -4,7 +4,7 @@
 // stop messages ("MSG_StartAnimation", "MSG_StopAnimation") write the speeds or zeros again. A
 // texture the primitive or the texture manager does not know leaves the routine idle until the next
 // start message tries again. The properties come from the kept property section, read again when a
-// saved game is loaded; the entry is never saved and is looked up again after loading.
+// saved game is loaded; the entry is never saved and is looked up again as the load ends.
 #pragma once
 
 #include "engine/geomsbase/zroutinebase.h"
@@ -30,7 +30,7 @@ class ZSTDOBJ_ScrollTexture : public ZRoutineBase {
   void OnFrameUpdate() override;
   // Start: writes the speeds (or looks again); stop: writes zeros (or stops looking). Always 0.
   int OnMessage(u16 message, uword data) override;
-  // Looks the texture entry up again.
+  // Looks the texture entry up again and writes the speeds; the frame updates stay as loaded.
   void PostLoad(int pass) override;
   // Reads the properties again from the kept section.
   bool LoadState(ZLoadGame* reader) override;
@@ -42,6 +42,9 @@ class ZSTDOBJ_ScrollTexture : public ZRoutineBase {
  private:
   // The texture name, then u speed, v speed, u start, v start, u end, v end.
   void ReadKeptSection();
+  // Finds the texture id by name in the owner's primitive and its entry, and writes the speeds
+  // into it when there is one.
+  void LookUpEntry();
   void WriteSpeeds(float u, float v);
 
   char m_textureName[MaxNameLength + 1] = {};

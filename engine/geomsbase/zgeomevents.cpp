@@ -299,7 +299,9 @@ ZEventBase* ZGEOM::AddClassCall(u32 kinds, s32 priority) {
     return true;
   });
   if (call) {
-    call->SetNextDue(EngineNow());
+    // Only the time update reads the due time. A frame call registered again (a window's start
+    // run again as a saved game comes back) keeps the one it has, so the record saves as it was.
+    if (kinds & EVENT_TIMER) call->SetNextDue(EngineNow());
     call->SetEventMask(call->GetEventMask() | kinds);
   } else {
     if (!(call = database->CreateGeomCallEvent(this))) return nullptr;

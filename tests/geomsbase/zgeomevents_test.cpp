@@ -133,6 +133,21 @@ TEST_F(GeomTest, ARemovedRoutineIsDeinitialisedOnce) {
   }
 }
 
+// Only the time update reads a class call's due time: registering the frame kind again leaves it,
+// the timer kind makes it due from now.
+TEST_F(GeomTest, AClassCallIsDueNowOnlyWhenItsTimerIsAdded) {
+  ZGEOM* geom = Add("geom");
+  geom->GetNode()->ModifyFlags(ZBaseGeom::Initialised, 0);
+  ZEventBase* call = geom->AddClassCall(EVENT_FRAME, 0);
+  ASSERT_NE(call, nullptr);
+  call->SetNextDue(300);
+  system->SetEngineTime(5000);
+  EXPECT_EQ(geom->AddClassCall(EVENT_FRAME, 0), call);
+  EXPECT_EQ(call->GetNextDue(), 300);
+  EXPECT_EQ(geom->AddClassCall(EVENT_TIMER, 0), call);
+  EXPECT_GE(call->GetNextDue(), 5000) << "due from now, as its registration staggers it";
+}
+
 TEST_F(GeomTest, ClassCallsShareOneRecordAndDisablingAKindRemovesIt) {
   ZGEOM* geom = Add("geom");
   geom->GetNode()->ModifyFlags(ZBaseGeom::Initialised, 0);

@@ -43,10 +43,8 @@ constexpr int FightSlot = 1, LoadedSlot = 2, ReloadedSlot = 3;
 // Buffers that a save right after a load holds in another form than the save it came from; the load
 // of such a save gives them back to the byte:
 // - a loaded node is in the moved list and has its lighting to send (flags the next frame clears);
-// - the camera helper's distance goes back to its start as the load activates it, and the game
-//   camera gives it its own again with the next frame;
 // - a sound playing at the save starts again from its beginning with the next frame.
-const std::set<int> SavedInAnotherForm = {SAVEBUFFER_GEOMSDATA, SAVEBUFFER_EVENTSDATA, SAVEBUFFER_SOUNDDLL};
+const std::set<int> SavedInAnotherForm = {SAVEBUFFER_GEOMSDATA, SAVEBUFFER_SOUNDDLL};
 // The HUD's record holds its widgets' sprite handles, which are those the loading run gave the
 // HUD's sprites, and marks its widgets to be laid out anew with the next frame: the objects' data is
 // compared object by object, the HUD's left out.

@@ -380,7 +380,7 @@ TEST_F(CamHelperSceneTest, PlacingTheViewAnewFacesTheHerosWayLevelAndResetsTheGa
   EXPECT_EQ(gameCamera->resets, 1);
 }
 
-TEST_F(CamHelperSceneTest, SavedReferencesSurviveALoadWhileTheirGeomsDoAndTheActivationResetsTheDistance) {
+TEST_F(CamHelperSceneTest, SavedReferencesSurviveALoadWhileTheirGeomsDoAndTheDistanceStaysAsSaved) {
   Load();
   ASSERT_NE(helper, nullptr) << log.text();
   Frame();
@@ -392,7 +392,9 @@ TEST_F(CamHelperSceneTest, SavedReferencesSurviveALoadWhileTheirGeomsDoAndTheAct
   EXPECT_EQ(Saved(), saved);
   EXPECT_FLOAT_EQ(helper->GetCameraDistance(), 120.0f);
   helper->PostLoad(0);
-  EXPECT_FLOAT_EQ(helper->GetCameraDistance(), 500.0f);
+  helper->PostLoad(1);
+  EXPECT_FLOAT_EQ(helper->GetCameraDistance(), 120.0f);
+  EXPECT_EQ(Saved(), saved) << "the load ended, the helper saves what it was saved with";
   // A record naming a geom this scene does not have names nothing once loaded.
   std::vector<u8> stale = saved;
   ASSERT_GE(stale.size(), MainCameraOffset + 4);

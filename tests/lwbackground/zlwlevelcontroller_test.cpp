@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsysinterface.h"
+#include "tests/common/savedrecord.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 
 namespace {
@@ -323,6 +324,41 @@ TEST_F(LevelControllerTest, SaveLoadSaveGivesTheSameRecord) {
   ASSERT_TRUE(loaded->SaveState(&again));
   EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), saved);
 }
+
+// A level restored from its save, in a run that started the same level afresh: once the load has
+// ended the level writes the record it was saved with. The zone's entry is the record's, not made
+// again: a first visit stays one ("FirstTimeInZone"), and a match keeps its profile's current area
+// and leaves the profile store as it was.
+class RestoredLevelTest : public LevelControllerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RestoredLevelTest, SavesTheRecordItWasSavedWith) {
+  ZLWLevelController* controller = Start(GetParam());
+  const s32 firstTime = controller->GetMissionVar("FirstTimeInZone");
+  const bool initialised = CProfileStore::GetFlag(CPlayerProfile::InitializedKey);
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(controller->SaveState(&writer));
+  const std::vector<u8> saved = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  ClearScene();
+
+  ZLWLevelController* loaded = Start(GetParam());
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, saved);
+  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(loaded->LoadState(&reader)) << log.text();
+  loaded->PostLoad(0);
+  loaded->PostLoad(1);
+  EXPECT_EQ(loaded->GetMissionVar("FirstTimeInZone"), firstTime);
+  EXPECT_EQ(CProfileStore::GetFlag(CPlayerProfile::InitializedKey), initialised)
+      << "the saved values hold whether a profile was kept";
+  ZSaveGame again;
+  again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(loaded->SaveState(&again));
+  EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), saved)
+      << ByteDifferences(saved, again.GetBuffer(SAVEBUFFER_EVENTSDATA));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RestoredLevelTest, ::testing::Values("xxC01A", "xxC03R", "xxLW_MP_KOTH_04"));
 
 TEST_F(LevelControllerTest, ATruncatedRecordFailsTheLoad) {
   ZLWLevelController* controller = Start("xxC03B");

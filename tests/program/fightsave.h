@@ -8,7 +8,7 @@
 // The second save holds the first one's bytes, but for quicksavebytes.h's exceptions.
 //
 // The whole scene tree and the screenshot taken with "Dir" are compared only where asked
-// (Fight::wholeScene).
+// (Fight::wholeScene; Fight::samePicture for the screenshot alone).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,6 +41,7 @@ struct Fight {
   std::vector<std::string> waits;    // conditions that come to hold after the look, in their order
   std::vector<std::string> objects;  // the fight's objects as "Dir" names them ("ZGROUP::HeroPlace")
   bool wholeScene = false;           // every object's place and the picture the same too
+  bool samePicture = false;          // the picture the same, without the whole scene
   int within = 400;                  // the frames each wait may take
 
   // The script from the save on: the steps, the look, the waits one after the other, and the end.
@@ -101,9 +102,9 @@ inline void ExpectSameLook(const Fight& fight, const Look& saved, const Look& lo
     EXPECT_FALSE(LinesOf(saved.tree, object).empty()) << object;
     EXPECT_EQ(LinesOf(loaded.tree, object), LinesOf(saved.tree, object)) << object;
   }
-  if (!fight.wholeScene) return;
-  EXPECT_EQ(loaded.tree, saved.tree) << FirstDifferingLine(loaded.tree, saved.tree);
-  EXPECT_EQ(loaded.picture.DifferingPixels(saved.picture, 8), 0) << "the same picture";
+  if (fight.wholeScene) EXPECT_EQ(loaded.tree, saved.tree) << FirstDifferingLine(loaded.tree, saved.tree);
+  if (fight.wholeScene || fight.samePicture)
+    EXPECT_EQ(loaded.picture.DifferingPixels(saved.picture, 8), 0) << "the same picture";
 }
 
 // Runs the saving script, whose save is at the frame the function reads from its output, then the

@@ -9,12 +9,12 @@
 // - the scene values that hold memory handles of what the load makes anew, which the memory system
 //   numbers by the run's history (a stale handle must not name the new block): "rActionController"
 //   (the action controller), "ParticleTemplates" (the list the loaded particle templates make),
-//   "FormationControlRout" (the squads' formation control) and "16_9_Queue" (the cut sequences'
-//   shared queue), where the scene has them;
+//   "FormationControlRout" (the squads' formation control), "16_9_Queue" (the cut sequences'
+//   shared queue) and "GameController_Rout" (the arena's match controller), where the scene has them;
 // - the objects' records: the nodes the load enters into the moved-node list carry its flags until the
 //   frame's pass, and the HUD's widgets hold the sprite handles this run gave the HUD's textures;
-// - the routines' records: the camera helper's distance goes back to its start as the load
-//   activates it, until the game camera gives it its own at the frame's update.
+// - the routines' records: a menu's window status, where the load's activation of the menu lays it
+//   out closed again (the hub's camp menu, saved open).
 // Everything else, the objects' order and the group table included, must be the same to the byte.
 #pragma once
 
@@ -43,7 +43,7 @@ inline const std::set<int> HeldAnew = {SAVEBUFFER_GEOMSDATA, SAVEBUFFER_SOUNDDLL
 constexpr int OneValueAnew = SAVEBUFFER_EVENTSDATA;
 // The scene values that hold memory handles the load makes anew.
 constexpr const char* HandleValues[] = {"rActionController", "ParticleTemplates", "FormationControlRout",
-                                        "16_9_Queue"};
+                                        "16_9_Queue", "GameController_Rout"};
 // The fields of the system interface's timing record held anew (the file's head says why): offsets
 // and sizes.
 struct TimingField {
