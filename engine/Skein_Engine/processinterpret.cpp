@@ -8,6 +8,7 @@
 // another image, a zero divisor) leaves the process as it was and runs the instruction through its
 // handler instead, with the registers written back first and read again after. So every opcode
 // keeps exactly the meaning, failures and messages of its handler (s_instructions).
+#include <algorithm>
 #include <array>
 
 #include "engine/Skein_Engine/opaquestring.h"
@@ -302,11 +303,14 @@ void Process_t::Interpret() {
 #define ASSIGN_LABEL(op) s_labels[op] = &&assign_##op;
     ASSIGN_OPCODES(ASSIGN_LABEL)
 #undef ASSIGN_LABEL
-#define ARITHMETIC_LABEL(op)                                                        \
-  s_labels[op] = &&arithmetic_##op;                                                 \
-  s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;         \
-  s_labels[ScriptForm::LoadPushArithmetic + op - ADDF] = &&loadPushArithmetic_##op; \
-  s_labels[ScriptForm::LoadPairArithmetic + op - ADDF] = &&loadPairArithmetic_##op;
+#define ARITHMETIC_LABEL(op)                                                                  \
+  s_labels[op] = &&arithmetic_##op;                                                           \
+  s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;                   \
+  s_labels[ScriptForm::ArithmeticStore + op - ADDF] = &&arithmeticStore_##op;                 \
+  s_labels[ScriptForm::LoadPushArithmetic + op - ADDF] = &&loadPushArithmetic_##op;           \
+  s_labels[ScriptForm::LoadPushArithmeticStore + op - ADDF] = &&loadPushArithmeticStore_##op; \
+  s_labels[ScriptForm::LoadPairArithmetic + op - ADDF] = &&loadPairArithmetic_##op;           \
+  s_labels[ScriptForm::LoadPairArithmeticStore + op - ADDF] = &&loadPairArithmeticStore_##op;
     ARITHMETIC_OPCODES(ARITHMETIC_LABEL)
 #undef ARITHMETIC_LABEL
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
@@ -320,8 +324,7 @@ void Process_t::Interpret() {
     s_labels[PUSHS] = &&pushString;
     s_labels[CALLNV] = &&callNative;
     s_labels[YIELD] = s_labels[YIELD2] = &&yield;
-    s_labels[ScriptForm::LoadIntLocal] = &&loadIntLocal;
-    s_labels[ScriptForm::LoadFloatLocal] = &&loadFloatLocal;
+    s_labels[ScriptForm::LoadIntDirect] = s_labels[ScriptForm::LoadFloatDirect] = &&loadDirect;
     s_labels[ScriptForm::IncLocal] = &&incLocal;
 #define COMPARE_LABELS(op)                                           \
   s_labels[ScriptForm::CompareJump + op - LTI] = &&compareJump_##op; \
@@ -330,8 +333,8 @@ void Process_t::Interpret() {
 #undef COMPARE_LABELS
     s_labels[ScriptForm::CallNativeDrop] = &&callNative;
     s_labels[ScriptForm::IncJump] = &&incJump;
-    s_labels[ScriptForm::LoadLocalPair] = &&loadLocalPair;
-    s_labels[ScriptForm::StoreLocal] = &&storeLocal;
+    s_labels[ScriptForm::LoadDirectPair] = &&loadDirectPair;
+    s_labels[ScriptForm::StoreDirect] = &&storeDirect;
     s_labels[ScriptForm::PushStringPair] = &&pushStringPair;
 #define ASSIGN_JUMP_LABEL(op) s_labels[ScriptForm::AssignJump + op - ADDVF] = &&assignJump_##op;
     ASSIGN_JUMP_OPCODES(ASSIGN_JUMP_LABEL)
@@ -405,14 +408,46 @@ void Process_t::Interpret() {
       return true;
     };
     // A local below the frame base whose operand the dispatch map has checked; null when it lies
-    // outside the stack. A stack that holds it has storage, which the compiler is told, so that the
-    // callers' test of the pointer comes down to the test of the position.
-    auto localAt = [&](u32 offset) -> ScriptValue_t* {
+    // at or past the limit (the stack's count unless given). A stack that holds it has storage,
+    // which the compiler is told, so that the callers' test of the pointer comes down to the test
+    // of the position.
+    auto localAt = [&](u32 offset, u32 limit = ~0u) -> ScriptValue_t* {
       u32 index = u32(m_frameBase + s32(s16(Read<u16>(at + offset))));
-      if (index >= stack.GetCount()) return nullptr;
+      if (index >= std::min(limit, stack.GetCount())) return nullptr;
       ScriptValue_t* values = stack.GetValues();
       if (!values) __builtin_unreachable();
       return values + index;
+    };
+    // The payload of a direct variable (a local or a data word) whose operand the dispatch map has
+    // checked; false when it lies outside its stack or the data segment.
+    auto peekDirect = [&](u32 offset, u32* payload) {
+      u16 index = Read<u16>(at + offset);
+      if (index & TypedBit) {
+        ScriptValue_t* value = localAt(offset);
+        if (!value) return false;
+        *payload = value->GetPayload();
+        return true;
+      }
+      u8* word = DataWord(index);
+      if (!word) return false;
+      memcpy(payload, word, 4);
+      return true;
+    };
+    // Stores the payload as the store opcode before the operand does into a direct variable; a local
+    // must lie below the limit and take the kind. False (nothing changed) otherwise.
+    auto pokeDirect = [&](u32 offset, u32 payload, u32 limit) {
+      u8 tag = at[offset - 1] == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+      u16 index = Read<u16>(at + offset);
+      if (index & TypedBit) {
+        ScriptValue_t* value = localAt(offset, limit);
+        if (!value || !Accepts(*value, tag)) return false;
+        value->Replace(tag, payload);
+        return true;
+      }
+      u8* word = DataWord(index);
+      if (!word) return false;
+      memcpy(word, &payload, 4);
+      return true;
     };
 
 #define NEXT                             \
@@ -465,11 +500,10 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  loadIntLocal:
-  loadFloatLocal : {
-    ScriptValue_t* value = localAt(1);
-    if (!value || !stack.HasRoom(1)) goto handler;
-    stack.PushUnchecked(LoadedTag(*at), value->GetPayload());
+  loadDirect : {
+    u32 payload;
+    if (!peekDirect(1, &payload) || !stack.HasRoom(1)) goto handler;
+    stack.PushUnchecked(LoadedTag(*at), payload);
     position += 3;
     NEXT;
   }
@@ -484,12 +518,11 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  loadLocalPair : {
+  loadDirectPair : {
     // Both loads as one step when the budget has room for both; otherwise the first alone.
-    ScriptValue_t* first = localAt(1);
-    ScriptValue_t* second = localAt(4);
-    if (!first || !second || !stack.HasRoom(2) || fuel <= 0) goto loadIntLocal;
-    u32 payloads[2] = {first->GetPayload(), second->GetPayload()};
+    u32 payloads[2];
+    if (!peekDirect(1, &payloads[0]) || !peekDirect(4, &payloads[1]) || !stack.HasRoom(2) || fuel <= 0)
+      goto loadDirect;
     stack.PushPairUnchecked(LoadedTag(at[0]), payloads[0], LoadedTag(at[3]), payloads[1]);
     --fuel;
     start = position + 3;
@@ -497,15 +530,11 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  storeLocal : {
-    // Pops the top into the local, which must lie below it and take the kind.
-    ScriptValue_t* top = stack.FindTop();
-    ScriptValue_t* value = localAt(1);
-    u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
-    if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) goto handler;
-    u32 payload = top->GetPayload();
+  storeDirect : {
+    // Pops the top into the variable; a local must lie below it and take the kind.
+    u32 n = stack.GetCount();
+    if (n < 1 || IsObject(stack.At(n - 1)) || !pokeDirect(1, stack.At(n - 1).GetPayload(), n - 1)) goto handler;
     stack.DropNumbers(1);
-    value->Replace(tag, payload);
     position += 3;
     NEXT;
   }
@@ -555,6 +584,9 @@ void Process_t::Interpret() {
 // A constant pushed and taken at once by the arithmetic as one step, when the budget has room for
 // both: the value below takes the answer, and the constant's slot, never written, stays unset as the
 // pop would leave it. Otherwise the push alone.
+//
+// The arithmetic and the store of its answer as one step in the same way, the two values dropped;
+// otherwise the arithmetic alone.
 #define ARITHMETIC_CASE(opcode)                                                                           \
   arithmetic_##opcode : {                                                                                 \
     if (!binary(ArithmeticTag(opcode), ArithmeticCall<opcode>{})) goto handler;                           \
@@ -571,43 +603,79 @@ void Process_t::Interpret() {
     start = position + 5;                                                                                 \
     position += 6;                                                                                        \
     NEXT;                                                                                                 \
+  }                                                                                                       \
+  arithmeticStore_##opcode : {                                                                            \
+    u32 n = stack.GetCount(), result;                                                                     \
+    if (n < 2 || fuel <= 0) goto arithmetic_##opcode;                                                     \
+    ScriptValue_t& a = stack.At(n - 2);                                                                   \
+    ScriptValue_t& b = stack.At(n - 1);                                                                   \
+    if (IsObject(a) || IsObject(b) || !ArithmeticOf<opcode>(a.GetPayload(), b.GetPayload(), &result) ||   \
+        !pokeDirect(2, result, n - 2))                                                                    \
+      goto arithmetic_##opcode;                                                                           \
+    stack.DropNumbers(2);                                                                                 \
+    --fuel;                                                                                               \
+    start = position + 1;                                                                                 \
+    position += 4;                                                                                        \
+    NEXT;                                                                                                 \
   }
     ARITHMETIC_OPCODES(ARITHMETIC_CASE)
 #undef ARITHMETIC_CASE
 
-// A local loaded, a constant pushed and both taken at once by the arithmetic as one step, when the
-// budget has room for the three and the stack for the two values: the answer takes the slot the
+// A variable loaded, a constant pushed and both taken at once by the arithmetic as one step, when
+// the budget has room for the three and the stack for the two values: the answer takes the slot the
 // load would fill, and the constant's slot, never written, stays unset as the pop would leave it.
 // Otherwise the load alone.
-#define LOAD_PUSH_ARITHMETIC_CASE(opcode)                                                          \
-  loadPushArithmetic_##opcode : {                                                                  \
-    ScriptValue_t* value = localAt(1);                                                             \
-    u32 result;                                                                                    \
-    if (!value || !stack.HasRoom(2) || fuel < 2) goto loadIntLocal;                                \
-    if (!ArithmeticOf<opcode>(value->GetPayload(), Read<u32>(at + 4), &result)) goto loadIntLocal; \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                            \
-    fuel -= 2;                                                                                     \
-    start = position + 8;                                                                          \
-    position += 9;                                                                                 \
-    NEXT;                                                                                          \
+//
+// The same with the store of the answer as one step, when the budget has room for the four: no
+// slot is written, and the variable takes the answer. Otherwise the three.
+#define LOAD_PUSH_ARITHMETIC_CASE(opcode)                                                              \
+  loadPushArithmetic_##opcode : {                                                                      \
+    u32 value, result;                                                                                 \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                      \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                     \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                \
+    fuel -= 2;                                                                                         \
+    start = position + 8;                                                                              \
+    position += 9;                                                                                     \
+    NEXT;                                                                                              \
+  }                                                                                                    \
+  loadPushArithmeticStore_##opcode : {                                                                 \
+    u32 value, result;                                                                                 \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode;     \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, result, ~0u))      \
+      goto loadPushArithmetic_##opcode;                                                                \
+    fuel -= 3;                                                                                         \
+    start = position + 9;                                                                              \
+    position += 12;                                                                                    \
+    NEXT;                                                                                              \
   }
     ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
 #undef LOAD_PUSH_ARITHMETIC_CASE
 
-// Two locals loaded and taken at once by the arithmetic as one step, in the same way; otherwise the
-// loads.
-#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                              \
-  loadPairArithmetic_##opcode : {                                                                      \
-    ScriptValue_t* first = localAt(1);                                                                 \
-    ScriptValue_t* second = localAt(4);                                                                \
-    u32 result;                                                                                        \
-    if (!first || !second || !stack.HasRoom(2) || fuel < 2) goto loadLocalPair;                        \
-    if (!ArithmeticOf<opcode>(first->GetPayload(), second->GetPayload(), &result)) goto loadLocalPair; \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                \
-    fuel -= 2;                                                                                         \
-    start = position + 6;                                                                              \
-    position += 7;                                                                                     \
-    NEXT;                                                                                              \
+// Two variables loaded and taken at once by the arithmetic as one step, in the same way; otherwise
+// the loads. With the store after them, the four as one step; otherwise the three.
+#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                                 \
+  loadPairArithmetic_##opcode : {                                                                         \
+    u32 first, second, result;                                                                            \
+    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 2)               \
+      goto loadDirectPair;                                                                                \
+    if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                               \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                   \
+    fuel -= 2;                                                                                            \
+    start = position + 6;                                                                                 \
+    position += 7;                                                                                        \
+    NEXT;                                                                                                 \
+  }                                                                                                       \
+  loadPairArithmeticStore_##opcode : {                                                                    \
+    u32 first, second, result;                                                                            \
+    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 3)               \
+      goto loadPairArithmetic_##opcode;                                                                   \
+    if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, result, ~0u))                     \
+      goto loadPairArithmetic_##opcode;                                                                   \
+    fuel -= 3;                                                                                            \
+    start = position + 7;                                                                                 \
+    position += 10;                                                                                       \
+    NEXT;                                                                                                 \
   }
     ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
 #undef LOAD_PAIR_ARITHMETIC_CASE
@@ -651,11 +719,11 @@ void Process_t::Interpret() {
     NEXT;                                                                             \
   }                                                                                   \
   loadCompareJump_##op : {                                                            \
-    ScriptValue_t* value = localAt(1);                                                \
-    if (!value || !stack.HasRoom(2) || fuel < 3) goto loadIntLocal;                   \
-    bool jump = Compare(op, value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT); \
+    u32 value;                                                                        \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadDirect;     \
+    bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);               \
     u32 target = position + 18;                                                       \
-    if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;               \
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;                 \
     fuel -= 3;                                                                        \
     start = position + 9;                                                             \
     position = target;                                                                \
