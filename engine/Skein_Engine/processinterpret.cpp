@@ -306,7 +306,6 @@ void Process_t::Interpret() {
 #define ARITHMETIC_LABEL(op)                                                                  \
   s_labels[op] = &&arithmetic_##op;                                                           \
   s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;                   \
-  s_labels[ScriptForm::ArithmeticStore + op - ADDF] = &&arithmeticStore_##op;                 \
   s_labels[ScriptForm::LoadPushArithmetic + op - ADDF] = &&loadPushArithmetic_##op;           \
   s_labels[ScriptForm::LoadPushArithmeticStore + op - ADDF] = &&loadPushArithmeticStore_##op; \
   s_labels[ScriptForm::LoadPairArithmetic + op - ADDF] = &&loadPairArithmetic_##op;           \
@@ -422,7 +421,7 @@ void Process_t::Interpret() {
     // checked; false when it lies outside its stack or the data segment.
     auto peekDirect = [&](u32 offset, u32* payload) {
       u16 index = Read<u16>(at + offset);
-      if (index & TypedBit) {
+      if (index & TypedBit) [[likely]] {
         ScriptValue_t* value = localAt(offset);
         if (!value) return false;
         *payload = value->GetPayload();
@@ -438,7 +437,7 @@ void Process_t::Interpret() {
     auto pokeDirect = [&](u32 offset, u32 payload, u32 limit) {
       u8 tag = at[offset - 1] == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
       u16 index = Read<u16>(at + offset);
-      if (index & TypedBit) {
+      if (index & TypedBit) [[likely]] {
         ScriptValue_t* value = localAt(offset, limit);
         if (!value || !Accepts(*value, tag)) return false;
         value->Replace(tag, payload);
@@ -450,9 +449,12 @@ void Process_t::Interpret() {
       return true;
     };
 
-#define NEXT                             \
+// The step to the next instruction after a step that ran the given number of instructions more
+// than the one it started (it made sure the fuel holds them): the fuel paid for all at once.
+#define NEXT_AFTER(more)                 \
   do {                                   \
-    if (--fuel < 0) [[unlikely]]         \
+    fuel -= 1 + (more);                  \
+    if (fuel < 0) [[unlikely]]           \
       goto outOfFuel;                    \
     start = position;                    \
     if (position >= length) [[unlikely]] \
@@ -460,6 +462,7 @@ void Process_t::Interpret() {
     at = code + position;                \
     goto* s_labels[forms[position]];     \
   } while (false)
+#define NEXT NEXT_AFTER(0)
 
     NEXT;
 
@@ -524,10 +527,9 @@ void Process_t::Interpret() {
     if (!peekDirect(1, &payloads[0]) || !peekDirect(4, &payloads[1]) || !stack.HasRoom(2) || fuel <= 0)
       goto loadDirect;
     stack.PushPairUnchecked(LoadedTag(at[0]), payloads[0], LoadedTag(at[3]), payloads[1]);
-    --fuel;
     start = position + 3;
     position += 6;
-    NEXT;
+    NEXT_AFTER(1);
   }
 
   storeDirect : {
@@ -548,10 +550,9 @@ void Process_t::Interpret() {
       goto incLocal;
     value->Replace(ScriptValue_t::TagInt,
                    value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
-    --fuel;
     start = position + 3;
     position = target;
-    NEXT;
+    NEXT_AFTER(1);
   }
 
 #define ASSIGN_CASE(op)                                 \
@@ -571,10 +572,9 @@ void Process_t::Interpret() {
     u32 target;                                                            \
     if (fuel <= 0 || !local(Read<s32>(at + 8), &target)) goto assign_##op; \
     if (!AssignInline<op>(at, length - position)) goto handler;            \
-    --fuel;                                                                \
     start = position + 7;                                                  \
     position = target;                                                     \
-    NEXT;                                                                  \
+    NEXT_AFTER(1);                                                         \
   }
     ASSIGN_JUMP_OPCODES(ASSIGN_JUMP_CASE)
 #undef ASSIGN_JUMP_CASE
@@ -584,9 +584,6 @@ void Process_t::Interpret() {
 // A constant pushed and taken at once by the arithmetic as one step, when the budget has room for
 // both: the value below takes the answer, and the constant's slot, never written, stays unset as the
 // pop would leave it. Otherwise the push alone.
-//
-// The arithmetic and the store of its answer as one step in the same way, the two values dropped;
-// otherwise the arithmetic alone.
 #define ARITHMETIC_CASE(opcode)                                                                           \
   arithmetic_##opcode : {                                                                                 \
     if (!binary(ArithmeticTag(opcode), ArithmeticCall<opcode>{})) goto handler;                           \
@@ -599,24 +596,9 @@ void Process_t::Interpret() {
     ScriptValue_t& a = stack.At(n - 1);                                                                   \
     if (IsObject(a) || !ArithmeticOf<opcode>(a.GetPayload(), Read<u32>(at + 1), &result)) goto pushAlone; \
     a.Replace(ArithmeticTag(opcode), result);                                                             \
-    --fuel;                                                                                               \
     start = position + 5;                                                                                 \
     position += 6;                                                                                        \
-    NEXT;                                                                                                 \
-  }                                                                                                       \
-  arithmeticStore_##opcode : {                                                                            \
-    u32 n = stack.GetCount(), result;                                                                     \
-    if (n < 2 || fuel <= 0) goto arithmetic_##opcode;                                                     \
-    ScriptValue_t& a = stack.At(n - 2);                                                                   \
-    ScriptValue_t& b = stack.At(n - 1);                                                                   \
-    if (IsObject(a) || IsObject(b) || !ArithmeticOf<opcode>(a.GetPayload(), b.GetPayload(), &result) ||   \
-        !pokeDirect(2, result, n - 2))                                                                    \
-      goto arithmetic_##opcode;                                                                           \
-    stack.DropNumbers(2);                                                                                 \
-    --fuel;                                                                                               \
-    start = position + 1;                                                                                 \
-    position += 4;                                                                                        \
-    NEXT;                                                                                                 \
+    NEXT_AFTER(1);                                                                                        \
   }
     ARITHMETIC_OPCODES(ARITHMETIC_CASE)
 #undef ARITHMETIC_CASE
@@ -634,20 +616,18 @@ void Process_t::Interpret() {
     if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                      \
     if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                     \
     stack.PushUnchecked(ArithmeticTag(opcode), result);                                                \
-    fuel -= 2;                                                                                         \
     start = position + 8;                                                                              \
     position += 9;                                                                                     \
-    NEXT;                                                                                              \
+    NEXT_AFTER(2);                                                                                     \
   }                                                                                                    \
   loadPushArithmeticStore_##opcode : {                                                                 \
     u32 value, result;                                                                                 \
     if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode;     \
     if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, result, ~0u))      \
       goto loadPushArithmetic_##opcode;                                                                \
-    fuel -= 3;                                                                                         \
     start = position + 9;                                                                              \
     position += 12;                                                                                    \
-    NEXT;                                                                                              \
+    NEXT_AFTER(3);                                                                                     \
   }
     ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
 #undef LOAD_PUSH_ARITHMETIC_CASE
@@ -661,10 +641,9 @@ void Process_t::Interpret() {
       goto loadDirectPair;                                                                                \
     if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                               \
     stack.PushUnchecked(ArithmeticTag(opcode), result);                                                   \
-    fuel -= 2;                                                                                            \
     start = position + 6;                                                                                 \
     position += 7;                                                                                        \
-    NEXT;                                                                                                 \
+    NEXT_AFTER(2);                                                                                        \
   }                                                                                                       \
   loadPairArithmeticStore_##opcode : {                                                                    \
     u32 first, second, result;                                                                            \
@@ -672,10 +651,9 @@ void Process_t::Interpret() {
       goto loadPairArithmetic_##opcode;                                                                   \
     if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, result, ~0u))                     \
       goto loadPairArithmetic_##opcode;                                                                   \
-    fuel -= 3;                                                                                            \
     start = position + 7;                                                                                 \
     position += 10;                                                                                       \
-    NEXT;                                                                                                 \
+    NEXT_AFTER(3);                                                                                        \
   }
     ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
 #undef LOAD_PAIR_ARITHMETIC_CASE
@@ -712,11 +690,10 @@ void Process_t::Interpret() {
     bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);         \
     u32 target = position + 10;                                                       \
     if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                     \
-    --fuel;                                                                           \
     start = position + 1;                                                             \
     stack.DropNumbers(2);                                                             \
     position = target;                                                                \
-    NEXT;                                                                             \
+    NEXT_AFTER(1);                                                                    \
   }                                                                                   \
   loadCompareJump_##op : {                                                            \
     u32 value;                                                                        \
@@ -724,10 +701,9 @@ void Process_t::Interpret() {
     bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);               \
     u32 target = position + 18;                                                       \
     if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;                 \
-    fuel -= 3;                                                                        \
     start = position + 9;                                                             \
     position = target;                                                                \
-    NEXT;                                                                             \
+    NEXT_AFTER(3);                                                                    \
   }
     COMPARE_OPCODES(COMPARE_JUMP_CASES)
 #undef COMPARE_JUMP_CASES
@@ -760,10 +736,9 @@ void Process_t::Interpret() {
       m_callStack.PushPairUnchecked(ScriptValue_t::TagInt, base + position + 3, ScriptValue_t::TagInt,
                                     m_frameBase);
       m_frameBase = u16(stack.GetCount());
-      --fuel;
       start = target;
       position = target + 5;
-      NEXT;
+      NEXT_AFTER(1);
     }
     m_callStack.PushUnchecked(ScriptValue_t::TagInt, base + position + 3);
     position = target;
@@ -810,10 +785,9 @@ void Process_t::Interpret() {
       goto frame;
     m_frameBase = u16(saved.GetPayload());
     m_callStack.DropNumbers(2);
-    --fuel;
     start = position + 5;
     position = target;
-    NEXT;
+    NEXT_AFTER(1);
   }
 
   popN : {
@@ -866,10 +840,9 @@ void Process_t::Interpret() {
     // Two texts joined into a String, with the drop of the result as the next step when the budget
     // has room for it.
     if (drop && fuel > 0 && JoinTextsInline(object, at)) {
-      --fuel;
       start = position + 11;
       position += 16;
-      NEXT;
+      NEXT_AFTER(1);
     }
     writeBack(position + 11);
     u16 flags = m_flags;
@@ -896,6 +869,7 @@ void Process_t::Interpret() {
     goto handler;
 
 #undef NEXT
+#undef NEXT_AFTER
 
   handler:
     writeBack(start);

@@ -68,7 +68,6 @@ u8 FormAt(const u8* at, u32 room) {
   if (op >= ADDVF && op <= SUBVI && room >= 12 && IsLocal(at + 1) && at[7] == JMP)
     return u8(ScriptForm::AssignJump + op - ADDVF);
   if (IsPush(op) && room >= 6 && IsArithmetic(at[5])) return u8(ScriptForm::PushArithmetic + at[5] - ADDF);
-  if (IsArithmetic(op) && room >= 4 && IsDirectStore(at + 1)) return u8(ScriptForm::ArithmeticStore + op - ADDF);
   if (op == PUSHS && room >= 6 && at[3] == PUSHS) return ScriptForm::PushStringPair;
   if (room >= 3 && IsDirectStore(at)) return ScriptForm::StoreDirect;
   if (op == INC && room >= 8 && IsLocal(at + 1) && at[3] == JMP) return ScriptForm::IncJump;
