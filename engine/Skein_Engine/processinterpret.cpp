@@ -99,18 +99,31 @@ bool Process_t::JumpsStayIn(const VMImageInfo_t* image) const {
   return false;
 }
 
-// The payload of a variable; false (nothing reported) when it does not resolve.
-[[gnu::always_inline]] inline bool Process_t::PeekVariable(u16 index, u32* payload) {
-  if (index & TypedBit) {
-    ScriptValue_t* value = FindTypedVariable(index);
+namespace {
+
+// The payload of a variable: for an index with the typed bit, of the value the lookup finds (null
+// for none), else of the data-segment word. False when it does not resolve.
+template <class TypedLookup>
+[[gnu::always_inline]] inline bool PayloadOf(const Process_t& process, u16 index, TypedLookup typed,
+                                             u32* payload) {
+  if (index & TypedBit) [[likely]] {
+    ScriptValue_t* value = typed();
     if (!value) return false;
     *payload = value->GetPayload();
     return true;
   }
-  u8* word = DataWord(index);
+  u8* word = process.DataWord(index);
   if (!word) return false;
   memcpy(payload, word, 4);
   return true;
+}
+
+}  // namespace
+
+// The payload of a variable; false (nothing reported) when it does not resolve.
+[[gnu::always_inline]] inline bool Process_t::PeekVariable(u16 index, u32* payload) {
+  return PayloadOf(
+      *this, index, [&] { return FindTypedVariable(index); }, payload);
 }
 
 // The live object a variable holds; null (nothing reported) for none.
@@ -420,17 +433,8 @@ void Process_t::Interpret() {
     // The payload of a direct variable (a local or a data word) whose operand the dispatch map has
     // checked; false when it lies outside its stack or the data segment.
     auto peekDirect = [&](u32 offset, u32* payload) {
-      u16 index = Read<u16>(at + offset);
-      if (index & TypedBit) [[likely]] {
-        ScriptValue_t* value = localAt(offset);
-        if (!value) return false;
-        *payload = value->GetPayload();
-        return true;
-      }
-      u8* word = DataWord(index);
-      if (!word) return false;
-      memcpy(payload, word, 4);
-      return true;
+      return PayloadOf(
+          *this, Read<u16>(at + offset), [&] { return localAt(offset); }, payload);
     };
     // Stores the payload as the store opcode before the operand does into a direct variable; a local
     // must lie below the limit and take the kind. False (nothing changed) otherwise.
@@ -535,7 +539,8 @@ void Process_t::Interpret() {
   storeDirect : {
     // Pops the top into the variable; a local must lie below it and take the kind.
     u32 n = stack.GetCount();
-    if (n < 1 || IsObject(stack.At(n - 1)) || !pokeDirect(1, stack.At(n - 1).GetPayload(), n - 1)) goto handler;
+    if (n < 1 || IsObject(stack.At(n - 1)) || !pokeDirect(1, stack.At(n - 1).GetPayload(), n - 1))
+      goto handler;
     stack.DropNumbers(1);
     position += 3;
     NEXT;
@@ -610,50 +615,50 @@ void Process_t::Interpret() {
 //
 // The same with the store of the answer as one step, when the budget has room for the four: no
 // slot is written, and the variable takes the answer. Otherwise the three.
-#define LOAD_PUSH_ARITHMETIC_CASE(opcode)                                                              \
-  loadPushArithmetic_##opcode : {                                                                      \
-    u32 value, result;                                                                                 \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                      \
-    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                     \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                \
-    start = position + 8;                                                                              \
-    position += 9;                                                                                     \
-    NEXT_AFTER(2);                                                                                     \
-  }                                                                                                    \
-  loadPushArithmeticStore_##opcode : {                                                                 \
-    u32 value, result;                                                                                 \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode;     \
-    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, result, ~0u))      \
-      goto loadPushArithmetic_##opcode;                                                                \
-    start = position + 9;                                                                              \
-    position += 12;                                                                                    \
-    NEXT_AFTER(3);                                                                                     \
+#define LOAD_PUSH_ARITHMETIC_CASE(opcode)                                                          \
+  loadPushArithmetic_##opcode : {                                                                  \
+    u32 value, result;                                                                             \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                  \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                 \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                            \
+    start = position + 8;                                                                          \
+    position += 9;                                                                                 \
+    NEXT_AFTER(2);                                                                                 \
+  }                                                                                                \
+  loadPushArithmeticStore_##opcode : {                                                             \
+    u32 value, result;                                                                             \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode; \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, result, ~0u))  \
+      goto loadPushArithmetic_##opcode;                                                            \
+    start = position + 9;                                                                          \
+    position += 12;                                                                                \
+    NEXT_AFTER(3);                                                                                 \
   }
     ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
 #undef LOAD_PUSH_ARITHMETIC_CASE
 
 // Two variables loaded and taken at once by the arithmetic as one step, in the same way; otherwise
 // the loads. With the store after them, the four as one step; otherwise the three.
-#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                                 \
-  loadPairArithmetic_##opcode : {                                                                         \
-    u32 first, second, result;                                                                            \
-    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 2)               \
-      goto loadDirectPair;                                                                                \
-    if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                               \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                   \
-    start = position + 6;                                                                                 \
-    position += 7;                                                                                        \
-    NEXT_AFTER(2);                                                                                        \
-  }                                                                                                       \
-  loadPairArithmeticStore_##opcode : {                                                                    \
-    u32 first, second, result;                                                                            \
-    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 3)               \
-      goto loadPairArithmetic_##opcode;                                                                   \
-    if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, result, ~0u))                     \
-      goto loadPairArithmetic_##opcode;                                                                   \
-    start = position + 7;                                                                                 \
-    position += 10;                                                                                       \
-    NEXT_AFTER(3);                                                                                        \
+#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                   \
+  loadPairArithmetic_##opcode : {                                                           \
+    u32 first, second, result;                                                              \
+    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 2) \
+      goto loadDirectPair;                                                                  \
+    if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                 \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                     \
+    start = position + 6;                                                                   \
+    position += 7;                                                                          \
+    NEXT_AFTER(2);                                                                          \
+  }                                                                                         \
+  loadPairArithmeticStore_##opcode : {                                                      \
+    u32 first, second, result;                                                              \
+    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 3) \
+      goto loadPairArithmetic_##opcode;                                                     \
+    if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, result, ~0u))       \
+      goto loadPairArithmetic_##opcode;                                                     \
+    start = position + 7;                                                                   \
+    position += 10;                                                                         \
+    NEXT_AFTER(3);                                                                          \
   }
     ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
 #undef LOAD_PAIR_ARITHMETIC_CASE
@@ -680,30 +685,30 @@ void Process_t::Interpret() {
 // budget or on the stack, or with a jump out of this image, the load alone.
 //
 // One copy of each per compare opcode, so the relation is known when it compiles.
-#define COMPARE_JUMP_CASES(op)                                                        \
-  compareJump_##op : {                                                                \
-    u32 n = stack.GetCount();                                                         \
-    if (n < 2 || fuel <= 0) goto compare;                                             \
-    ScriptValue_t& a = stack.At(n - 2);                                               \
-    ScriptValue_t& b = stack.At(n - 1);                                               \
-    if (IsObject(a) || IsObject(b)) goto compare;                                     \
-    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);         \
-    u32 target = position + 10;                                                       \
-    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                     \
-    start = position + 1;                                                             \
-    stack.DropNumbers(2);                                                             \
-    position = target;                                                                \
-    NEXT_AFTER(1);                                                                    \
-  }                                                                                   \
-  loadCompareJump_##op : {                                                            \
-    u32 value;                                                                        \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadDirect;     \
-    bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);               \
-    u32 target = position + 18;                                                       \
-    if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;                 \
-    start = position + 9;                                                             \
-    position = target;                                                                \
-    NEXT_AFTER(3);                                                                    \
+#define COMPARE_JUMP_CASES(op)                                                    \
+  compareJump_##op : {                                                            \
+    u32 n = stack.GetCount();                                                     \
+    if (n < 2 || fuel <= 0) goto compare;                                         \
+    ScriptValue_t& a = stack.At(n - 2);                                           \
+    ScriptValue_t& b = stack.At(n - 1);                                           \
+    if (IsObject(a) || IsObject(b)) goto compare;                                 \
+    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);     \
+    u32 target = position + 10;                                                   \
+    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                 \
+    start = position + 1;                                                         \
+    stack.DropNumbers(2);                                                         \
+    position = target;                                                            \
+    NEXT_AFTER(1);                                                                \
+  }                                                                               \
+  loadCompareJump_##op : {                                                        \
+    u32 value;                                                                    \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadDirect; \
+    bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);           \
+    u32 target = position + 18;                                                   \
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;             \
+    start = position + 9;                                                         \
+    position = target;                                                            \
+    NEXT_AFTER(3);                                                                \
   }
     COMPARE_OPCODES(COMPARE_JUMP_CASES)
 #undef COMPARE_JUMP_CASES

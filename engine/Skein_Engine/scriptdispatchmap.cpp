@@ -57,7 +57,8 @@ u8 FormAt(const u8* at, u32 room) {
       return u8(ScriptForm::LoadCompareJump + at[8] - LTI);
     if (room >= 12 && IsPush(at[3]) && IsArithmetic(at[8]) && IsDirectStore(at + 9))
       return u8(ScriptForm::LoadPushArithmeticStore + at[8] - ADDF);
-    if (room >= 9 && IsPush(at[3]) && IsArithmetic(at[8])) return u8(ScriptForm::LoadPushArithmetic + at[8] - ADDF);
+    if (room >= 9 && IsPush(at[3]) && IsArithmetic(at[8]))
+      return u8(ScriptForm::LoadPushArithmetic + at[8] - ADDF);
     if (room >= 10 && IsDirectLoad(at + 3) && IsArithmetic(at[6]) && IsDirectStore(at + 7))
       return u8(ScriptForm::LoadPairArithmeticStore + at[6] - ADDF);
     if (room >= 7 && IsDirectLoad(at + 3) && IsArithmetic(at[6]))

@@ -507,9 +507,9 @@ std::vector<StepCase> StepCases() {
 INSTANTIATE_TEST_SUITE_P(Opcodes, StepJumpTest, testing::ValuesIn(StepCases()));
 
 // An assignment's arithmetic and its store run as one step with the loads and the constant before
-// them (a = b op k, a = b op c) or alone (the values already pushed): every arithmetic opcode, into
-// locals and into data words, with a zero divisor too, answers as its instructions. A local of the
-// other kind and a word outside the data segment fail as the store does.
+// them (a = b op k, a = b op c), and a store takes a value already pushed: every arithmetic opcode,
+// into locals and into data words, with a zero divisor too, answers as its instructions. A local of
+// the other kind and a word outside the data segment fail as the store does.
 enum class Target { Local, Word, LocalOfOtherKind, WordOutside };
 
 struct StoreCase {
