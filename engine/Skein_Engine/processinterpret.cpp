@@ -8,6 +8,7 @@
 // another image, a zero divisor) leaves the process as it was and runs the instruction through its
 // handler instead, with the registers written back first and read again after. So every opcode
 // keeps exactly the meaning, failures and messages of its handler (s_instructions).
+#include <algorithm>
 #include <array>
 
 #include "engine/Skein_Engine/opaquestring.h"
@@ -98,18 +99,31 @@ bool Process_t::JumpsStayIn(const VMImageInfo_t* image) const {
   return false;
 }
 
-// The payload of a variable; false (nothing reported) when it does not resolve.
-[[gnu::always_inline]] inline bool Process_t::PeekVariable(u16 index, u32* payload) {
-  if (index & TypedBit) {
-    ScriptValue_t* value = FindTypedVariable(index);
+namespace {
+
+// The payload of a variable: for an index with the typed bit, of the value the lookup finds (null
+// for none), else of the data-segment word. False when it does not resolve.
+template <class TypedLookup>
+[[gnu::always_inline]] inline bool PayloadOf(const Process_t& process, u16 index, TypedLookup typed,
+                                             u32* payload) {
+  if (index & TypedBit) [[likely]] {
+    ScriptValue_t* value = typed();
     if (!value) return false;
     *payload = value->GetPayload();
     return true;
   }
-  u8* word = DataWord(index);
+  u8* word = process.DataWord(index);
   if (!word) return false;
   memcpy(payload, word, 4);
   return true;
+}
+
+}  // namespace
+
+// The payload of a variable; false (nothing reported) when it does not resolve.
+[[gnu::always_inline]] inline bool Process_t::PeekVariable(u16 index, u32* payload) {
+  return PayloadOf(
+      *this, index, [&] { return FindTypedVariable(index); }, payload);
 }
 
 // The live object a variable holds; null (nothing reported) for none.
@@ -302,11 +316,13 @@ void Process_t::Interpret() {
 #define ASSIGN_LABEL(op) s_labels[op] = &&assign_##op;
     ASSIGN_OPCODES(ASSIGN_LABEL)
 #undef ASSIGN_LABEL
-#define ARITHMETIC_LABEL(op)                                                        \
-  s_labels[op] = &&arithmetic_##op;                                                 \
-  s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;         \
-  s_labels[ScriptForm::LoadPushArithmetic + op - ADDF] = &&loadPushArithmetic_##op; \
-  s_labels[ScriptForm::LoadPairArithmetic + op - ADDF] = &&loadPairArithmetic_##op;
+#define ARITHMETIC_LABEL(op)                                                                  \
+  s_labels[op] = &&arithmetic_##op;                                                           \
+  s_labels[ScriptForm::PushArithmetic + op - ADDF] = &&pushArithmetic_##op;                   \
+  s_labels[ScriptForm::LoadPushArithmetic + op - ADDF] = &&loadPushArithmetic_##op;           \
+  s_labels[ScriptForm::LoadPushArithmeticStore + op - ADDF] = &&loadPushArithmeticStore_##op; \
+  s_labels[ScriptForm::LoadPairArithmetic + op - ADDF] = &&loadPairArithmetic_##op;           \
+  s_labels[ScriptForm::LoadPairArithmeticStore + op - ADDF] = &&loadPairArithmeticStore_##op;
     ARITHMETIC_OPCODES(ARITHMETIC_LABEL)
 #undef ARITHMETIC_LABEL
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
@@ -320,8 +336,7 @@ void Process_t::Interpret() {
     s_labels[PUSHS] = &&pushString;
     s_labels[CALLNV] = &&callNative;
     s_labels[YIELD] = s_labels[YIELD2] = &&yield;
-    s_labels[ScriptForm::LoadIntLocal] = &&loadIntLocal;
-    s_labels[ScriptForm::LoadFloatLocal] = &&loadFloatLocal;
+    s_labels[ScriptForm::LoadIntDirect] = s_labels[ScriptForm::LoadFloatDirect] = &&loadDirect;
     s_labels[ScriptForm::IncLocal] = &&incLocal;
 #define COMPARE_LABELS(op)                                           \
   s_labels[ScriptForm::CompareJump + op - LTI] = &&compareJump_##op; \
@@ -330,8 +345,8 @@ void Process_t::Interpret() {
 #undef COMPARE_LABELS
     s_labels[ScriptForm::CallNativeDrop] = &&callNative;
     s_labels[ScriptForm::IncJump] = &&incJump;
-    s_labels[ScriptForm::LoadLocalPair] = &&loadLocalPair;
-    s_labels[ScriptForm::StoreLocal] = &&storeLocal;
+    s_labels[ScriptForm::LoadDirectPair] = &&loadDirectPair;
+    s_labels[ScriptForm::StoreDirect] = &&storeDirect;
     s_labels[ScriptForm::PushStringPair] = &&pushStringPair;
 #define ASSIGN_JUMP_LABEL(op) s_labels[ScriptForm::AssignJump + op - ADDVF] = &&assignJump_##op;
     ASSIGN_JUMP_OPCODES(ASSIGN_JUMP_LABEL)
@@ -405,19 +420,45 @@ void Process_t::Interpret() {
       return true;
     };
     // A local below the frame base whose operand the dispatch map has checked; null when it lies
-    // outside the stack. A stack that holds it has storage, which the compiler is told, so that the
-    // callers' test of the pointer comes down to the test of the position.
-    auto localAt = [&](u32 offset) -> ScriptValue_t* {
+    // at or past the limit (the stack's count unless given). A stack that holds it has storage,
+    // which the compiler is told, so that the callers' test of the pointer comes down to the test
+    // of the position.
+    auto localAt = [&](u32 offset, u32 limit = ~0u) -> ScriptValue_t* {
       u32 index = u32(m_frameBase + s32(s16(Read<u16>(at + offset))));
-      if (index >= stack.GetCount()) return nullptr;
+      if (index >= std::min(limit, stack.GetCount())) return nullptr;
       ScriptValue_t* values = stack.GetValues();
       if (!values) __builtin_unreachable();
       return values + index;
     };
+    // The payload of a direct variable (a local or a data word) whose operand the dispatch map has
+    // checked; false when it lies outside its stack or the data segment.
+    auto peekDirect = [&](u32 offset, u32* payload) {
+      return PayloadOf(
+          *this, Read<u16>(at + offset), [&] { return localAt(offset); }, payload);
+    };
+    // Stores the payload as the store opcode before the operand does into a direct variable; a local
+    // must lie below the limit and take the kind. False (nothing changed) otherwise.
+    auto pokeDirect = [&](u32 offset, u32 payload, u32 limit) {
+      u8 tag = at[offset - 1] == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+      u16 index = Read<u16>(at + offset);
+      if (index & TypedBit) [[likely]] {
+        ScriptValue_t* value = localAt(offset, limit);
+        if (!value || !Accepts(*value, tag)) return false;
+        value->Replace(tag, payload);
+        return true;
+      }
+      u8* word = DataWord(index);
+      if (!word) return false;
+      memcpy(word, &payload, 4);
+      return true;
+    };
 
-#define NEXT                             \
+// The step to the next instruction after a step that ran the given number of instructions more
+// than the one it started (it made sure the fuel holds them): the fuel paid for all at once.
+#define NEXT_AFTER(more)                 \
   do {                                   \
-    if (--fuel < 0) [[unlikely]]         \
+    fuel -= 1 + (more);                  \
+    if (fuel < 0) [[unlikely]]           \
       goto outOfFuel;                    \
     start = position;                    \
     if (position >= length) [[unlikely]] \
@@ -425,6 +466,7 @@ void Process_t::Interpret() {
     at = code + position;                \
     goto* s_labels[forms[position]];     \
   } while (false)
+#define NEXT NEXT_AFTER(0)
 
     NEXT;
 
@@ -465,11 +507,10 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  loadIntLocal:
-  loadFloatLocal : {
-    ScriptValue_t* value = localAt(1);
-    if (!value || !stack.HasRoom(1)) goto handler;
-    stack.PushUnchecked(LoadedTag(*at), value->GetPayload());
+  loadDirect : {
+    u32 payload;
+    if (!peekDirect(1, &payload) || !stack.HasRoom(1)) goto handler;
+    stack.PushUnchecked(LoadedTag(*at), payload);
     position += 3;
     NEXT;
   }
@@ -484,28 +525,23 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  loadLocalPair : {
+  loadDirectPair : {
     // Both loads as one step when the budget has room for both; otherwise the first alone.
-    ScriptValue_t* first = localAt(1);
-    ScriptValue_t* second = localAt(4);
-    if (!first || !second || !stack.HasRoom(2) || fuel <= 0) goto loadIntLocal;
-    u32 payloads[2] = {first->GetPayload(), second->GetPayload()};
+    u32 payloads[2];
+    if (!peekDirect(1, &payloads[0]) || !peekDirect(4, &payloads[1]) || !stack.HasRoom(2) || fuel <= 0)
+      goto loadDirect;
     stack.PushPairUnchecked(LoadedTag(at[0]), payloads[0], LoadedTag(at[3]), payloads[1]);
-    --fuel;
     start = position + 3;
     position += 6;
-    NEXT;
+    NEXT_AFTER(1);
   }
 
-  storeLocal : {
-    // Pops the top into the local, which must lie below it and take the kind.
-    ScriptValue_t* top = stack.FindTop();
-    ScriptValue_t* value = localAt(1);
-    u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
-    if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) goto handler;
-    u32 payload = top->GetPayload();
+  storeDirect : {
+    // Pops the top into the variable; a local must lie below it and take the kind.
+    u32 n = stack.GetCount();
+    if (n < 1 || IsObject(stack.At(n - 1)) || !pokeDirect(1, stack.At(n - 1).GetPayload(), n - 1))
+      goto handler;
     stack.DropNumbers(1);
-    value->Replace(tag, payload);
     position += 3;
     NEXT;
   }
@@ -519,10 +555,9 @@ void Process_t::Interpret() {
       goto incLocal;
     value->Replace(ScriptValue_t::TagInt,
                    value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
-    --fuel;
     start = position + 3;
     position = target;
-    NEXT;
+    NEXT_AFTER(1);
   }
 
 #define ASSIGN_CASE(op)                                 \
@@ -542,10 +577,9 @@ void Process_t::Interpret() {
     u32 target;                                                            \
     if (fuel <= 0 || !local(Read<s32>(at + 8), &target)) goto assign_##op; \
     if (!AssignInline<op>(at, length - position)) goto handler;            \
-    --fuel;                                                                \
     start = position + 7;                                                  \
     position = target;                                                     \
-    NEXT;                                                                  \
+    NEXT_AFTER(1);                                                         \
   }
     ASSIGN_JUMP_OPCODES(ASSIGN_JUMP_CASE)
 #undef ASSIGN_JUMP_CASE
@@ -567,47 +601,64 @@ void Process_t::Interpret() {
     ScriptValue_t& a = stack.At(n - 1);                                                                   \
     if (IsObject(a) || !ArithmeticOf<opcode>(a.GetPayload(), Read<u32>(at + 1), &result)) goto pushAlone; \
     a.Replace(ArithmeticTag(opcode), result);                                                             \
-    --fuel;                                                                                               \
     start = position + 5;                                                                                 \
     position += 6;                                                                                        \
-    NEXT;                                                                                                 \
+    NEXT_AFTER(1);                                                                                        \
   }
     ARITHMETIC_OPCODES(ARITHMETIC_CASE)
 #undef ARITHMETIC_CASE
 
-// A local loaded, a constant pushed and both taken at once by the arithmetic as one step, when the
-// budget has room for the three and the stack for the two values: the answer takes the slot the
+// A variable loaded, a constant pushed and both taken at once by the arithmetic as one step, when
+// the budget has room for the three and the stack for the two values: the answer takes the slot the
 // load would fill, and the constant's slot, never written, stays unset as the pop would leave it.
 // Otherwise the load alone.
+//
+// The same with the store of the answer as one step, when the budget has room for the four: no
+// slot is written, and the variable takes the answer. Otherwise the three.
 #define LOAD_PUSH_ARITHMETIC_CASE(opcode)                                                          \
   loadPushArithmetic_##opcode : {                                                                  \
-    ScriptValue_t* value = localAt(1);                                                             \
-    u32 result;                                                                                    \
-    if (!value || !stack.HasRoom(2) || fuel < 2) goto loadIntLocal;                                \
-    if (!ArithmeticOf<opcode>(value->GetPayload(), Read<u32>(at + 4), &result)) goto loadIntLocal; \
+    u32 value, result;                                                                             \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                  \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                 \
     stack.PushUnchecked(ArithmeticTag(opcode), result);                                            \
-    fuel -= 2;                                                                                     \
     start = position + 8;                                                                          \
     position += 9;                                                                                 \
-    NEXT;                                                                                          \
+    NEXT_AFTER(2);                                                                                 \
+  }                                                                                                \
+  loadPushArithmeticStore_##opcode : {                                                             \
+    u32 value, result;                                                                             \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode; \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, result, ~0u))  \
+      goto loadPushArithmetic_##opcode;                                                            \
+    start = position + 9;                                                                          \
+    position += 12;                                                                                \
+    NEXT_AFTER(3);                                                                                 \
   }
     ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
 #undef LOAD_PUSH_ARITHMETIC_CASE
 
-// Two locals loaded and taken at once by the arithmetic as one step, in the same way; otherwise the
-// loads.
-#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                              \
-  loadPairArithmetic_##opcode : {                                                                      \
-    ScriptValue_t* first = localAt(1);                                                                 \
-    ScriptValue_t* second = localAt(4);                                                                \
-    u32 result;                                                                                        \
-    if (!first || !second || !stack.HasRoom(2) || fuel < 2) goto loadLocalPair;                        \
-    if (!ArithmeticOf<opcode>(first->GetPayload(), second->GetPayload(), &result)) goto loadLocalPair; \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                \
-    fuel -= 2;                                                                                         \
-    start = position + 6;                                                                              \
-    position += 7;                                                                                     \
-    NEXT;                                                                                              \
+// Two variables loaded and taken at once by the arithmetic as one step, in the same way; otherwise
+// the loads. With the store after them, the four as one step; otherwise the three.
+#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                   \
+  loadPairArithmetic_##opcode : {                                                           \
+    u32 first, second, result;                                                              \
+    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 2) \
+      goto loadDirectPair;                                                                  \
+    if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                 \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                     \
+    start = position + 6;                                                                   \
+    position += 7;                                                                          \
+    NEXT_AFTER(2);                                                                          \
+  }                                                                                         \
+  loadPairArithmeticStore_##opcode : {                                                      \
+    u32 first, second, result;                                                              \
+    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 3) \
+      goto loadPairArithmetic_##opcode;                                                     \
+    if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, result, ~0u))       \
+      goto loadPairArithmetic_##opcode;                                                     \
+    start = position + 7;                                                                   \
+    position += 10;                                                                         \
+    NEXT_AFTER(3);                                                                          \
   }
     ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
 #undef LOAD_PAIR_ARITHMETIC_CASE
@@ -634,32 +685,30 @@ void Process_t::Interpret() {
 // budget or on the stack, or with a jump out of this image, the load alone.
 //
 // One copy of each per compare opcode, so the relation is known when it compiles.
-#define COMPARE_JUMP_CASES(op)                                                        \
-  compareJump_##op : {                                                                \
-    u32 n = stack.GetCount();                                                         \
-    if (n < 2 || fuel <= 0) goto compare;                                             \
-    ScriptValue_t& a = stack.At(n - 2);                                               \
-    ScriptValue_t& b = stack.At(n - 1);                                               \
-    if (IsObject(a) || IsObject(b)) goto compare;                                     \
-    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);         \
-    u32 target = position + 10;                                                       \
-    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                     \
-    --fuel;                                                                           \
-    start = position + 1;                                                             \
-    stack.DropNumbers(2);                                                             \
-    position = target;                                                                \
-    NEXT;                                                                             \
-  }                                                                                   \
-  loadCompareJump_##op : {                                                            \
-    ScriptValue_t* value = localAt(1);                                                \
-    if (!value || !stack.HasRoom(2) || fuel < 3) goto loadIntLocal;                   \
-    bool jump = Compare(op, value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT); \
-    u32 target = position + 18;                                                       \
-    if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;               \
-    fuel -= 3;                                                                        \
-    start = position + 9;                                                             \
-    position = target;                                                                \
-    NEXT;                                                                             \
+#define COMPARE_JUMP_CASES(op)                                                    \
+  compareJump_##op : {                                                            \
+    u32 n = stack.GetCount();                                                     \
+    if (n < 2 || fuel <= 0) goto compare;                                         \
+    ScriptValue_t& a = stack.At(n - 2);                                           \
+    ScriptValue_t& b = stack.At(n - 1);                                           \
+    if (IsObject(a) || IsObject(b)) goto compare;                                 \
+    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);     \
+    u32 target = position + 10;                                                   \
+    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                 \
+    start = position + 1;                                                         \
+    stack.DropNumbers(2);                                                         \
+    position = target;                                                            \
+    NEXT_AFTER(1);                                                                \
+  }                                                                               \
+  loadCompareJump_##op : {                                                        \
+    u32 value;                                                                    \
+    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadDirect; \
+    bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);           \
+    u32 target = position + 18;                                                   \
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;             \
+    start = position + 9;                                                         \
+    position = target;                                                            \
+    NEXT_AFTER(3);                                                                \
   }
     COMPARE_OPCODES(COMPARE_JUMP_CASES)
 #undef COMPARE_JUMP_CASES
@@ -692,10 +741,9 @@ void Process_t::Interpret() {
       m_callStack.PushPairUnchecked(ScriptValue_t::TagInt, base + position + 3, ScriptValue_t::TagInt,
                                     m_frameBase);
       m_frameBase = u16(stack.GetCount());
-      --fuel;
       start = target;
       position = target + 5;
-      NEXT;
+      NEXT_AFTER(1);
     }
     m_callStack.PushUnchecked(ScriptValue_t::TagInt, base + position + 3);
     position = target;
@@ -742,10 +790,9 @@ void Process_t::Interpret() {
       goto frame;
     m_frameBase = u16(saved.GetPayload());
     m_callStack.DropNumbers(2);
-    --fuel;
     start = position + 5;
     position = target;
-    NEXT;
+    NEXT_AFTER(1);
   }
 
   popN : {
@@ -798,10 +845,9 @@ void Process_t::Interpret() {
     // Two texts joined into a String, with the drop of the result as the next step when the budget
     // has room for it.
     if (drop && fuel > 0 && JoinTextsInline(object, at)) {
-      --fuel;
       start = position + 11;
       position += 16;
-      NEXT;
+      NEXT_AFTER(1);
     }
     writeBack(position + 11);
     u16 flags = m_flags;
@@ -828,6 +874,7 @@ void Process_t::Interpret() {
     goto handler;
 
 #undef NEXT
+#undef NEXT_AFTER
 
   handler:
     writeBack(start);

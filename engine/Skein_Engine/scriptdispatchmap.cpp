@@ -7,12 +7,18 @@
 namespace {
 
 constexpr u16 LocalBits = 0xC000;
+constexpr u16 TypedBit = 0x8000;
 
-bool IsLocal(const u8* operand) {
-  u16 index;
-  memcpy(&index, operand, 2);
-  return (index & LocalBits) == LocalBits;
+u16 ReadU16(const u8* at) {
+  u16 value;
+  memcpy(&value, at, 2);
+  return value;
 }
+
+bool IsLocal(const u8* operand) { return (ReadU16(operand) & LocalBits) == LocalBits; }
+
+// A local or a raw word of the data segment.
+bool IsDirect(const u8* operand) { return IsLocal(operand) || !(ReadU16(operand) & TypedBit); }
 
 s32 ReadS32(const u8* at) {
   s32 value;
@@ -28,6 +34,14 @@ bool IsLoad(u8 op) { return op == ScriptOp::LOADI || op == ScriptOp::LOADI2 || o
 
 bool IsPush(u8 op) { return op == ScriptOp::PUSHI || op == ScriptOp::PUSHI2 || op == ScriptOp::PUSHF; }
 
+// A load of a direct variable, in the 3 bytes from the position.
+bool IsDirectLoad(const u8* at) { return IsLoad(at[0]) && IsDirect(at + 1); }
+
+// A store into a direct variable, in the 3 bytes from the position.
+bool IsDirectStore(const u8* at) {
+  return (at[0] == ScriptOp::STOREI || at[0] == ScriptOp::STOREF) && IsDirect(at + 1);
+}
+
 // A compare followed by JT or JF whose pop flag is set, in the 10 bytes from the position.
 bool IsCompareJump(const u8* at) {
   using namespace ScriptOp;
@@ -38,21 +52,25 @@ bool IsCompareJump(const u8* at) {
 u8 FormAt(const u8* at, u32 room) {
   using namespace ScriptOp;
   u8 op = at[0];
-  if (IsLoad(op) && room >= 18 && IsLocal(at + 1) && IsPush(at[3]) && IsCompareJump(at + 8))
-    return u8(ScriptForm::LoadCompareJump + at[8] - LTI);
-  if (IsLoad(op) && room >= 9 && IsLocal(at + 1) && IsPush(at[3]) && IsArithmetic(at[8]))
-    return u8(ScriptForm::LoadPushArithmetic + at[8] - ADDF);
+  if (room >= 3 && IsDirectLoad(at)) {
+    if (room >= 18 && IsPush(at[3]) && IsCompareJump(at + 8))
+      return u8(ScriptForm::LoadCompareJump + at[8] - LTI);
+    if (room >= 12 && IsPush(at[3]) && IsArithmetic(at[8]) && IsDirectStore(at + 9))
+      return u8(ScriptForm::LoadPushArithmeticStore + at[8] - ADDF);
+    if (room >= 9 && IsPush(at[3]) && IsArithmetic(at[8]))
+      return u8(ScriptForm::LoadPushArithmetic + at[8] - ADDF);
+    if (room >= 10 && IsDirectLoad(at + 3) && IsArithmetic(at[6]) && IsDirectStore(at + 7))
+      return u8(ScriptForm::LoadPairArithmeticStore + at[6] - ADDF);
+    if (room >= 7 && IsDirectLoad(at + 3) && IsArithmetic(at[6]))
+      return u8(ScriptForm::LoadPairArithmetic + at[6] - ADDF);
+    if (room >= 6 && IsDirectLoad(at + 3)) return ScriptForm::LoadDirectPair;
+    return op == LOADF ? ScriptForm::LoadFloatDirect : ScriptForm::LoadIntDirect;
+  }
   if (op >= ADDVF && op <= SUBVI && room >= 12 && IsLocal(at + 1) && at[7] == JMP)
     return u8(ScriptForm::AssignJump + op - ADDVF);
   if (IsPush(op) && room >= 6 && IsArithmetic(at[5])) return u8(ScriptForm::PushArithmetic + at[5] - ADDF);
   if (op == PUSHS && room >= 6 && at[3] == PUSHS) return ScriptForm::PushStringPair;
-  if (IsLoad(op) && room >= 7 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4) && IsArithmetic(at[6]))
-    return u8(ScriptForm::LoadPairArithmetic + at[6] - ADDF);
-  if (IsLoad(op) && room >= 6 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4))
-    return ScriptForm::LoadLocalPair;
-  if ((op == STOREI || op == STOREF) && room >= 3 && IsLocal(at + 1)) return ScriptForm::StoreLocal;
-  if ((op == LOADI || op == LOADI2) && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadIntLocal;
-  if (op == LOADF && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadFloatLocal;
+  if (room >= 3 && IsDirectStore(at)) return ScriptForm::StoreDirect;
   if (op == INC && room >= 8 && IsLocal(at + 1) && at[3] == JMP) return ScriptForm::IncJump;
   if (op == INC && room >= 3 && IsLocal(at + 1)) return ScriptForm::IncLocal;
   if (op == FRAME && room >= 6 && at[5] == RET && ReadS32(at + 1) < 0) return ScriptForm::FrameReturn;

@@ -15,40 +15,47 @@
 
 namespace ScriptForm {
 
+// A direct variable is a local below the frame base or a word of the data segment: one the forms
+// read and write in place. (State variables move with the state and take the general path.)
+
 // Past the last opcode, so an opcode stands for itself.
-constexpr u8 LoadIntLocal = 0xA0;    // LOADI, LOADI2 of a local below the frame base
-constexpr u8 LoadFloatLocal = 0xA1;  // LOADF of such a local
-constexpr u8 IncLocal = 0xA2;        // INC of such a local
-// An integer or float compare, then JT or JF that pops: one form per compare opcode, from LTI to
-// NEF in opcode order, so that the relation is known where the form runs.
-constexpr u8 CompareJump = 0xB0;
-// A load of such a local, a pushed constant, a compare and a jump that pops: a loop or if test; one
-// form per compare opcode as above.
-constexpr u8 LoadCompareJump = 0xC0;
+constexpr u8 LoadIntDirect = 0xA0;    // LOADI, LOADI2 of a direct variable
+constexpr u8 LoadFloatDirect = 0xA1;  // LOADF of one
+constexpr u8 IncLocal = 0xA2;         // INC of a local below the frame base
+// CALLNV followed by POPN of as many values as the call has results: a call whose results go unused.
+constexpr u8 CallNativeDrop = 0xA5;
 // INC of such a local followed by JMP: the end of a counting loop.
 constexpr u8 IncJump = 0xA6;
-// Two loads of such locals in a row: the operands of a call or a computation.
-constexpr u8 LoadLocalPair = 0xA7;
-// STOREI or STOREF into such a local.
-constexpr u8 StoreLocal = 0xA8;
+// Two loads of direct variables in a row: the operands of a call or a computation.
+constexpr u8 LoadDirectPair = 0xA7;
+// STOREI or STOREF into a direct variable.
+constexpr u8 StoreDirect = 0xA8;
 // Two string pushes in a row: the texts of a call.
 constexpr u8 PushStringPair = 0xA9;
 // FRAME closing a frame (a negative operand) followed by RET: the end of a routine.
 constexpr u8 FrameReturn = 0xAA;
-// PUSHI, PUSHI2 or PUSHF followed by an arithmetic opcode: a computation with a constant; one form
-// per arithmetic opcode, from ADDF to DIVI in opcode order.
-constexpr u8 PushArithmetic = 0xD0;
-// A load of such a local, a pushed constant and an arithmetic opcode: a computation of a local with
-// a constant; one form per arithmetic opcode, from ADDF to DIVI in opcode order.
-constexpr u8 LoadPushArithmetic = 0xE0;
-// Two loads of such locals and an arithmetic opcode: a computation of two locals; one form per
-// arithmetic opcode, from ADDF to DIVI in opcode order.
-constexpr u8 LoadPairArithmetic = 0xF0;
-// ADDVF, ADDVI, SUBVF or SUBVI of such a local followed by JMP: the end of a stepping loop; one form
-// per opcode in that order.
+// An integer or float compare, then JT or JF that pops: one form per compare opcode, from LTI to
+// NEF in opcode order, so that the relation is known where the form runs.
+constexpr u8 CompareJump = 0xB0;
+// ADDVF, ADDVI, SUBVF or SUBVI of a local below the frame base followed by JMP: the end of a
+// stepping loop; one form per opcode in that order.
 constexpr u8 AssignJump = 0xE8;
-// CALLNV followed by POPN of as many values as the call has results: a call whose results go unused.
-constexpr u8 CallNativeDrop = 0xA5;
+// A load of a direct variable, a pushed constant, a compare and a jump that pops: a loop or if
+// test; one form per compare opcode as above.
+constexpr u8 LoadCompareJump = 0xC0;
+// The families below have one form per arithmetic opcode, from ADDF to DIVI in opcode order.
+// PUSHI, PUSHI2 or PUSHF followed by an arithmetic opcode: a computation with a constant.
+constexpr u8 PushArithmetic = 0xD0;
+// A load of a direct variable, a pushed constant, an arithmetic opcode and a store into a direct
+// variable: a variable's step, as in i = i + 1.
+constexpr u8 LoadPushArithmeticStore = 0xD8;
+// A load of a direct variable, a pushed constant and an arithmetic opcode: a computation of a
+// variable with a constant.
+constexpr u8 LoadPushArithmetic = 0xE0;
+// Two loads of direct variables and an arithmetic opcode: a computation of two variables.
+constexpr u8 LoadPairArithmetic = 0xF0;
+// The same followed by a store into a direct variable: an assignment such as s = s + i.
+constexpr u8 LoadPairArithmeticStore = 0xF8;
 
 }  // namespace ScriptForm
 

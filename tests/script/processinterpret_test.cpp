@@ -506,6 +506,78 @@ std::vector<StepCase> StepCases() {
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, StepJumpTest, testing::ValuesIn(StepCases()));
 
+// An assignment's arithmetic and its store run as one step with the loads and the constant before
+// them (a = b op k, a = b op c), and a store takes a value already pushed: every arithmetic opcode,
+// into locals and into data words, with a zero divisor too, answers as its instructions. A local of
+// the other kind and a word outside the data segment fail as the store does.
+enum class Target { Local, Word, LocalOfOtherKind, WordOutside };
+
+struct StoreCase {
+  u8 op;
+  Target target;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoreCase& c) {
+  return out << int(c.op) << "/" << int(c.target);
+}
+
+class ArithmeticStoreTest : public ApartOrWholeTest, public testing::WithParamInterface<StoreCase> {};
+
+TEST_P(ArithmeticStoreTest, AnswersAsTheLoadsTheArithmeticAndTheStore) {
+  const StoreCase& c = GetParam();
+  bool isFloat = (c.op - ADDF) % 2 == 0;
+  bool divides = c.op == DIVF || c.op == DIVI;
+  bool fails = c.target == Target::LocalOfOtherKind || c.target == Target::WordOutside;
+  u8 load = isFloat ? LOADF : LOADI, store = isFloat ? STOREF : STOREI, push = isFloat ? PUSHF : PUSHI;
+  u32 dividend = isFloat ? std::bit_cast<u32>(7.5f) : u32(-7);
+  for (float divisor : {3.0f, 0.0f}) {
+    if (divisor == 0.0f && (!divides || fails)) continue;
+    u32 bits = isFloat ? std::bit_cast<u32>(divisor) : u32(s32(divisor));
+    Result whole = Same([&](TestScript& s, Label idle) {
+      // The operands, then the three targets: locals below the frame base or data words.
+      u16 a = Local(5), b = Local(4), targets[3] = {Local(3), Local(2), Local(1)};
+      bool locals = c.target == Target::Local || c.target == Target::LocalOfOtherKind;
+      bool otherKind = c.target == Target::LocalOfOtherKind;
+      s.Op(push).S32(s32(dividend)).Op(push).S32(s32(bits));
+      for (int i = 0; i < 3; ++i) s.Op(isFloat != otherKind ? PUSHF : PUSHI).S32(0);
+      s.Op(FRAME).S32(0);
+      if (!locals) {
+        a = u16(s.DataWord(dividend));
+        b = u16(s.DataWord(bits));
+        for (u16& target : targets) target = c.target == Target::Word ? u16(s.DataWord()) : u16(0x7000);
+      }
+      s.Op(load).U16(a).Op(push).S32(s32(bits)).Op(c.op).Op(store).U16(targets[0]);
+      s.Op(load).U16(a).Op(load).U16(b).Op(c.op).Op(store).U16(targets[1]);
+      s.Op(push).S32(s32(dividend)).Op(load).U16(b).Op(c.op).Op(store).U16(targets[2]);
+      if (!fails) {
+        for (u16 target : targets) s.Op(load).U16(target);
+      }
+      s.Bind(idle);
+      s.Op(YIELD).Jmp(idle);
+    });
+    bool zero = divisor == 0.0f;
+    EXPECT_EQ(whole.fatal, zero || fails ? 3 : 0) << "divisor " << divisor;
+    if (zero || fails) continue;
+    u32 expected =
+        ScriptArithmetic::PayloadOp(ScriptArithmetic::Op((c.op - ADDF) / 2), isFloat, dividend, bits);
+    ASSERT_EQ(whole.values.size(), 8u);
+    EXPECT_EQ(whole.values[5], expected);
+    EXPECT_EQ(whole.values[6], expected);
+    EXPECT_EQ(whole.values[7], expected);
+  }
+}
+
+std::vector<StoreCase> StoreCases() {
+  std::vector<StoreCase> cases;
+  for (u8 op = ADDF; op <= DIVI; ++op) {
+    for (Target target : {Target::Local, Target::Word, Target::LocalOfOtherKind, Target::WordOutside})
+      cases.push_back({op, target});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Opcodes, ArithmeticStoreTest, testing::ValuesIn(StoreCases()));
+
 // Objects that a closing frame or a POPN drops are released, whether the instructions run one a
 // run or the frame closes with the return as one step: a routine's object argument and a popped
 // object, each under or over a number.
