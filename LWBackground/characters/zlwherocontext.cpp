@@ -404,7 +404,11 @@ const char* PromptText(s32 kind, const char* offered) {
   if (kind < 0 || kind > ZLWHERO::ContextClimbLadder) return "Fix This";
   ZEngineDataBase* database = EngineDataBase();
   LocaleTree* locale = database ? database->GetLocaleTree() : nullptr;
-  const std::string path = std::string(PromptFolder) + "/" + PromptKeys[kind];
+  // Appended piece by piece: GCC 12 at -O2 takes the joined temporaries of a `+` chain here for an
+  // overflow (a false alarm).
+  std::string path = PromptFolder;
+  path += '/';
+  path += PromptKeys[kind];
   if (!locale || !locale->IsLoaded() || !locale->Contains(path.c_str())) return nullptr;
   return locale->GetTextInFolder(PromptFolder, PromptKeys[kind]);
 }
