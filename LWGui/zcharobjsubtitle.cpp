@@ -60,10 +60,17 @@ float ZCHAROBJ_Subtitle::TextScale(float screenHeight) {
 ZCHAROBJ* ZCHAROBJ_Subtitle::Target() { return AsCharObj(ZGEOM::GeomOf(m_targetRef)); }
 ZCHAROBJ* ZCHAROBJ_Subtitle::Shadow() { return AsCharObj(ZGEOM::GeomOf(m_shadowRef)); }
 
-void ZCHAROBJ_Subtitle::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
+void ZCHAROBJ_Subtitle::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   if (reader->PeekType() == DBLK_GEOMREF || reader->PeekType() == DBLK_LONG)
     m_shadowRef = u32(reader->GetInt());
   if (reader->PeekType() == DBLK_LONG) m_layoutAware = reader->GetBool();
+  // A loaded game does not initialise the line again: the scene's place is kept from here.
+  if (owner && owner->GetNode()) TakeScenePlace(owner->GetNode()->GetPos());
+}
+
+void ZCHAROBJ_Subtitle::TakeScenePlace(const ZVec3& place) {
+  m_scenePlace = place;
+  m_hasScenePlace = true;
 }
 
 // Set-up ------------------------------------------------------------------------------------------------
@@ -76,29 +83,34 @@ void ZCHAROBJ_Subtitle::OnInit() {
     database->GetSceneCom()->SetLongTyped("SubTitle", s32(m_targetRef), COMTYPE_GEOMREF);
     database->GetSceneCom()->SetLongTyped("SubTitle2", s32(SysMem ? SysMem->RefOf(this) : 0), COMTYPE_REF);
   }
+  TakeScenePlace(line->GetNode()->GetPos());
+  m_margin = s32(PlaceInWindow(line));
+  line->SetHidden(true);
+  m_showing = false;
+  if (ZCHAROBJ* shadow = Shadow()) shadow->SetHidden(true);
+}
+
+float ZCHAROBJ_Subtitle::PlaceInWindow(ZCHAROBJ* line) {
   float width = 0.0f, height = 0.0f;
   ZWINDOWS::ScreenSize(&width, &height);
   const Layout layout = CurrentLayout();
-  ZVec3 p = line->GetNode()->GetPos();
+  ZVec3 p = m_scenePlace;
   if (m_layoutAware && layout.wide) p.x /= 2.0f;
   if (!m_layoutAware && layout.triple) {
     p.x += TripleWidthShift * width;
     p.y /= 2.0f;
   }
-  m_margin = s32(p.x);
   const ZVec3 at = {p.x, float(s32(height - height * p.y / LayoutHeight)), 0.0f};
   // The letters grow with the window as the line's place does: a line that keeps its pixels in a
   // larger window cannot be read.
   const float scale = TextScale(height);
   line->SetPos(at);
   line->SetSize(scale, scale);
-  line->SetHidden(true);
-  m_showing = false;
   if (ZCHAROBJ* shadow = Shadow()) {
     shadow->SetPos({at.x + ShadowOffset, at.y + ShadowOffset, at.z});
     shadow->SetSize(scale, scale);
-    shadow->SetHidden(true);
   }
+  return p.x;
 }
 
 // Messages ----------------------------------------------------------------------------------------------
@@ -189,8 +201,13 @@ bool ZCHAROBJ_Subtitle::LoadState(ZLoadGame* reader) {
   return true;
 }
 
+// The saved place and letters are those of the window the game was saved in: the line takes this
+// window's. An external subtitle's target is another object's, which places it itself.
 void ZCHAROBJ_Subtitle::PostLoad(int pass) {
-  if (pass == 1 && m_showing) ShowPage(m_text + m_readPos);
+  if (pass != 1) return;
+  ZCHAROBJ* own = GetOwnerAs<ZCHAROBJ>();
+  if (own && m_hasScenePlace) PlaceInWindow(own);
+  if (m_showing) ShowPage(m_text + m_readPos);
 }
 
 // Pages -------------------------------------------------------------------------------------------------

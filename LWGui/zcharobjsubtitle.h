@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/zstdlib/zvec3.h"
 
 class ZCHAROBJ;
 
@@ -97,6 +98,11 @@ class ZCHAROBJ_Subtitle : public ZRoutineBase {
   ZCHAROBJ* Shadow();
   // Copies the text into the working buffer, cut at a whole character, line breaks made blanks.
   void TakeText(const char* text);
+  // The line's place in the scene, laid out in LayoutHeight rows; kept once the scene gives it.
+  void TakeScenePlace(const ZVec3& place);
+  // Places the line and its shadow for this window's size and layout and scales their letters;
+  // answers the line's left edge in pixels.
+  float PlaceInWindow(ZCHAROBJ* line);
   // Puts line breaks where a line grows past the width.
   void WrapLines(float width);
   // Every second line break ends a page.
@@ -122,4 +128,6 @@ class ZCHAROBJ_Subtitle : public ZRoutineBase {
   u32 m_requesterRef = 0;
   u32 m_shadowRef = 0;
   bool m_layoutAware = false;
+  ZVec3 m_scenePlace = {0.0f, 0.0f, 0.0f};
+  bool m_hasScenePlace = false;
 };

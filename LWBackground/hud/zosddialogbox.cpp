@@ -24,9 +24,35 @@ ZOSDDialogBox::ZOSDDialogBox()
 
 ZOSDDialogBox::~ZOSDDialogBox() = default;
 
-float ZOSDDialogBox::ScreenWidth() const {
+float ZOSDDialogBox::LayoutWidth() const {
+  if (m_layoutWidth > 0.0f) return m_layoutWidth;
   ZRenderDraw* window = ZRenderDraw::GetRenderWindow(1);
   return float(window ? window->GetWidth() : ZRenderDraw::DefaultWidth);
+}
+
+// A split screen's half or quarter is its player's screen: the lines break at its width, not the
+// window's. The page being shown stays in view, broken anew.
+void ZOSDDialogBox::TakeLayoutWidth(ZViewBase* view) {
+  float width = 0.0f, height = 0.0f;
+  LayoutSize(view, &width, &height);
+  if (width <= 0.0f || width == m_layoutWidth) return;
+  m_layoutWidth = width;
+  if (m_frame) {
+    m_frame->SetWidth(s32(width) - 2 * m_margin + 16);
+    m_frame->Invalidate();
+  }
+  if (!m_active || !m_hasText) return;
+  const s32 shownFrom = m_pageLine >= 2 ? m_lineStarts[m_pageLine - 2] : 0;
+  BreakLines();
+  s32 page = 0;
+  while (page + 3 < LineStarts && m_lineStarts[page + 2] <= shownFrom &&
+         m_lineStarts[page + 2] != m_lineStarts[page + 3])
+    page += 2;
+  const float nextPageTime = m_nextPageTime;
+  m_pageLine = page;
+  m_line2->SetVisible(true);
+  NextPage();
+  m_nextPageTime = nextPageTime;
 }
 
 void ZOSDDialogBox::Create(u32 parentRef, u32 fontRef, const ZOSDTexture* icons, bool shadow,
@@ -40,7 +66,7 @@ void ZOSDDialogBox::Create(u32 parentRef, u32 fontRef, const ZOSDTexture* icons,
     m_frameTexture = *frameTexture;
     m_frame = std::make_unique<ZOSDFrame>();
     m_frame->Create(&m_frameTexture, 0, 0, 0, 0);
-    m_frame->SetWidth(s32(ScreenWidth()) - 2 * m_margin + 16);
+    m_frame->SetWidth(s32(LayoutWidth()) - 2 * m_margin + 16);
     m_frame->SetHeight(FrameHeight);
     m_frame->Invalidate();
     m_frame->SetVisible(false);
@@ -103,12 +129,13 @@ void ZOSDDialogBox::ShowText(const char* speaker, const char* text, float durati
   m_hasSpeaker = speaker != nullptr;
   m_speakerText = speaker ? speaker : "";
   if (speaker) m_speaker->SetText(m_speakerText.c_str());
-  for (s32& start : m_lineStarts) start = s32(m_text.size()) - 1;
   Show(durationSeconds);
 }
 
 int ZOSDDialogBox::BreakLines() {
-  const float limit = ScreenWidth() - 2.0f * float(m_margin);
+  // Starts past the last line's repeat the text's end: no page follows.
+  for (s32& start : m_lineStarts) start = s32(m_text.size()) - 1;
+  const float limit = LayoutWidth() - 2.0f * float(m_margin);
   int count = 1;
   m_lineStarts[0] = 0;
   s32 lineStartWidth = 0, spaceWidth = 0;
@@ -183,6 +210,7 @@ void ZOSDDialogBox::Update() {
 }
 
 u8 ZOSDDialogBox::Draw(ZViewBase* view, ZCAMERA* camera) {
+  TakeLayoutWidth(view);
   if (!m_active) return 0;
   // The frame first: its lines share its layer, which draws in the order it is queued.
   if (m_drawFrame && m_frame) {

@@ -1,7 +1,8 @@
 // Subtitles and voice-overs: a speaker row and two text lines that page through a text by time.
 // The text is broken at spaces into lines no wider than the screen less twice the margin (at most
-// 32 line starts); two lines make a page. The box keeps its own copies of the text and the speaker
-// name; an empty text shows nothing and closes the box.
+// 32 line starts); two lines make a page. The screen is the view the box was last drawn in (a split
+// screen's half or quarter), the render window's before its first draw. The box keeps its own copies of the
+// text and the speaker name; an empty text shows nothing and closes the box.
 #pragma once
 
 #include <memory>
@@ -53,7 +54,9 @@ class ZOSDDialogBox : public ZOSDWidget {
  private:
   int BreakLines();
   void Close();
-  float ScreenWidth() const;
+  float LayoutWidth() const;
+  // Keeps the view's width; a new one breaks the shown text again.
+  void TakeLayoutWidth(ZViewBase* view);
 
   std::string m_text;
   bool m_hasText = false;
@@ -76,4 +79,5 @@ class ZOSDDialogBox : public ZOSDWidget {
   s32 m_horizontalAnchor = 1;
   s32 m_verticalAnchor = 2;
   ZOSDTexture m_frameTexture = {0, 0, 0};
+  float m_layoutWidth = 0.0f;  // the last view's width; 0 before the first draw
 };

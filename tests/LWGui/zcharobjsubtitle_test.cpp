@@ -338,6 +338,22 @@ TEST_F(SubtitleSaveTest, ALineSavedWhileItShowsGoesOnToItsEndOnceLoaded) {
   EXPECT_FALSE(Shown(shadow));
 }
 
+// Saved in a 640 x 480 window and loaded in a 1280 x 720 one: the line and its shadow stand and read
+// as a line of the larger window, 720 - 720 x 64 / 448 = 617.1 rows down, with letters half as large
+// again, and the saved page goes on.
+TEST_F(SubtitleSaveTest, ALineLoadedInAnotherWindowTakesThatWindowsPlaceAndLetters) {
+  const std::vector<u8> bytes = SaveSecondPage();
+  screen->SetSize(1280, 720);
+  ASSERT_TRUE(Load(bytes));
+  EXPECT_EQ(line->GetNode()->GetPos(), (ZVec3{WrapMargin, 617.0f, 0.0f}));
+  EXPECT_EQ(shadow->GetNode()->GetPos(), (ZVec3{WrapMargin + 2.0f, 619.0f, 0.0f}));
+  for (ZCHAROBJ* object : {line, shadow}) {
+    EXPECT_FLOAT_EQ(object->GetSize().x, 1.5f) << object->GetName();
+    EXPECT_FLOAT_EQ(object->GetSize().y, 1.5f) << object->GetName();
+  }
+  EXPECT_EQ(Shows(), Word10);
+}
+
 // Where the record's read position lies: after the shown flag, three times and the length.
 constexpr size_t ReadPosAt = 1 + 3 * 4 + 4;
 

@@ -349,6 +349,14 @@ int ProgramRun::OutputCount(const std::string& part) const {
   return count;
 }
 
+std::string ProgramRun::OutputLinesWith(const std::string& part) const {
+  std::string found;
+  std::istringstream lines(m_output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) != std::string::npos) found += line + "\n";
+  return found;
+}
+
 int ProgramRun::FrameTheWaitHeld(const std::string& condition) const {
   const std::string said = "'" + condition + "' held before frame ";
   const size_t at = m_output.find(said);

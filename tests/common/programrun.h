@@ -118,6 +118,9 @@ class ProgramRun {
   std::string OutputWithoutFolder() const;
   // How often the part occurs in the output.
   int OutputCount(const std::string& part) const;
+  // The output's lines that hold the part, each ending in a newline; empty when none does (a test
+  // that expects none shows them all at once).
+  std::string OutputLinesWith(const std::string& part) const;
   // The frame before which the output says the input script's wait for the condition first held; -1
   // when it did not.
   int FrameTheWaitHeld(const std::string& condition) const;

@@ -55,6 +55,38 @@ TEST_F(OSDDialogBoxTest, ATextOfTwoLinesShowsForExactlyItsDuration) {
   EXPECT_FALSE(box.GetLine1()->IsVisible());
 }
 
+// A split screen's quarter (320 pixels wide) is its player's screen: drawn there, the text breaks
+// at its width less twice the margin (20 pixels: a word a line); drawn over the whole window again,
+// at the window's.
+TEST_F(OSDDialogBoxTest, TheLinesBreakAtTheWidthOfTheViewTheBoxIsDrawnIn) {
+  box.ShowText("Warden", Words(5).c_str(), 4.0f);
+  view->SetViewport({320, 240, 640, 480});
+  box.Draw(view.get(), nullptr);
+  EXPECT_EQ(box.GetLineStart(1), 9);
+  EXPECT_EQ(Shown(box.GetLine1()), Words(1) + " ");
+  EXPECT_EQ(Shown(box.GetLine2()), " " + Words(1) + " ");
+  view->SetViewport({0, 0, 640, 480});
+  box.Draw(view.get(), nullptr);
+  EXPECT_EQ(box.GetLineStart(1), 29);
+  EXPECT_EQ(Shown(box.GetLine1()), Words(3) + " ");
+  EXPECT_EQ(Shown(box.GetLine2()), " " + Words(2));
+}
+
+// The page being shown stays in view as the text breaks anew: the quarter's last page, its fifth
+// line, lies in the window's first page.
+TEST_F(OSDDialogBoxTest, ATextBrokenAnewGoesOnFromThePageItShowed) {
+  view->SetViewport({320, 240, 640, 480});
+  box.Draw(view.get(), nullptr);
+  box.ShowText(nullptr, Words(5).c_str(), 4.0f);
+  box.NextPage();
+  box.NextPage();
+  EXPECT_EQ(Shown(box.GetLine1()), " " + Words(1));
+  view->SetViewport({0, 0, 640, 480});
+  box.Draw(view.get(), nullptr);
+  EXPECT_EQ(Shown(box.GetLine1()), Words(3) + " ");
+  EXPECT_TRUE(box.IsActive());
+}
+
 TEST_F(OSDDialogBoxTest, ATextOfFiveLinesHasThreePagesTheLastWithOneLine) {
   box.ShowText(nullptr, Words(15).c_str(), 10.0f);
   EXPECT_EQ(box.GetLineStart(4), 119);

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,11 +157,7 @@ TEST(SampleDepotProgram, TheOpeningAndAMinuteOfPlayLogNoWarning) {
   ProgramRun run;
   run.Scene(SampleDepot::Name).Script(script);
   ASSERT_EQ(run.Run(), 0) << run.Output();
-  std::string warnings;
-  std::istringstream lines(run.Output());
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("WARNING") != std::string::npos) warnings += line + "\n";
-  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(run.OutputLinesWith("WARNING"), "");
 }
 
 }  // namespace depotprogram

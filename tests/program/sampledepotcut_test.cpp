@@ -287,6 +287,28 @@ struct SubtitleWindow {
 
 class SampleDepotCutSubtitleProgram : public ::testing::TestWithParam<SubtitleWindow> {};
 
+// The rows the white letters span in the bottom quarter's left half, where the line stands; 0 when
+// none is there.
+int SubtitleLetterRows(const TgaPicture& picture) {
+  int first = -1, last = -1;
+  for (int y = picture.height * 3 / 4; y < picture.height; ++y)
+    for (int x = 0; x < picture.width / 2; ++x) {
+      const TgaPicture::Rgb c = picture.At(x, y);
+      // White letters, brighter than anything of the dusk behind them (below 90).
+      if (c.r <= 160 || c.g <= 160 || c.b <= 160) continue;
+      first = first < 0 ? y : first;
+      last = y;
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+void ExpectLetterRows(const TgaPicture& picture, const SubtitleWindow& window) {
+  ASSERT_EQ(picture.width, window.width);
+  const int rows = SubtitleLetterRows(picture);
+  EXPECT_GE(rows, window.fewestRows) << "the subtitle's letters";
+  EXPECT_LE(rows, window.letterRows);
+}
+
 TEST_P(SampleDepotCutSubtitleProgram, TheSubtitlesLettersGrowWithTheWindowsHeight) {
   const SubtitleWindow& window = GetParam();
   // A fifth of a second into the line.
@@ -298,27 +320,38 @@ TEST_P(SampleDepotCutSubtitleProgram, TheSubtitlesLettersGrowWithTheWindowsHeigh
       .Option("AutoExit " + std::to_string(ProgramRun::FrameStep * (ShotAt + 2)));
   ASSERT_EQ(run.Run(), 0) << run.Output();
   ExpectCleanRun(run);
-  const TgaPicture picture = run.Screenshot("line.tga");
-  ASSERT_EQ(picture.width, window.width) << run.Output();
-  // The rows the white letters span in the bottom quarter's left half, where the line stands.
-  int first = -1, last = -1;
-  for (int y = window.height * 3 / 4; y < window.height; ++y)
-    for (int x = 0; x < window.width / 2; ++x) {
-      const TgaPicture::Rgb c = picture.At(x, y);
-      // White letters, brighter than anything of the dusk behind them (below 90).
-      if (c.r <= 160 || c.g <= 160 || c.b <= 160) continue;
-      first = first < 0 ? y : first;
-      last = y;
-    }
-  ASSERT_GE(first, 0) << "the subtitle's letters";
-  EXPECT_GE(last - first + 1, window.fewestRows);
-  EXPECT_LE(last - first + 1, window.letterRows);
+  ExpectLetterRows(run.Screenshot("line.tga"), window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, SampleDepotCutSubtitleProgram,
-                         ::testing::Values(SubtitleWindow{640, 480, 8, 8}, SubtitleWindow{1280, 720, 10, 12}),
+const SubtitleWindow Small{640, 480, 8, 8}, Large{1280, 720, 10, 12};
+
+INSTANTIATE_TEST_SUITE_P(Windows, SampleDepotCutSubtitleProgram, ::testing::Values(Small, Large),
                          [](const ::testing::TestParamInfo<SubtitleWindow>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// A quick save made while the hero speaks in a small window, loaded in a large one: the line goes on
+// in the large window's letters, and both windows' pictures read (small.tga, large.tga).
+TEST(SampleDepotCutProgram, ALineSavedInASmallWindowReadsInTheLargeWindowsLettersOnceLoaded) {
+  constexpr int SaveAt = ProgramFrame(Cut::SpeechFrame) + 10, LoadAt = 20, ShotAfter = 5;
+  // The script ends the run: the game's clock goes on from the save's time after the load.
+  const auto in = [](ProgramRun& run, const SubtitleWindow& window, int shotAt, const std::string& shot) {
+    run.Option("Resolution " + std::to_string(window.width) + "x" + std::to_string(window.height))
+        .Option("ScreenshotAtFrame " + std::to_string(shotAt) + " " + run.File(shot));
+  };
+  ProgramRun run;
+  run.Scene(SampleDepot::Name).Script(Step(SaveAt, "tap Ctrl+S") + Step(SaveAt + ShotAfter + 2, "end"));
+  in(run, Small, SaveAt + ShotAfter, "small.tga");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ExpectCleanRun(run);
+  ExpectLetterRows(run.Screenshot("small.tga"), Small);
+
+  run.Script(Step(LoadAt, "tap Ctrl+L") + Step(LoadAt + ShotAfter + 2, "end"));
+  in(run, Large, LoadAt + ShotAfter, "large.tga");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  ExpectCleanRun(run);
+  EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
+  ExpectLetterRows(run.Screenshot("large.tga"), Large);
+}
 
 }  // namespace depotcutprogram
