@@ -304,6 +304,7 @@ void ZOnScreenDisplay::InventoryAdd(const char* itemClass) {
 
 void ZOnScreenDisplay::ClearIconLists() {
   for (std::vector<ProjectedIcon>& list : m_icons) list.clear();
+  m_iconsTouched = true;
 }
 
 void ZOnScreenDisplay::AddProjectedIcon(const ZVec3& position, s32 kind, float scale, u32 colour) {
@@ -311,6 +312,7 @@ void ZOnScreenDisplay::AddProjectedIcon(const ZVec3& position, s32 kind, float s
   std::vector<ProjectedIcon>& list = m_icons[size_t(kind)];
   if (list.size() < size_t(kind == ItemIconKind ? ItemIcons : IconsPerKind))
     list.push_back({position, scale, colour});
+  m_iconsTouched = true;
 }
 
 s32 ZOnScreenDisplay::AddMapIcon(const ZVec3& position, s32 kind, u8 project, u32 label) {

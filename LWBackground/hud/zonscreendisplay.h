@@ -438,6 +438,21 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   // screen of the size, moves their labels below them and answers true. Icons to be projected are
   // not shown without a map camera.
   bool ProjectMapIcons(ZCAMERA* mapCamera, float width, float height);
+  // Everything the projection of the icons reads of the camera and the screen: its world frame, its
+  // projection and the screen's size.
+  struct IconProjection {
+    u32 cameraRef = 0;
+    ZMat3 mat = {};
+    ZVec3 pos = {0.0f, 0.0f, 0.0f};
+    u32 orthographic = 0;
+    float focal = 0.0f, scaleX = 0.0f, scaleY = 0.0f;
+    float width = 0.0f, height = 0.0f;
+    bool operator==(const IconProjection&) const = default;
+  };
+  static IconProjection IconProjectionOf(ZCAMERA* camera, float width, float height);
+  using IconLists = std::array<std::vector<ProjectedIcon>, ProjectedIconKinds>;
+  // Whether the lists hold the same icons, bit for bit.
+  static bool SameIcons(const IconLists& a, const IconLists& b);
   const MapIconPlacement& GetMapIconPlacement(int index) const { return m_mapPlacements[size_t(index)]; }
   // Shows a map icon's widget as placed (texture from the display's table of 58, anchored to the
   // top-left corner at the placement), or hides it.
@@ -528,6 +543,12 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   OrderMarkerPool m_defendMarkers = {};
   OrderMarkerPool m_scoutMarkers = {};
   std::array<std::vector<ScreenIcon>, ProjectedIconKinds> m_screenIcons;
+  // What the icon lists were last filled from: while the projection and the icons stay the same, a
+  // frame finds them filled.
+  bool m_iconListsFilled = false;
+  bool m_iconsTouched = false;  // icons cleared or added since the lists were filled
+  IconProjection m_filledProjection;
+  IconLists m_filledIcons;
   MapIconPlacement m_mapPlacements[MapIcons] = {};
 
   // Scene object state.

@@ -203,13 +203,33 @@ void ZOnScreenDisplay::NoticeCameraChange(ZCAMERA* camera) {
   for (auto& icon : m_widgets->mapIcons) icon->Invalidate();
 }
 
+// Bit for bit: the same bits project to the same pixels (a float compare would also take -0 for 0).
+bool ZOnScreenDisplay::SameIcons(const IconLists& a, const IconLists& b) {
+  static_assert(sizeof(ProjectedIcon) == sizeof(ZVec3) + sizeof(float) + sizeof(u32), "no padding");
+  for (size_t kind = 0; kind < a.size(); ++kind) {
+    if (a[kind].size() != b[kind].size()) return false;
+    if (!a[kind].empty() &&
+        std::memcmp(a[kind].data(), b[kind].data(), a[kind].size() * sizeof(ProjectedIcon)))
+      return false;
+  }
+  return true;
+}
+
 // Icons behind the camera are left out of this frame; a list shows at most its capacity. They are
 // placed in the pixels of the view they are drawn in, as the lists lay them out. A list is laid out
-// again only when an icon's place or scale changed: in a still view the icons keep theirs.
+// again only when an icon's place or scale changed: in a still view the icons keep theirs, and
+// while neither the camera, the view nor the icons changed the lists are left as they were filled.
 void ZOnScreenDisplay::FillIconListWidgets(ZViewBase* view, ZCAMERA* camera) {
   float width = 0.0f, height = 0.0f;
   ZOSDWidget::LayoutSize(view, &width, &height);
   if (width <= 0.0f || height <= 0.0f) width = m_screen[0], height = m_screen[1];
+  const IconProjection projection = IconProjectionOf(camera, width, height);
+  const bool sameIcons = !m_iconsTouched || SameIcons(m_icons, m_filledIcons);
+  m_iconsTouched = false;
+  if (m_iconListsFilled && projection == m_filledProjection && sameIcons) return;
+  m_iconListsFilled = true;
+  m_filledProjection = projection;
+  if (!sameIcons) m_filledIcons = m_icons;
   ProjectIconLists(camera, width, height);
   for (s32 kind = 1; kind < ProjectedIconKinds; ++kind) {
     ZOSDIcon* list = m_widgets->iconLists[size_t(kind)].get();

@@ -32,6 +32,21 @@ ZVec3 ZOnScreenDisplay::ProjectToScreen(ZCAMERA* camera, const ZVec3& world, flo
   return CameraFrame(camera).ToScreen(world, width, height);
 }
 
+ZOnScreenDisplay::IconProjection ZOnScreenDisplay::IconProjectionOf(ZCAMERA* camera, float width,
+                                                                    float height) {
+  IconProjection projection;
+  projection.width = width;
+  projection.height = height;
+  if (!camera) return projection;
+  projection.cameraRef = RefOf(camera);
+  camera->GetWorldMatPos(&projection.mat, &projection.pos);
+  projection.orthographic = camera->GetCameraFlags() & CAMFLAG_ORTHOGRAPHIC;
+  projection.focal = camera->GetFocalFactor();
+  projection.scaleX = camera->GetScaleX();
+  projection.scaleY = camera->GetScaleY();
+  return projection;
+}
+
 void ZOnScreenDisplay::ProjectIconLists(ZCAMERA* camera, float width, float height) {
   for (std::vector<ScreenIcon>& placed : m_screenIcons) placed.clear();
   if (!camera) return;

@@ -131,6 +131,7 @@ void ZOnScreenDisplay::MakeWidgets(TextObjects objects) {
   MakePlayWidgets(*w);
   m_widgets = std::move(w);
   m_lastCameraRef = 0;
+  m_iconListsFilled = false;
   m_itemTextShown = false;
   ApplyHealthBar();
   ApplyCharismaBar();

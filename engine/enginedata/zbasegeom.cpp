@@ -33,10 +33,13 @@ ZTreeGroup* ActiveTreeGroupFrom(ZGEOM* start) { return ZGROUP::NearestFlagBTreeG
 
 }  // namespace
 
+u64 ZBaseGeom::s_placementChanges = 0;
+
 ZBaseGeom::ZBaseGeom() {
   memset(static_cast<void*>(this), 0, sizeof *this);
   m_mat.SetIdentity();
   m_flags = LightChanged;
+  NotePlacementChange();
 }
 
 GeomBuffer* ZBaseGeom::Store() {
@@ -243,6 +246,7 @@ void ZBaseGeom::Delete() {
   ModifyFlags(0, HasLightList);
   if (ZRenderDraw* window = m_drawId ? FirstRenderWindow() : nullptr) window->ReleaseNodeDrawItem(this);
   u32 type = OwnerlessType;
+  NotePlacementChange();
   if (m_owner) {
     type = m_owner->GetTypeId();
     if (!Has(Deleting)) {
@@ -309,6 +313,7 @@ ZBaseGeom* ZBaseGeom::GetPrevSibling() const {
 void ZBaseGeom::SetPrevSibling(ZBaseGeom* prev) {
   GeomBuffer* store = Store();
   m_prevSibling = store ? store->NodeIndex(prev) : 0;
+  NotePlacementChange();
 }
 
 ZBaseGeom* ZBaseGeom::GetRoomListNode() const {

@@ -77,17 +77,33 @@ class ZBaseGeom {
   void CopyFrom(ZBaseGeom* other);
 
   u32 GetFlags() const { return m_flags; }
+  // Counts, over every node, the changes to what a walk of the tree meets and where: a node made,
+  // linked, unlinked or deleted, a new place, orientation or box (every change that marks a node
+  // Moved), a node switched on or off or hidden or shown, and whatever else a walker's answer
+  // depends on and notes here (a group's flags, say). What a walk found still holds while the count
+  // stays the same. It never counts backwards; 64 bits never wrap in a program's life.
+  static u64 PlacementChanges() { return s_placementChanges; }
+  static void NotePlacementChange() { ++s_placementChanges; }
   bool Has(u32 flags) const { return (m_flags & flags) != 0; }
   bool IsSwitchedOff() const { return Has(SwitchedOff); }
 
   // Links ---------------------------------------------------------------------------------------
   ZBaseGeom* GetParent() const { return m_parent; }
-  void SetParent(ZBaseGeom* parent) { m_parent = parent; }
+  void SetParent(ZBaseGeom* parent) {
+    m_parent = parent;
+    NotePlacementChange();
+  }
   ZGEOM* GetParentGeom() const;
   ZGEOM* GetOwner() const { return m_owner; }
-  void SetOwner(ZGEOM* owner) { m_owner = owner; }
+  void SetOwner(ZGEOM* owner) {
+    m_owner = owner;
+    NotePlacementChange();
+  }
   ZBaseGeom* GetNextSibling() const { return m_nextSibling; }
-  void SetNextSibling(ZBaseGeom* next) { m_nextSibling = next; }
+  void SetNextSibling(ZBaseGeom* next) {
+    m_nextSibling = next;
+    NotePlacementChange();
+  }
   ZBaseGeom* GetPrevSibling() const;
   void SetPrevSibling(ZBaseGeom* prev);
   // The root of the enclosing dynamic group; null unless InDynamicGroup.
@@ -284,7 +300,11 @@ class ZBaseGeom {
 
   static GeomBuffer* Store();
   // Every flag change without side effects goes through here.
-  void ChangeFlags(u32 set, u32 clear) { m_flags = (m_flags & ~clear) | set; }
+  void ChangeFlags(u32 set, u32 clear) {
+    const u32 flags = (m_flags & ~clear) | set;
+    if ((set & Moved) || ((flags ^ m_flags) & (Inactive | Hidden))) NotePlacementChange();
+    m_flags = flags;
+  }
   void ModifyLightList(u32 set, u32 clear);
   bool CanHaveRuntimeLightList() const;
   // Light gathering: the node whose room-list record holds this node's rooms (itself or its
@@ -335,6 +355,8 @@ class ZBaseGeom {
   u32 m_treeHandle;
   u32 m_lightList;
   u32 m_primitive;
+
+  static u64 s_placementChanges;
 };
 
 // In memory a node is 128 bytes (its links are pointers); stored forms keep the 112-byte stride

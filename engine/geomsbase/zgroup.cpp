@@ -279,7 +279,10 @@ void ZGROUP::MarkContainsDynamic() {
 }
 
 u32 ZGROUP::ModifyGroupFlags(u32 set, u32 clear) {
-  m_groupFlags = (m_groupFlags & ~clear) | set;
+  const u32 flags = (m_groupFlags & ~clear) | set;
+  // A walk of the tree may leave a group out by its flags.
+  if (flags != m_groupFlags) ZBaseGeom::NotePlacementChange();
+  m_groupFlags = flags;
   return m_groupFlags;
 }
 
@@ -583,6 +586,7 @@ bool ZGROUP::Load(ZLoadGame* reader) {
   s32 flags = 0;
   reader->Read(&flags);
   m_groupFlags = u32(flags);
+  ZBaseGeom::NotePlacementChange();
   reader->Read(&m_valueA);
   reader->Read(&m_valueB);
   reader->Read(&m_ambient[0]);
@@ -598,6 +602,7 @@ void ZGROUP::CopyFrom(ZGEOM* other) {
     m_ambient[1] = group->m_ambient[1];
     m_valueB = group->m_valueB;
     m_groupFlags = (group->m_groupFlags & ~GROUPFLAG_LOADEDWORLD) | (m_groupFlags & GROUPFLAG_LOADEDWORLD);
+    ZBaseGeom::NotePlacementChange();
   }
   CopyExtraData(other);
 }

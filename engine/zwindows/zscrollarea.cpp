@@ -55,6 +55,7 @@ bool ZScrollArea::Load(ZLoadGame* reader) {
   reader->Read(&m_width);
   reader->Read(&m_height);
   reader->Read(&m_scroll);
+  ZBaseGeom::NotePlacementChange();
   reader->Read(&m_active);
   return !reader->HasFailed();
 }
@@ -209,6 +210,8 @@ void ZScrollArea::SetScroll(float offset, bool updateScrollbar) {
   const float whole = std::ceil(offset);
   if (whole == m_scroll) return;
   m_scroll = whole;
+  // The contents are picked where the scroll shows them.
+  ZBaseGeom::NotePlacementChange();
   UpdateCamera(updateScrollbar);
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zwindows/zwingroup.h"
+#include "engine/zwindows/zwinpicklist.h"
 
 class ZActionMap;
 class ZCAMERA;
@@ -186,9 +187,10 @@ class ZWINDOWS : public ZWINGROUP {
   float m_mouseDelta[2] = {};
   float m_placed[2] = {};
   float m_mouseSpeed = 1.0f;
-  std::vector<Listener> m_listeners;  // ascending priority; equal ones in the order they came
-  std::vector<u32> m_windowStack;     // oldest first
-  std::vector<u32> m_mouseCameras;    // highest window priority first
+  std::vector<Listener> m_listeners;      // ascending priority; equal ones in the order they came
+  std::vector<u32> m_windowStack;         // oldest first
+  std::vector<u32> m_mouseCameras;        // highest window priority first
+  std::vector<ZWinPickList> m_pickLists;  // what a pick through each mouse camera tests, by index
   u32 m_pointedRef = 0;
   u32 m_capturedRef = 0;
   u32 m_lastHitRef = 0;

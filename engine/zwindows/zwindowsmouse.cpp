@@ -97,7 +97,13 @@ void ZWINDOWS::PlacePointerObject() {
   ScreenSize(&width, &height);
   const float x = std::fmin(std::floor(m_placed[0] + 0.5f), width - 4.0f);
   const float y = std::fmin(std::floor(m_placed[1] + 0.5f), height - 4.0f);
+  const u64 before = ZBaseGeom::PlacementChanges();
   pointer->SetPos({x, y, node->GetPos().z});
+  // A pointer whose look is always shown is never picked, wherever it stands: its move leaves
+  // every pick list as it was gathered.
+  auto* look = dynamic_cast<ZWINOBJ*>(pointer);
+  if (look && look->GetTypeBit() & ZWINOBJ::AlwaysShownType)
+    for (ZWinPickList& list : m_pickLists) list.KeepThrough(before);
 }
 
 void ZWINDOWS::ClearDebugRows() {
@@ -113,9 +119,10 @@ u32 ZWINDOWS::PickAt(float x, float y) {
   float width, height;
   ScreenSize(&width, &height);
   u32 result = 0;
-  const std::vector<u32> cameras = m_mouseCameras;
-  for (u32 cameraRef : cameras) {
-    auto* camera = dynamic_cast<ZCAMERA*>(GeomOf(cameraRef));
+  if (m_pickLists.size() < m_mouseCameras.size()) m_pickLists.resize(m_mouseCameras.size());
+  // By index: a window object asked to test itself may change the cameras.
+  for (size_t i = 0; i < m_mouseCameras.size() && i < m_pickLists.size(); ++i) {
+    auto* camera = dynamic_cast<ZCAMERA*>(GeomOf(m_mouseCameras[i]));
     ZWINGROUP* root = camera ? AsWinGroup(GeomOf(camera->GetDrawRoomRef())) : nullptr;
     if (!root) continue;
     const ZViewRect rect = camera->GetViewRect();
@@ -128,9 +135,9 @@ u32 ZWINDOWS::PickAt(float x, float y) {
     ZWINOBJ::ViewSize(camera, nullptr, &query.viewWidth, &query.viewHeight);
     query.x = (x - left) / (right - left) - 0.5f;
     query.y = (y - top) / (bottom - top) - 0.5f;
-    ZMat3 identity;
-    identity.SetIdentity();
-    root->Pick(&query, {0.0f, 0.0f, 0.0f}, identity);
+    ZWinPickList& list = m_pickLists[i];
+    list.Refresh(root, &query);
+    list.Pick(&query);
     if (query.hit && GeomOf(query.hit)) result = query.hit;
   }
   return result;

@@ -6,6 +6,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zwindows/zwindows.h"
+#include "engine/zwindows/zwinpicklist.h"
 #include "engine/zwindows/zwinpickquery.h"
 
 ZGEOM_CLASSINFO(ZWINGROUP, "ZGROUP", WINTYPE_ZWINGROUP, 0);
@@ -95,7 +96,8 @@ void ZWINGROUP::Pick(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& mat
     if (ZWINGROUP* group = query->groups.Cast(child)) {
       if (!(group->GetGroupFlags() & WINGROUPFLAG_OWNLAYER)) group->Pick(query, position, combined);
     } else if (ZWinObjInterface* object = query->objects.Cast(child)) {
-      object->PickTest(query, position, combined);
+      query->gather ? query->gather->Add(object, RefOf(child), position, combined)
+                    : object->PickTest(query, position, combined);
     }
   });
 }

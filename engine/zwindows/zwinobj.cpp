@@ -79,7 +79,7 @@ void ZWINOBJ::ReadProperties(DBLK* block) {
   block->GetInts(&drawMode, 1);
   block->GetInts(&alpha, 1);
   block->GetInts(&align, 1);
-  m_typeBit = u8(1u << (u32(type) & 31));
+  AssignTypeBit(u8(1u << (u32(type) & 31)));
   m_drawMode = u32(drawMode);
   m_alpha = u32(alpha) > 255 ? 255 : u8(alpha);
   m_colour = ColourWithAlpha(m_colour, m_alpha);
@@ -129,7 +129,7 @@ void ZWINOBJ::CopyFrom(ZGEOM* other) {
   if (!source || source == this) return;
   m_colour = source->m_colour;
   std::copy(std::begin(source->m_size), std::end(source->m_size), m_size);
-  m_typeBit = source->m_typeBit;
+  AssignTypeBit(source->m_typeBit);
   m_drawMode = source->m_drawMode;
   m_alpha = source->m_alpha;
   m_align = source->m_align;
@@ -473,17 +473,31 @@ bool ZWINOBJ::CustomDraw(ZViewDrawContext* context, ZGEOM* cameraGeom) {
 
 void ZWINOBJ::PickTest(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& matrix) {
   (void)matrix;
+  ZWinPickRect rect;
+  float x, y;
+  if (!query->camera || GetPickRect(offset, &rect) != PickShape::Rect || !query->PointInPixels(&x, &y))
+    return;
+  if (rect.box.Holds(x, y)) query->OfferPixels(RefOf(this), rect.x, rect.y, rect.depth);
+}
+
+// The object's box around its pixel position, at the depth of the 2D camera's plane; an object that
+// only ever shows (never the pointer's) or lies on or behind the eye is never picked.
+ZWinObjInterface::PickShape ZWINOBJ::GetPickRect(const ZVec3& offset, ZWinPickRect* rect) {
   ZBaseGeom* node = GetNode();
-  if (m_typeBit & AlwaysShownType || !node || !query->camera) return;
+  if (m_typeBit & AlwaysShownType || !node) return PickShape::Never;
   const ZVec3 pixel = offset + node->GetPos();
-  const float width = query->viewWidth, height = query->viewHeight;
   const float depth = pixel.z + PlaneDepth;
-  if (!(depth > 0.0f) || !(width > 0.0f) || !(height > 0.0f)) return;
-  const float x = (query->x + 0.5f) * width, y = (query->y + 0.5f) * height;
+  if (!(depth > 0.0f)) return PickShape::Never;
   const ZVec3 centre = pixel + node->GetBoundCenter();
   const ZVec3& half = node->GetBoundSize();
-  if (std::fabs(x - centre.x) > half.x || std::fabs(y - centre.y) > half.y) return;
-  query->Offer(RefOf(this), {pixel.x / width - 0.5f, pixel.y / height - 0.5f, depth});
+  *rect = {{centre.x, centre.y, half.x, half.y}, pixel.x, pixel.y, depth};
+  return PickShape::Rect;
+}
+
+void ZWINOBJ::AssignTypeBit(u8 typeBit) {
+  m_typeBit = typeBit;
+  // The type decides whether pointer picks see the object.
+  ZBaseGeom::NotePlacementChange();
 }
 
 // Saving
@@ -505,7 +519,9 @@ bool ZWINOBJ::Load(ZLoadGame* reader) {
   reader->Read(&m_colour);
   reader->Read(&m_drawMode);
   reader->Read(&m_align);
-  reader->Read(&m_typeBit);
+  u8 typeBit = 0;
+  reader->Read(&typeBit);
+  AssignTypeBit(typeBit);
   reader->Read(&m_size[0]);
   reader->Read(&m_size[1]);
   reader->Read(&m_alignOffset[0]);

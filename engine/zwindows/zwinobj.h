@@ -72,6 +72,7 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
 
   // ZWinObjInterface
   void PickTest(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& matrix) override;
+  PickShape GetPickRect(const ZVec3& offset, ZWinPickRect* rect) override;
   void InvalidatePlacement() override { m_dirty = 1; }
   u8 GetTypeBit() override { return m_typeBit; }
   // 255 switches blending off, anything else on; the alpha goes into every quad's colour.
@@ -116,7 +117,7 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   virtual u8 GetAlign() { return m_align; }
   virtual void GetAlignOffset(ZVec3* out) { *out = {m_alignOffset[0], m_alignOffset[1], 0.0f}; }
   virtual void SetPosition(float x, float y, float z) { SetPos({x, y, z}); }
-  virtual void SetType(u8 typeBit) { m_typeBit = typeBit; }
+  virtual void SetType(u8 typeBit) { AssignTypeBit(typeBit); }
   // Draw-mode numbers through the table with the alpha; flags as they stand.
   virtual u32 ResolveDrawMode();
 
@@ -163,6 +164,8 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   static void LayoutSize(ZCAMERA* camera, ZViewBase* view, float* width, float* height);
   // The shape of the window's pixels its views project with (1 for square pixels).
   static float PixelAspectOf(ZRenderDraw* window);
+  // Every change of the type bit goes through here.
+  void AssignTypeBit(u8 typeBit);
 
   u32 m_colour = 0xFFFFFFFF;
   u32 m_drawMode = 0;

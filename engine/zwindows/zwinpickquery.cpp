@@ -18,4 +18,11 @@ bool ZWinPickQuery::Offer(u32 ref, const ZVec3& screen) {
   return true;
 }
 
+bool ZWinPickQuery::PointInPixels(float* pointX, float* pointY) const {
+  if (!(viewWidth > 0.0f) || !(viewHeight > 0.0f)) return false;
+  *pointX = (x + 0.5f) * viewWidth;
+  *pointY = (y + 0.5f) * viewHeight;
+  return true;
+}
+
 ZWinObjInterface* AsWinObj(ZGEOM* geom) { return dynamic_cast<ZWinObjInterface*>(geom); }

@@ -535,6 +535,29 @@ TEST_F(DisplaySceneTest, AnIconListFollowsItsIconsPlaceAndScaleAndKeepsItsLayout
   EXPECT_EQ(back.width, first.width);
 }
 
+// A frame whose camera, view and icons are those of the last one leaves the lists as they were
+// filled: a camera moved, a new projection or a view of another size must each place a still icon
+// anew, where the camera now sees it.
+TEST_F(DisplaySceneTest, AStillIconFollowsTheCameraItsProjectionAndTheViewSize) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZVec3 at = {20.0f, -10.0f, 100.0f};
+  display->AddProjectedIcon(at, 3, 1.0f, 0xFFFFFFFFu);
+  auto placedWhereSeen = [&](float width, float height) {
+    DrawFrame(display, camera);
+    const ZVec3 seen = ZOnScreenDisplay::ProjectToScreen(camera, at, width, height);
+    const std::vector<ZOnScreenDisplay::ScreenIcon>& icons = display->GetScreenIcons(3);
+    return icons.size() == 1 && icons[0].x == seen.x && icons[0].y == seen.y;
+  };
+  EXPECT_TRUE(placedWhereSeen(640.0f, 480.0f));
+  EXPECT_TRUE(placedWhereSeen(640.0f, 480.0f)) << "a still frame";
+  camera->SetPos({5.0f, 3.0f, 0.0f});
+  EXPECT_TRUE(placedWhereSeen(640.0f, 480.0f)) << "the camera moved";
+  camera->SetupProjection(1.2f, 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+  EXPECT_TRUE(placedWhereSeen(640.0f, 480.0f)) << "a wider field of view";
+  view->SetViewport({0, 0, 320, 240});
+  EXPECT_TRUE(placedWhereSeen(320.0f, 240.0f)) << "a view of a quarter of the screen";
+}
+
 TEST_F(DisplaySceneTest, APlayPassClearsTheObjectCamerasFlagAndANewCameraLaysEveryWidgetOut) {
   auto* objectCamera = static_cast<ZLWCameraClass*>(Add("ObjectCamera", "ZLWCameraClass"));
   objectCamera->Publish();

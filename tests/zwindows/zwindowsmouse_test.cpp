@@ -229,4 +229,117 @@ INSTANTIATE_TEST_SUITE_P(
                     PickRow{200.0f, 200.0f, "button2ProbeBox"}, PickRow{300.0f, 200.0f, "button2Look"},
                     PickRow{0.0f, 200.0f, "button0ProbeBox"}, PickRow{500.0f, 300.0f, ""}));
 
+// A pick tests what it gathered from the tree when anything in it last changed: a first pick
+// gathers, one change follows, and the next pick must see it. Each row names the change, the point
+// and the look the second pick must find ("" for none).
+struct ChangeRow {
+  const char* change;
+  float x, y;
+  const char* hit;
+};
+
+class PickChangeTest : public MouseTest, public testing::WithParamInterface<ChangeRow> {
+ protected:
+  PickChangeTest() {
+    group = Add("group", "ZWINGROUP", windows);
+    group->SetPos({0.0f, 200.0f, 0.0f});
+    button = AddLook("button", 100.0f, 0.0f);
+    look = static_cast<ZWINOBJ*>(ZGEOM::GeomOf(lastLook));
+    AddLook("other", 200.0f, 0.0f);
+  }
+  // A button with a look of 6 pixels around the point (depth z) in the group.
+  ZGEOM* AddLook(const std::string& name, float x, float z) {
+    ZGEOM* added = Add(name.c_str(), "ZBUTTON", group);
+    auto* shown = AddAs<ZWINOBJ>((name + "Look").c_str(), "ZWINOBJ", added);
+    shown->SetType(1);
+    shown->SetPos({x, 0.0f, z});
+    shown->GetNode()->SetBoundSize({6.0f, 6.0f, 1.0f});
+    lastLook = Ref(shown);
+    return added;
+  }
+  void Change(const std::string& change) {
+    if (change == "look moved") look->SetPos({150.0f, 0.0f, 0.0f});
+    if (change == "group moved") group->SetPos({0.0f, 300.0f, 0.0f});
+    if (change == "box grown") look->GetNode()->SetBoundSize({12.0f, 12.0f, 1.0f});
+    if (change == "button hidden") button->SetHidden(true);
+    if (change == "button switched off") button->GetNode()->Deactivate();
+    if (change == "look only shown") look->SetType(ZWINOBJ::AlwaysShownType);
+    if (change == "button deleted") button->GetNode()->Delete();
+    if (change == "nearer look added") AddLook("cover", 100.0f, -1.0f);
+    if (change == "group on its own layer") AsWinGroup(group)->ModifyGroupFlags(WINGROUPFLAG_OWNLAYER, 0);
+  }
+  std::string PickedName(float x, float y) {
+    const float position[2] = {x, y};
+    ZGEOM* hit = ZGEOM::GeomOf(windows->SetMousePos(position));
+    return hit ? hit->GetName() : "";
+  }
+  ZGEOM* group = nullptr;
+  ZGEOM* button = nullptr;
+  ZWINOBJ* look = nullptr;
+  u32 lastLook = 0;
+};
+
+TEST_P(PickChangeTest, APickAfterAChangeSeesIt) {
+  const ChangeRow& row = GetParam();
+  ASSERT_EQ(PickedName(100.0f, 200.0f), "buttonLook");
+  Change(row.change);
+  EXPECT_EQ(PickedName(row.x, row.y), row.hit) << row.change;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PickChangeTest,
+                         testing::Values(ChangeRow{"nothing", 100.0f, 200.0f, "buttonLook"},
+                                         ChangeRow{"look moved", 100.0f, 200.0f, ""},
+                                         ChangeRow{"look moved", 150.0f, 200.0f, "buttonLook"},
+                                         ChangeRow{"group moved", 100.0f, 200.0f, ""},
+                                         ChangeRow{"group moved", 100.0f, 300.0f, "buttonLook"},
+                                         ChangeRow{"box grown", 110.0f, 200.0f, "buttonLook"},
+                                         ChangeRow{"button hidden", 100.0f, 200.0f, ""},
+                                         ChangeRow{"button switched off", 100.0f, 200.0f, ""},
+                                         ChangeRow{"look only shown", 100.0f, 200.0f, ""},
+                                         ChangeRow{"button deleted", 100.0f, 200.0f, ""},
+                                         ChangeRow{"nearer look added", 100.0f, 200.0f, "coverLook"},
+                                         ChangeRow{"group on its own layer", 200.0f, 200.0f, ""}));
+
+// The pointer's look moves with the pointer at every pick. One that is always shown is never
+// picked and leaves the gathered list as it was; one that can be picked is found where it now
+// stands, and a change beside the pointer's move is seen as well.
+class PointerLookTest : public WinTest {
+ protected:
+  PointerLookTest() {
+    arrow = AddAs<ZWINOBJ>("arrow", "ZWINOBJ", nullptr);
+    arrow->GetNode()->SetBoundSize({6.0f, 6.0f, 1.0f});
+    windows = AddSystem("Pointing", nullptr, true, arrow);
+    windows->AddChildGeom(arrow, false, false);
+    arrow->SetPos({0.0f, 0.0f, -1.0f});  // nearer than the button's look
+    windows->ShowPointer(true);
+    const float start[2] = {1.0f, 1.0f};
+    windows->WarpPointer(start);
+    ZGEOM* button = Add("button", "ZBUTTON", windows);
+    look = AddAs<ZWINOBJ>("buttonLook", "ZWINOBJ", button);
+    look->SetType(1);
+    look->SetPos({300.0f, 200.0f, 0.0f});
+    look->GetNode()->SetBoundSize({6.0f, 6.0f, 1.0f});
+  }
+  std::string PickedName(float x, float y) {
+    const float position[2] = {x, y};
+    ZGEOM* hit = ZGEOM::GeomOf(windows->SetMousePos(position));
+    return hit ? hit->GetName() : "";
+  }
+  ZWINOBJ* arrow = nullptr;
+  ZWINOBJ* look = nullptr;
+};
+
+TEST_F(PointerLookTest, APickSeesThePointersLookWhereItMovedUnlessItIsAlwaysShown) {
+  EXPECT_EQ(PickedName(300.0f, 200.0f), "buttonLook") << "an always-shown arrow is passed over";
+  EXPECT_EQ(PickedName(100.0f, 100.0f), "");
+  look->SetPos({100.0f, 100.0f, 0.0f});
+  EXPECT_EQ(PickedName(100.0f, 100.0f), "buttonLook") << "a change where the pointer stands";
+  look->SetPos({50.0f, 50.0f, 0.0f});
+  EXPECT_EQ(PickedName(50.0f, 50.0f), "buttonLook") << "a change beside the pointer's move";
+  arrow->SetType(1);
+  EXPECT_EQ(PickedName(50.0f, 50.0f), "arrow");
+  EXPECT_EQ(PickedName(200.0f, 200.0f), "arrow") << "found where it moved";
+  EXPECT_EQ(PickedName(50.0f, 50.0f), "arrow");
+}
+
 }  // namespace
