@@ -80,7 +80,8 @@ TEST(StoreFuelDepotProgram, TheChargeFromTheStoreLaidByTheTanksBlowsTheDepotUp) 
   EXPECT_NEAR(hero[0].x, Depot::BombBoxAt.x, Depot::BombBoxHalf.x) << "in the bomb box";
   EXPECT_NEAR(hero[0].z, Depot::BombBoxAt.z, Depot::BombBoxHalf.z) << "in the bomb box";
   // Before the blast the tanks stand; after it they are switched off and their shells shown.
-  const std::vector<std::string> tanks = PrintedFlags(run.Output(), std::string("ZSTDOBJ::") + Depot::TanksName);
+  const std::vector<std::string> tanks =
+      PrintedFlags(run.Output(), std::string("ZSTDOBJ::") + Depot::TanksName);
   ASSERT_EQ(tanks.size(), 2u) << run.Output();
   EXPECT_EQ(tanks[0].find("Inactive"), std::string::npos) << tanks[0];
   EXPECT_NE(tanks[1].find("Inactive"), std::string::npos) << tanks[1];

@@ -183,3 +183,9 @@ void WinTest::SetButton(bool down) {
   ZKeyRecord* record = system->GetKeyRecord(WINKEY_LBUTTON);
   record->flags = down ? u8(record->flags | KEYREC_DOWN) : u8(record->flags & ~KEYREC_DOWN);
 }
+
+std::string WinTest::PickedName(float x, float y) {
+  const float position[2] = {x, y};
+  ZGEOM* hit = ZGEOM::GeomOf(windows->SetMousePos(position));
+  return hit ? hit->GetName() : "";
+}

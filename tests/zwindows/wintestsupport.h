@@ -123,6 +123,8 @@ class WinTest : public CameraTest {
   void PadButton(int button, bool down);
   void MoveMouse(float x, float y);
   void SetButton(bool down);
+  // The name of what the pointer picks, set at (x, y) in the window system's pixels; empty for nothing.
+  std::string PickedName(float x, float y);
 
   ZRenderDraw* screen = nullptr;
   ZWINDOWS* windows = nullptr;

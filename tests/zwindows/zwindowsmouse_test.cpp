@@ -207,11 +207,6 @@ class PickTreeTest : public MouseTest, public testing::WithParamInterface<PickRo
       ControlAt((name + "Probe").c_str(), 100.0f * float(i), 0.0f, button);
     }
   }
-  std::string PickedName(float x, float y) {
-    const float position[2] = {x, y};
-    ZGEOM* hit = ZGEOM::GeomOf(windows->SetMousePos(position));
-    return hit ? hit->GetName() : "";
-  }
 };
 
 TEST_P(PickTreeTest, ThePickFindsTheNearestShownLook) {
@@ -268,11 +263,6 @@ class PickChangeTest : public MouseTest, public testing::WithParamInterface<Chan
     if (change == "nearer look added") AddLook("cover", 100.0f, -1.0f);
     if (change == "group on its own layer") AsWinGroup(group)->ModifyGroupFlags(WINGROUPFLAG_OWNLAYER, 0);
   }
-  std::string PickedName(float x, float y) {
-    const float position[2] = {x, y};
-    ZGEOM* hit = ZGEOM::GeomOf(windows->SetMousePos(position));
-    return hit ? hit->GetName() : "";
-  }
   ZGEOM* group = nullptr;
   ZGEOM* button = nullptr;
   ZWINOBJ* look = nullptr;
@@ -319,11 +309,6 @@ class PointerLookTest : public WinTest {
     look->SetType(1);
     look->SetPos({300.0f, 200.0f, 0.0f});
     look->GetNode()->SetBoundSize({6.0f, 6.0f, 1.0f});
-  }
-  std::string PickedName(float x, float y) {
-    const float position[2] = {x, y};
-    ZGEOM* hit = ZGEOM::GeomOf(windows->SetMousePos(position));
-    return hit ? hit->GetName() : "";
   }
   ZWINOBJ* arrow = nullptr;
   ZWINOBJ* look = nullptr;

@@ -51,7 +51,8 @@ class SampleStoreFuelDepot {
   // and their burnt shells, the bomb box, the brick and the C4's template (its binding in the list of
   // inventory bindings); the tanks join the solid objects of the store room (which lies at storeAt).
   SampleStoreFuelDepot(SceneWriter& scene, PrimBufferWriter& prims, ObjectCollisionWriter& collision,
-                       std::vector<SampleRooms::SolidObject>& solids, int store, const ZVec3& storeAt, int bindings);
+                       std::vector<SampleRooms::SolidObject>& solids, int store, const ZVec3& storeAt,
+                       int bindings);
   ~SampleStoreFuelDepot();
   // Writes what names other objects: call once the scene holds every object.
   void Finish(SceneWriter& scene) const;
