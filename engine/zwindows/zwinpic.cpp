@@ -8,6 +8,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zwindows/zwinevent.h"
 

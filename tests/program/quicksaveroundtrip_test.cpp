@@ -70,15 +70,21 @@ TEST_P(QuickSaveRoundTripProgram, LoadsIntoTheSameScene) {
 // run built it.
 INSTANTIATE_TEST_SUITE_P(
     Table, QuickSaveRoundTripProgram,
-    ::testing::Values(RoundTrip{"SampleScene", SampleScene::Name, 150, Holds::Everything},
-                      RoundTrip{"Tutorial", SampleTutorial::Scene, 300, Holds::PictureAndSave},
-                      RoundTrip{"Hub", SampleHub::HubScene, 150, Holds::Everything},
-                      RoundTrip{"Store", SampleLevel::Name, 300, Holds::PictureAndSave},
-                      RoundTrip{"DepotDuringTheOpeningLine", SampleDepot::Name, 300, Holds::Everything},
-                      RoundTrip{"DepotAfterTheOpeningLine", SampleDepot::Name, 600, Holds::Everything},
-                      RoundTrip{"DepotAsTheHubsSubZoneAfterTheOpeningLine", SampleDepotEnd::Scene, 600,
-                                Holds::Everything},
-                      RoundTrip{"Arena", SampleArena::Name, 300, Holds::Everything}),
+    ::testing::Values(
+        RoundTrip{"SampleScene", SampleScene::Name, 150, Holds::Everything},
+        RoundTrip{"SampleSceneLater", SampleScene::Name, 450, Holds::Everything},
+        RoundTrip{"Tutorial", SampleTutorial::Scene, 300, Holds::PictureAndSave},
+        RoundTrip{"TutorialLater", SampleTutorial::Scene, 600, Holds::PictureAndSave},
+        RoundTrip{"Hub", SampleHub::HubScene, 150, Holds::Everything},
+        RoundTrip{"HubLater", SampleHub::HubScene, 400, Holds::Everything},
+        RoundTrip{"Store", SampleLevel::Name, 300, Holds::PictureAndSave},
+        RoundTrip{"StoreLater", SampleLevel::Name, 600, Holds::PictureAndSave},
+        RoundTrip{"DepotDuringTheOpeningLine", SampleDepot::Name, 300, Holds::Everything},
+        RoundTrip{"DepotAfterTheOpeningLine", SampleDepot::Name, 600, Holds::Everything},
+        RoundTrip{"DepotAsTheHubsSubZoneDuringTheOpeningLine", SampleDepotEnd::Scene, 300, Holds::Everything},
+        RoundTrip{"DepotAsTheHubsSubZoneAfterTheOpeningLine", SampleDepotEnd::Scene, 600, Holds::Everything},
+        RoundTrip{"Arena", SampleArena::Name, 300, Holds::Everything},
+        RoundTrip{"ArenaLater", SampleArena::Name, 600, Holds::Everything}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.what); });
 
 }  // namespace quicksaveroundtrip
