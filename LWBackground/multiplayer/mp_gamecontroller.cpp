@@ -268,6 +268,16 @@ bool MP_GameController::LoadState(ZLoadGame* reader) {
 // The split screen ---------------------------------------------------------------------------------
 
 void MP_GameController::OnStart() {
+  if (!SplitScreen(true)) return;
+  Announce(AnnounceStartup);
+  m_bSaid1Min = m_bSaid30Sec = m_bSaidCountdown = 0;
+}
+
+void MP_GameController::PostLoad(int pass) {
+  if (pass == 0) SplitScreen(false);
+}
+
+bool MP_GameController::SplitScreen(bool levelStart) {
   ZRenderDraw* window = ZRenderDraw::GetRenderWindow(1);
   const s32 playerCount = CProfileStore::GetLong(PlayerCountName, 0);
   if (auto* sound = dynamic_cast<ZDllSound*>(EngineSoundModule())) sound->SetExtraListeners(true);
@@ -275,20 +285,20 @@ void MP_GameController::OnStart() {
     SysCom->SetSource(ZSRC)->Printf("ERROR: MP_GameController: %d players cannot share the screen\n",
                                     int(playerCount));
     CallFatalErrorHook();
-    return;
+    return false;
   }
-  if (window) SplitScreen(window, playerCount);
+  if (window) {
+    // At the level's start its own view gives way to one view per player. A restored scene has no
+    // view yet, and the root geoms the save holds came after that start: they stay.
+    if (levelStart) {
+      if (ZViewBase* first = window->GetView(0)) window->RemoveView(first);
+      window->ClearRootGeoms();
+    }
+    for (int n = 0; n < Players; ++n) SetUpPlayer(window, n, playerCount);
+    SetUpEndScreen(window);
+  }
   ShowOverviewPosition(PositionList(), m_iCamIndex);
-  Announce(AnnounceStartup);
-  m_bSaid1Min = m_bSaid30Sec = m_bSaidCountdown = 0;
-}
-
-void MP_GameController::SplitScreen(ZRenderDraw* window, s32 playerCount) {
-  // The level's own view gives way to one view per player.
-  if (ZViewBase* first = window->GetView(0)) window->RemoveView(first);
-  window->ClearRootGeoms();
-  for (int n = 0; n < Players; ++n) SetUpPlayer(window, n, playerCount);
-  SetUpEndScreen(window);
+  return true;
 }
 
 void MP_GameController::SetUpPlayer(ZRenderDraw* window, int n, s32 playerCount) {

@@ -73,8 +73,11 @@ class MP_GameController : public ZRoutineBase, public ZMatchClock {
   void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
   // Clears the match: rules, records and sent flags; resolves the two references.
   void OnInit() override;
-  // Splits the screen (see SplitScreen), places the overview camera and plays the start call.
+  // Splits the screen (see SplitScreen) and plays the start call.
   void OnStart() override;
+  // A restore starts no routine, and the views went with the scene it replaced: the restored match
+  // splits the screen again, without the start call.
+  void PostLoad(int pass) override;
   void CopyFrom(ZEventBase* other) override;
   // Overview camera, team timers, match timer, limits and the statistics, in that order.
   void OnFrameUpdate() override;
@@ -138,8 +141,9 @@ class MP_GameController : public ZRoutineBase, public ZMatchClock {
   void TakeGivenMatch();
   void RegisterMessages();
   void Publish();
-  // The start's steps.
-  void SplitScreen(ZRenderDraw* window, s32 playerCount);
+  // One view per player of the match's count (2 to 4; another count is a fatal error and false), the
+  // end screen's view, the players' listeners and the overview camera in its place.
+  bool SplitScreen(bool levelStart);
   void SetUpPlayer(ZRenderDraw* window, int n, s32 playerCount);
   void ShowPlayerView(ZRenderDraw* window, int n, ZCAMERA* camera, s32 slot, bool spare, s32 playerCount);
   void SetUpEndScreen(ZRenderDraw* window);

@@ -190,6 +190,14 @@ class MPControllerTest : public LevelObjectSceneTest {
   }
 
   ZViewBase* ViewOf(int key) { return window->GetView(key); }
+  // ViewOf(0) is the first view, whatever its key: the end screen's view is the one of key 0.
+  ZViewBase* EndScreenView() {
+    ZDrawBase* drawBase = window->GetDrawBase();
+    for (int i = 0; i < drawBase->GetViewCount(); ++i) {
+      if (ZViewBase* view = drawBase->GetViewAt(i); view && view->GetViewKey() == 0) return view;
+    }
+    return nullptr;
+  }
   bool Inactive(const char* name) {
     ZGEOM* geom = Find(name);
     return geom && geom->GetNode()->Has(ZBaseGeom::Inactive);
@@ -283,17 +291,12 @@ TEST_F(MPControllerTest, TheEndScreenViewShowsItsCameraOverTheWholeWindowAndMark
   auto* group = dynamic_cast<ZGROUP*>(Find("EndScreen"));
   ASSERT_NE(group, nullptr);
   EXPECT_TRUE(group->GetGroupFlags() & MP_GameController::EndScreenGroupFlag);
-  ZDrawBase* drawBase = window->GetDrawBase();
-  ZViewBase* endView = nullptr;
-  for (int i = 0; i < drawBase->GetViewCount(); ++i) {
-    auto* view = drawBase->GetViewAt(i);
-    if (view && view->GetViewKey() == 0) endView = view;
-  }
+  ZViewBase* endView = EndScreenView();
   ASSERT_NE(endView, nullptr);
   EXPECT_EQ(CamerasOf(endView), std::vector<std::string>{"EndScreenCam"});
   EXPECT_EQ(endView->GetViewport().right, 640);
   EXPECT_EQ(endView->GetViewport().bottom, 480);
-  EXPECT_EQ(drawBase->GetViewCount(), 3) << "the two players' views and the end screen's";
+  EXPECT_EQ(window->GetDrawBase()->GetViewCount(), 3) << "the two players' views and the end screen's";
 }
 
 TEST_F(MPControllerTest, AMissingEndScreenCameraIsSkippedWithAWarning) {
@@ -604,6 +607,32 @@ TEST_F(MPControllerTest, ASavedMatchLoadsBackWhole) {
       SavedBytes([this](ZSaveGame* writer) { mp->ZRoutineBase::SaveState(writer); }, SAVEBUFFER_EVENTSDATA);
   ASSERT_TRUE(LoadStateRecord(mp, untagged));
   EXPECT_FLOAT_EQ(mp->GetTeamTime(), 100.0f) << "the match as it was";
+}
+
+// A restore starts no routine, and the scene's views go with the scene it replaces: the restored
+// match splits the screen again as it started, each player's view, the spare quarter's overview, the
+// end screen and the players' listeners back, without the start call a second time.
+TEST_F(MPControllerTest, ARestoredMatchSplitsTheScreenAgainWithoutTheStartCall) {
+  SetMatch(3, {true, true, true, false}, {0, 1, 2, 3});
+  LoadMatch();
+  SaveAndRestore(now);
+  mp = RoutineOf<MP_GameController>("GameController", "MP_GameController");
+  ASSERT_NE(mp, nullptr) << log.text();
+  EXPECT_EQ(window->GetDrawBase()->GetViewCount(), 5) << "four quarters and the end screen";
+  for (int n = 0; n < Players; ++n) {
+    ZViewBase* view = ViewOf(n + 1);
+    ASSERT_NE(view, nullptr) << n;
+    EXPECT_EQ(CamerasOf(view), std::vector<std::string>{CameraNames[n]});
+    EXPECT_EQ(view->GetViewport().left, n < 2 ? 0 : 320) << n;
+    EXPECT_EQ(view->GetViewport().bottom, n % 2 ? 480 : 240) << n;
+  }
+  EXPECT_EQ(CamerasOf(EndScreenView()), std::vector<std::string>{"EndScreenCam"});
+  EXPECT_EQ(mp->GetOverviewCamera(), Camera(3));
+  u32 listener = 0, reference = 0;
+  ASSERT_TRUE(sound.GetExtraListener(2, &listener, &reference));
+  EXPECT_EQ(listener, Ref(Camera(2)));
+  EXPECT_TRUE(sound.GetExtraListeners());
+  EXPECT_EQ(Announced(0, MP_GameController::AnnounceStartup), 1);
 }
 
 TEST_F(MPControllerTest, ReturnRefToCallerGivesAHandleThatResolvesToTheController) {

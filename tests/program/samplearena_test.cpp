@@ -1,7 +1,8 @@
 // The king-of-the-hill arena in the built program: started directly, it splits the screen between
 // its two players, top and bottom, and runs headless without a fault; a game controller (SDL's
 // virtual one, plugged and pulled by the input script) that goes missing pauses the match. Where a
-// hero stands is read from the places the console's "Dir" prints.
+// hero stands is read from the places the console's "Dir" prints. A quick load in the match's own run
+// shows the split screen again.
 #include "tools/samplescene/arena/samplearena.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,34 @@ TEST(SampleArenaProgram, TheMissingControllersDialogNamesThePlayerAndSaysWhatToD
       .Option("UseGameController");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+}
+
+// The load's progress bar (0x7F0000) is drawn over the last picture shown; a window whose views were
+// not made again after a quick load would show that picture, bar and all, from then on.
+constexpr u32 LoadingBarColour = 0x7F0000;
+
+// A quick save loaded twice in the run that made it: after each load both players' views are made
+// again and drawn, with nothing of the loading bar left, and the game menu shows over them.
+TEST(SampleArenaProgram, AQuickLoadInTheSameRunShowsTheSplitScreenAgain) {
+  ProgramRun run;
+  run.Scene(SampleArena::Name)
+      .Option("Resolution 640x480")
+      .Script(ProgramRun::Step(10, "down W") + ProgramRun::Step(100, "up W") +
+              ProgramRun::Step(110, "tap Ctrl+S") + ProgramRun::Step(130, "down W") +
+              ProgramRun::Step(200, "up W") + ProgramRun::Step(210, "tap Ctrl+L") +
+              "300 wait settled within 600\n+1 tap Ctrl+F12\n+20 tap Ctrl+L\n"
+              "+40 wait settled within 600\n+1 tap Ctrl+F12\n+10 tap Escape\n+40 tap Ctrl+F12\n+41 end\n");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 2) << "both loads replaced the match";
+  EXPECT_EQ(run.OutputCount("SViewPort"), 6) << "two views at the start and after each load";
+  for (const char* shot : {"pic0001.tga", "pic0002.tga", "pic0003.tga"}) {
+    const TgaPicture picture = run.Screenshot(shot);
+    ASSERT_FALSE(picture.empty()) << shot << "\n" << run.Output();
+    EXPECT_EQ(picture.PixelsNear(LoadingBarColour, 8), 0) << shot;
+  }
+  EXPECT_LT(run.Screenshot("pic0003.tga").MeanBrightness(), run.Screenshot("pic0002.tga").MeanBrightness())
+      << "the menu dims the match behind it";
 }
 
 }  // namespace
