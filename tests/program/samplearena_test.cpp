@@ -24,6 +24,19 @@ TEST(SampleArenaProgram, TwoPlayersShareTheScreenTopAndBottom) {
   EXPECT_TRUE(run.OutputContains("Slot: 1, SViewPort 0,240,640,480")) << run.Output();
 }
 
+// The arena's content is whole: its start and a short match (player 1 walking, turning and firing
+// while player 2's hero stands) log not one WARNING line.
+TEST(SampleArenaProgram, TheStartAndAShortMatchLogNoWarning) {
+  std::string script = ProgramRun::Step(10, "down W") + ProgramRun::Step(120, "up W");
+  for (int shot = 0; shot < 6; ++shot) script += ProgramRun::Step(130 + 10 * shot, "tap MouseLeft");
+  script += ProgramRun::Step(200, "move 120 0") + ProgramRun::Step(210, "down D") +
+            ProgramRun::Step(330, "up D") + ProgramRun::Step(400, "end");
+  ProgramRun run;
+  run.Scene(SampleArena::Name).Script(script);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_EQ(run.OutputLinesWith("WARNING"), "");
+}
+
 bool Moved(const ZVec3& from, const ZVec3& to) { return from.x != to.x || from.z != to.z; }
 
 // A player's controller pulled out mid-match brings up the missing-controller dialog, which holds
@@ -44,7 +57,7 @@ TEST(SampleArenaProgram, APulledControllerShowsTheDialogAndHoldsTheMatch) {
       .Option("AutoExit " + std::to_string((frame + 5) * ProgramRun::FrameStep));
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
-  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Hero0Place");
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Fighter1Place");
   const std::vector<std::string> dialog = PrintedFlags(run.Output(), "ZWINDOW::MissingController");
   ASSERT_EQ(places.size(), 6u) << run.Output();
   ASSERT_EQ(dialog.size(), 6u) << run.Output();

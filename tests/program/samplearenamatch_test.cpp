@@ -40,8 +40,8 @@ TEST(SampleArenaMatchProgram, TheKeysWalkPlayerOneAndTheControllerPlayerTwo) {
       .Option("AutoExit " + std::to_string(115 * ProgramRun::FrameStep));
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
-  const std::vector<ZVec3> one = PrintedPlaces(run.Output(), "ZGROUP::Hero0Place");
-  const std::vector<ZVec3> two = PrintedPlaces(run.Output(), "ZGROUP::Hero1Place");
+  const std::vector<ZVec3> one = PrintedPlaces(run.Output(), "ZGROUP::Fighter1Place");
+  const std::vector<ZVec3> two = PrintedPlaces(run.Output(), "ZGROUP::Fighter2Place");
   ASSERT_EQ(one.size(), 3u) << run.Output();
   ASSERT_EQ(two.size(), 3u) << run.Output();
   EXPECT_TRUE(Walked(one[0], one[1])) << "W walks player 1";
@@ -72,7 +72,7 @@ TEST(SampleArenaMatchProgram, APulledControllerHoldsTheMatchUntilItsPlayerPresse
       .Option("AutoExit " + std::to_string(110 * ProgramRun::FrameStep));
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
-  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Hero0Place");
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Fighter1Place");
   const std::vector<std::string> dialog = PrintedFlags(run.Output(), "ZWINDOW::MissingController");
   const std::vector<std::string> menu = PrintedFlags(run.Output(), "ZWINDOW::InGameMenu");
   ASSERT_EQ(places.size(), 8u) << run.Output();
@@ -158,7 +158,7 @@ TEST(SampleArenaMatchProgram, PlayAgainOnTheStatisticsScreenStartsTheArenaAfresh
   ProgramRun run;
   run.Scene(SampleArena::Name)
       .Script(match + "+20 tap Return\n+21 wait shown LoadInfo1 within 300\n" +
-              "+1 wait health Hero0 > 0 within 600\n+1 wait health Hero1 > 0 within 5\n+10 end\n")
+              "+1 wait health Fighter1 > 0 within 600\n+1 wait health Fighter2 > 0 within 5\n+10 end\n")
       .Option("UseGameController")
       .Option("ScriptDebugPrint")
       .HangGuard(1200);
@@ -217,7 +217,7 @@ std::string FightToTheFirstHit() {
   std::string lines;
   for (std::string line; std::getline(in, line);) {
     lines += line + "\n";
-    if (line.find("wait health Hero0 < 600") != std::string::npos) return lines;
+    if (line.find("wait health Fighter1 < 600") != std::string::npos) return lines;
   }
   return "";
 }

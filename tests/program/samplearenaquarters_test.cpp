@@ -111,7 +111,7 @@ std::string QuartersScriptWithDirAfterTheReturn(int players) {
       lines += "+1 console Dir 2\n";
       listed = true;
     }
-    fallen = fallen || line.find("wait health Hero1 <= 0") != std::string::npos;
+    fallen = fallen || line.find("wait health Fighter2 <= 0") != std::string::npos;
   }
   return listed ? lines : "";
 }
@@ -133,7 +133,7 @@ TEST_P(SampleArenaQuartersProgram, AFelledPlayerComesBackAtHisTeamsCornerAndTheS
   EXPECT_EQ(logged(SampleArenaScript::DeathText, 2), 1);
   EXPECT_EQ(logged(SampleArenaScript::KillText, 1), 1);
   EXPECT_EQ(logged(SampleArenaScript::BackText, 2), 1);
-  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Hero1Place");
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::Fighter2Place");
   ASSERT_EQ(places.size(), 1u) << run.Output();
   bool atEasternCorner = false;
   for (int corner = 0; corner < SampleArena::MaxPlayers; ++corner) {

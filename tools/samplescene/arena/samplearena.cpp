@@ -250,8 +250,21 @@ struct Arena {
     });
   }
 
+  // Hidden where they stand: a hero who takes a skin takes its mesh, the skin itself is never drawn.
+  // Every skin is the heroes' own figure.
+  void AddSkins() {
+    for (int n = 1; n <= SampleArena::Skins; ++n) {
+      const int skin = scene.Add(SampleArena::SkinPrefix + std::to_string(n), GEOMTYPE_ZGROUP);
+      const int mesh = scene.Add(SampleArena::SkinMesh, GEOMTYPE_ZGEOM, skin);
+      scene[mesh].primitive = characters.figure[int(FigureWriter::Role::Hero)];
+      scene[mesh].nodeFlags = ZBaseGeom::Hidden;
+    }
+  }
+
   void Finish() {
-    SetCameraDefines(scene, cameras, SampleSceneNames::CameraNear);
+    std::vector<SceneValueObject> heroValues;
+    for (int n = 0; n < players; ++n) heroValues.push_back({SampleArena::HeroValueNames[n], heroes[n]});
+    SetCameraDefines(scene, cameras, SampleSceneNames::CameraNear, {}, heroValues);
     for (const auto& camera : gameCameras) camera->Finish(scene);
     for (const auto& hud : huds) hud->Finish(scene);
     windows->Finish();
@@ -297,6 +310,7 @@ bool SampleArena::Write(const std::string& projectFolder, int players) {
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   arena.AddHeroes(animDirectory);
   arena.AddWindows();
+  arena.AddSkins();
   SceneWriter& scene = arena.scene;
   scene.SetPart("prm", arena.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {

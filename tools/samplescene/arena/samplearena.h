@@ -9,7 +9,8 @@
 // list names every hero for the bunkers. Each team's spawn-point list names the corners of its side
 // of the room (Westland the west, Eastland the east), where a hero shot dead comes back (his script
 // answers the respawn message); the rifle he drops lies in the recycle list until a hero picks it up
-// or its time is over.
+// or its time is over. Six skins stand hidden at the scene's root; each hero takes the mesh of the
+// skin his player's match values name as he starts.
 #pragma once
 
 #include <string>
@@ -18,8 +19,9 @@
 #include "engine/zstdlib/zvec3.h"
 #include "tools/samplescene/common/samplenames.h"
 
-// Its scene, its loader (which the front end writes), the players' heroes and the bunkers, which
-// the arena's script names too, are SampleArenaNames'.
+// Its scene, its loader (which the front end writes), the players' heroes (their names and the
+// scene values naming them) and the bunkers, which the arena's script names too, are
+// SampleArenaNames'.
 struct SampleArena : SampleArenaNames {
   static constexpr const char* RoomPath = "Arena";
   // The match's players; a variant of the arena holds one to MaxPlayers heroes.
@@ -59,6 +61,12 @@ struct SampleArena : SampleArenaNames {
   // number, as the set-up window names him).
   static constexpr const char* ControllerMissingText =
       "Player %d's controller is not connected.\nPlug it in again and press its start button.";
+
+  // The players' skins, as the set-up window and the match's defaults name them ("Hero1\Ground"):
+  // groups at the scene's root, SkinPrefix and 1 to Skins, each holding the mesh named SkinMesh.
+  static constexpr int Skins = 6;
+  static constexpr const char* SkinPrefix = "Hero";
+  static constexpr const char* SkinMesh = "Ground";
 
   // Seconds a dropped weapon lies before the recycle list takes it away.
   static constexpr float RecycleDelay = 20.0f;

@@ -84,9 +84,11 @@ struct SampleArenaNames {
   static constexpr const char* LoaderScene = "MultiPlayer\\Demo_01\\Loader";
   // A variant of the arena holds one to MaxPlayers heroes.
   static constexpr int MaxPlayers = 4;
-  // Per player, from player 1: the hero, at the scene's root, under the name the game controller
-  // looks for.
-  static constexpr const char* HeroNames[MaxPlayers] = {"Hero0", "Hero1", "Hero2", "Hero3"};
+  // Per player, from player 1: his hero's own name, and the scene value naming the hero, under which
+  // the game controller looks for him. The players' skins are groups at the scene's root named
+  // "Hero1" to "Hero6": no hero is named so, or a lookup by name could take one for the other.
+  static constexpr const char* HeroNames[MaxPlayers] = {"Fighter1", "Fighter2", "Fighter3", "Fighter4"};
+  static constexpr const char* HeroValueNames[MaxPlayers] = {"Hero0", "Hero1", "Hero2", "Hero3"};
   // The bunkers, west and east.
   static constexpr int Bunkers = 2;
   static constexpr const char* BunkerNames[Bunkers] = {"BunkerWest", "BunkerEast"};

@@ -129,14 +129,17 @@ void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane, const Cam
 }
 
 void SetCameraDefines(SceneWriter& scene, const std::vector<int>& cameras, float nearPlane,
-                      const CameraSky& sky) {
+                      const CameraSky& sky, const std::vector<SceneValueObject>& objects) {
   std::string names = CameraDefineNames;
   for (size_t n = 1; n < cameras.size(); ++n) names += ",MainCamera" + std::to_string(n + 1);
-  scene.SetDefines(names, SceneWriter::Block([&scene, &cameras, nearPlane, sky](DBLKWriter& w) {
+  for (const SceneValueObject& object : objects) names += std::string(",") + object.name;
+  scene.SetDefines(names, SceneWriter::Block([&](DBLKWriter& w) {
                      for (float value : {nearPlane, 6000.0f, 100.0f, sky.fogBegin, sky.fogFull})
                        w.WriteFloat(value);
                      w.WriteLongArray(sky.back, 3);
                      for (int camera : cameras) w.WriteGeomRef(scene.GeomRef(camera) | DefineRefMark);
+                     for (const SceneValueObject& object : objects)
+                       w.WriteGeomRef(scene.GeomRef(object.index) | DefineRefMark);
                    }));
 }
 

@@ -72,9 +72,15 @@ void AddGatePair(SceneWriter& scene, const char* name, int front, int back, u32 
 // The scene values the main camera's control sets the camera from (those the camera's own
 // properties give it), and the main camera itself, whose view the hero takes as its own.
 void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane, const CameraSky& sky = {});
-// The same for the cameras of a split screen, one a player: the second is "MainCamera2", and so on.
+// An object the scene's values name besides the cameras: the value's name and the object's index.
+struct SceneValueObject {
+  const char* name;
+  int index;
+};
+// The same for the cameras of a split screen, one a player: the second is "MainCamera2", and so on;
+// then a value for each of the objects given.
 void SetCameraDefines(SceneWriter& scene, const std::vector<int>& cameras, float nearPlane,
-                      const CameraSky& sky = {});
+                      const CameraSky& sky = {}, const std::vector<SceneValueObject>& objects = {});
 
 // Skinned items and lights reach each other only through light lists: every object named gets an
 // empty list, which the engine's light gathering fills once the scene is up. The block keeps room
