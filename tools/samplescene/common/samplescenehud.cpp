@@ -135,14 +135,6 @@ Pixels Shotgun() {
 // The first-aid kit: a cross.
 Pixels Kit() { return Icon({{26, 12, 38, 52}, {12, 26, 52, 38}}); }
 
-void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const Pixels& pixels, s32 width,
-                s32 height) {
-  ZTextureRGBA texture(pixels.data(), width, height, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
-  texture.SetIndex(u16(id));
-  texture.SetName(name);
-  pack.Add(texture);
-}
-
 // The crosshairs the display draws at the aim point by what the hero aims with, in front of the
 // camera, where a unit is a pixel: four bars about a gap, and a dot in it for the mounted gun, whose
 // rounds go where it points. Each stands at its place in the display's list of crosshairs.
@@ -250,6 +242,14 @@ std::vector<u8> SampleSceneHud::ControllerProperties(u16 soundSet, s32 playerInd
     w.WriteLong(playerIndex);
     w.WriteGroup();
   });
+}
+
+void SampleSceneHud::AddTexture(TexturePackWriter& pack, u32 id, const char* name,
+                                const std::vector<u32>& pixels, s32 width, s32 height) {
+  ZTextureRGBA texture(pixels.data(), width, height, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
+  texture.SetIndex(u16(id));
+  texture.SetName(name);
+  pack.Add(texture);
 }
 
 void SampleSceneHud::AddTextures(TexturePackWriter& pack) {

@@ -63,6 +63,9 @@ class SampleSceneHud {
   // A hint area's properties: a box primitive of the half size whose hint-box routine shows the hint
   // once the hero (a scene reference) stands inside.
   static std::vector<u8> HintAreaProperties(ZVec3 half, s32 hint, u32 hero);
+  // Adds an ARGB picture (rows from the top) of the size to the pack under the id and the name.
+  static void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const std::vector<u32>& pixels,
+                         s32 width, s32 height);
   // The HUD's textures and the font's.
   static void AddTextures(TexturePackWriter& pack);
   // The hint texts.

@@ -3,9 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
-#include "tools/scenewriter/texturepackwriter.h"
-
 namespace {
 
 // After the display's own textures (SampleSceneHud) and the window scene's.
@@ -59,14 +56,6 @@ bool Arrow(float x, float y) {
   return (y >= -16 && y <= 2 && ax <= (y + 16) * 0.7f) || (y > 2 && y <= 16 && ax <= 4);
 }
 
-void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const Pixels& pixels) {
-  ZTextureRGBA texture(pixels.data(), SampleHubIcons::Side, SampleHubIcons::Side, 0xFF0000, 0xFF00, 0xFF,
-                       0xFF000000, false);
-  texture.SetIndex(u16(id));
-  texture.SetName(name);
-  pack.Add(texture);
-}
-
 struct Icon {
   const char* name;
   u32 id;
@@ -91,5 +80,6 @@ std::vector<SampleSceneHud::Texture> SampleHubIcons::Textures() {
 }
 
 void SampleHubIcons::AddTextures(TexturePackWriter& pack) {
-  for (const Icon& icon : Icons) AddTexture(pack, icon.id, icon.name, Paint(icon.colour, icon.figure));
+  for (const Icon& icon : Icons)
+    SampleSceneHud::AddTexture(pack, icon.id, icon.name, Paint(icon.colour, icon.figure), Side, Side);
 }
