@@ -8,6 +8,7 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -308,6 +309,8 @@ bool CBaseWindow::Open(u32, bool show) {
     if (ZOnScreenDisplay* hud = GetHud()) {
       m_savedHudMode = s32(hud->GetMode());
       hud->SetMode(ZOnScreenDisplay::ModeText);
+      // The display's text and map modes draw in the camera of the windows over it.
+      if (system) hud->SetWindowCamera(system->GetCamera());
     }
     HideOtherHuds();
     if (system && system->GetWindowStack().size() == 1) TellHeroes("Msg_EnableInGameMenu");

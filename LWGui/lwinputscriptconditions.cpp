@@ -11,6 +11,8 @@
 //                                      weapon in hand (the first number of "loaded / carried")
 //   bombtimer <op> <number>            the seconds the first player's display shows left on a laid
 //                                      charge, while it shows them
+//   mapicon <texture name>             player 1's display shows the map and on it an icon
+//                                      drawn with the texture its table names so ("imgBlowupRed")
 //   shown <name>                       the object of that name is in the scene and not hidden (a
 //                                      film's title while its cut plays)
 //   sound <name>                       a sound of that name in the scene's sound bank plays (a cut
@@ -34,6 +36,7 @@
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zosdicon.h"
 #include "LWBackground/zosdtextbox.h"
 #include "LWGui/cbasewindow.h"
 #include "engine/audio/soundengine/zdllsound.h"
@@ -44,6 +47,7 @@
 #include "engine/geomsextend/zactor.h"
 #include "engine/system/zinputscriptcondition.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zwindows/zcharobj.h"
 #include "engine/zwindows/zlineobj.h"
@@ -209,6 +213,27 @@ class WindowCondition : public ZInputScriptCondition {
   }
 };
 
+class MapIconCondition : public ZInputScriptCondition {
+ public:
+  MapIconCondition() : ZInputScriptCondition("mapicon", "<texture name>") {}
+  bool Reads(const std::string& argument) const override { return IsOneName(argument); }
+  bool Holds(const std::string& argument) const override {
+    // As the map windows find it: a hub's display has no HUD controller of play.
+    ZEngineDataBase* database = EngineDataBase();
+    s32 ref = 0;
+    if (database) database->GetSceneCom()->GetLongValue(ZOnScreenDisplay::PublishedNames[0], &ref);
+    auto* display = dynamic_cast<ZOnScreenDisplay*>(ZGEOM::GeomOf(u32(ref)));
+    const ZOnScreenDisplay::Widgets* widgets = display ? display->GetWidgets() : nullptr;
+    const ZOSDTexture* texture = display ? display->Texture(argument.c_str()) : nullptr;
+    // Out of the map mode the icons' widgets keep what they showed last, undrawn.
+    if (!widgets || !texture || !texture->handle || display->GetMode() != ZOnScreenDisplay::ModeMap)
+      return false;
+    for (const auto& icon : widgets->mapIcons)
+      if (icon->IsVisible() && icon->GetTexture() == texture->handle) return true;
+    return false;
+  }
+};
+
 // The game windows of the scene, as a press leaves them.
 struct WindowsState {
   bool open = false;    // one is open and takes keys
@@ -339,6 +364,7 @@ const TextBoxCondition Hint("hint", [](const ZOnScreenDisplay::Widgets& w) -> co
   return w.hintBox.get();
 });
 const WindowCondition Window;
+const MapIconCondition MapIcon;
 const RoundsCondition Rounds;
 const BombTimerCondition BombTimer;
 const ShownCondition Shown;

@@ -351,7 +351,9 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   const ZOSDTexture* Texture(const char* name) const;
   void SetTexture(int index, const ZOSDTexture& texture) { m_textures[size_t(index)] = texture; }
   u32 GetWindowCameraRef() const { return m_windowCameraRef; }
-  void SetWindowCamera(ZGEOM* camera) { m_windowCameraRef = RefOf(camera); }
+  // The window system's camera, which the game windows give as they open: the display draws in it too
+  // (attached to it once), there its map and text modes only.
+  void SetWindowCamera(ZGEOM* camera);
   void SetMapCamera(ZGEOM* camera) { m_mapCameraRef = RefOf(camera); }
   // The map windows' layout flag (1 while a map is open on a wide screen); saved with the display.
   u8 GetMapLayoutFlag() const { return m_windowByte; }
@@ -478,6 +480,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   // The geom a scene value names; null when none.
   static ZGEOM* FindPublished(const char* name);
   void AttachToCamera();
+  // Adds the display's node to what the camera draws, once.
+  void AttachNodeTo(ZCAMERA* camera);
   void ApplyHealthBar();
   void ApplyCharismaBar();
   void ApplySquadBar();
@@ -487,6 +491,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   void UpdateWheel(float frameTime);
   // Draw pass ---------------------------------------------------------------------------------------
   bool DrawsForCamera(ZCAMERA* camera) const;
+  // The windows' camera draws the map and text modes only, unless it is the player's camera too.
+  bool DrawsPlayViewFor(ZCAMERA* camera) const;
   void DrawMapView(ZViewBase* view, ZCAMERA* camera);
   void DrawTextView(ZViewBase* view, ZCAMERA* camera);
   void DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawContext* context);
@@ -565,6 +571,7 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   u32 m_markerModelRefs[4] = {};  // scout vertical, horizontal; defend vertical, horizontal
   u32 m_heroRef = 0;
   u32 m_windowCameraRef = 0;
+  u32 m_playCameraRef = 0;  // the camera AttachToCamera chose: the player's
   u32 m_mapCameraRef = 0;
   u32 m_objectCameraRef = 0;
   u32 m_characterListRef = 0;
@@ -572,6 +579,7 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   float m_lastFov = 0.0f;
   u32 m_drawnCrossHairRefs[2] = {};
   u32 m_lastDrawMode = ModeInitial;
+  IconProjection m_mapProjection;  // the map camera's, as the map icons were placed last
   float m_screen[2] = {640.0f, 480.0f};
   u8 m_multiplayer = 0;
   u8 m_windowByte = 0;

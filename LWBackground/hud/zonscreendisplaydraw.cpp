@@ -45,7 +45,8 @@ void ZOnScreenDisplay::DrawPass(ZViewBase* view, ZCAMERA* camera, ZViewDrawConte
     case ModeText:
       return DrawTextView(view, camera);
     default:
-      return DrawPlayView(view, camera, context);
+      if (DrawsPlayViewFor(camera)) DrawPlayView(view, camera, context);
+      return;
   }
 }
 
@@ -54,9 +55,23 @@ bool ZOnScreenDisplay::DrawsForCamera(ZCAMERA* camera) const {
   return camera && RefOf(camera) == m_windowCameraRef;
 }
 
+// Drawn there too, play would show twice over a level, and its crosshair in front of the windows.
+bool ZOnScreenDisplay::DrawsPlayViewFor(ZCAMERA* camera) const {
+  const u32 ref = RefOf(camera);
+  return !ref || ref != m_windowCameraRef || ref == m_playCameraRef;
+}
+
 void ZOnScreenDisplay::DrawMapView(ZViewBase* view, ZCAMERA* camera) {
   if (!DrawsForCamera(camera)) return;
-  if (ProjectMapIcons(dynamic_cast<ZCAMERA*>(GetMapCamera()), m_screen[0], m_screen[1]))
+  auto* mapCamera = dynamic_cast<ZCAMERA*>(GetMapCamera());
+  // A map window fits its camera as it opens, and the camera takes the new projection only as it is
+  // drawn, which may come after the icons were placed: they follow the camera's projection too.
+  const IconProjection projection = IconProjectionOf(mapCamera, m_screen[0], m_screen[1]);
+  if (!(projection == m_mapProjection)) {
+    m_mapProjection = projection;
+    m_mapIconsChanged = true;
+  }
+  if (ProjectMapIcons(mapCamera, m_screen[0], m_screen[1]))
     for (size_t i = 0; i < m_widgets->mapIcons.size() && i < size_t(MapIcons); ++i)
       ShowMapIconWidget(m_widgets->mapIcons[i].get(), GetMapIconPlacement(int(i)), m_textures);
   for (auto& icon : m_widgets->mapIcons) icon->Draw(view, camera);

@@ -106,6 +106,16 @@ void ZOnScreenDisplay::AttachToCamera() {
     cameraGeom = window ? GeomOf(window->GetRootGeom(0)) : nullptr;
   }
   auto* camera = dynamic_cast<ZCAMERA*>(cameraGeom);
+  m_playCameraRef = RefOf(camera);
+  AttachNodeTo(camera);
+}
+
+void ZOnScreenDisplay::SetWindowCamera(ZGEOM* camera) {
+  m_windowCameraRef = RefOf(camera);
+  AttachNodeTo(dynamic_cast<ZCAMERA*>(camera));
+}
+
+void ZOnScreenDisplay::AttachNodeTo(ZCAMERA* camera) {
   if (!camera || !GetNode()) return;
   for (int i = 0; i < camera->GetAttachedCount(); ++i)
     if (camera->GetAttachedNode(i) == GetNode()) return;

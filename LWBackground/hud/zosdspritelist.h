@@ -38,6 +38,7 @@ class ZOSDSpriteList : public ZOSDWidget {
   virtual void ResetQuads();
 
   void SetTexture(s32 handle) { m_texture = handle; }
+  s32 GetTexture() const { return m_texture; }
   void SetShownCount(int count);
   // The texel rectangle sampled at texel centres; a new size becomes the display size.
   void SetTextureRect(int u, int v, int width, int height, int index);

@@ -470,6 +470,50 @@ TEST_F(DisplaySceneTest, MapModeDrawsOnlyInTheWindowCameraAndModeOffDrawsAndCoun
   EXPECT_EQ(std::vector<u32>(before, before + 8), std::vector<u32>(after, after + 8));
 }
 
+// A window gives the display its camera as it opens: the display is drawn there from then on, in
+// the map and text modes, while its play view stays with the player's camera (drawn in both, it
+// would show twice over a level, its crosshair in front of the windows).
+TEST_F(DisplaySceneTest, TheWindowCameraGivenDrawsTheDisplayOnceButNeverItsPlayView) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  auto* windowCamera = static_cast<ZCAMERA*>(Add("WindowCamera", "ZCAMERA"));
+  display->SetWindowCamera(windowCamera);
+  display->SetWindowCamera(windowCamera);
+  int attached = 0;
+  for (int i = 0; i < windowCamera->GetAttachedCount(); ++i)
+    if (windowCamera->GetAttachedNode(i) == display->GetNode()) ++attached;
+  EXPECT_EQ(attached, 1);
+  display->SetFadeValue(1.0f);
+  DrawFrame(display, windowCamera);
+  EXPECT_TRUE(view->draws.empty()) << "no play view in the windows' camera";
+  DrawFrame(display, camera);
+  EXPECT_FALSE(view->draws.empty());
+}
+
+// A map window fits its camera as it opens, and the camera takes its new projection only as it is
+// drawn, after the icons were placed: they follow it, and the camera's moves.
+TEST_F(DisplaySceneTest, MapIconsFollowTheMapCamerasProjectionAndPlace) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  auto* windowCamera = static_cast<ZCAMERA*>(Add("WindowCamera", "ZCAMERA"));
+  auto* mapCamera = static_cast<ZCAMERA*>(Add("MapCamera", "ZCAMERA"));
+  mapCamera->SetupProjection(mapCamera->GetFov(), 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+  display->SetWindowCamera(windowCamera);
+  display->SetMapCamera(mapCamera);
+  display->SetMode(ZOnScreenDisplay::ModeMap);
+  const ZVec3 at = {20.0f, -10.0f, 100.0f};
+  ASSERT_EQ(display->AddMapIcon(at, 0, 1, 0), 0);
+  auto placedWhereSeen = [&] {
+    DrawFrame(display, windowCamera);
+    const ZVec3 seen = ZOnScreenDisplay::ProjectToScreen(mapCamera, at, 640.0f, 480.0f);
+    const ZOnScreenDisplay::MapIconPlacement& placed = display->GetMapIconPlacement(0);
+    return placed.shown && placed.x == seen.x - 20.0f && placed.y == seen.y - 20.0f;
+  };
+  EXPECT_TRUE(placedWhereSeen());
+  mapCamera->SetupProjection(0.2f, 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+  EXPECT_TRUE(placedWhereSeen()) << "a narrower view";
+  mapCamera->SetPos({0.0f, 0.0f, 50.0f});
+  EXPECT_TRUE(placedWhereSeen()) << "the camera moved";
+}
+
 TEST_F(DisplaySceneTest, ThePlayViewDrawsOneSpriteDrawPerVisibleWidget) {
   ZOnScreenDisplay* display = MakeDisplay();
   display->SetHealthBar(1.0f);

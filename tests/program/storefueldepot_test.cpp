@@ -4,7 +4,9 @@
 // store room's left wall, lays it with the use key in the bomb box before the fuel tanks and stands
 // back while the HUD counts the charge down. The blast blows the depot up: its notice comes up, the
 // tanks go and their burnt shells stand in their place. The level is still won at its exit, and back
-// at the hub the store's objectives page lists the depot again.
+// at the hub the store's objectives page lists the depot again. The hub's display draws the maps'
+// icons: the store's two missions green on its map and its objectives page while they are to be
+// done, red once both are done.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +17,7 @@
 #include "tests/program/playscript.h"
 #include "tools/samplescene/common/samplesubzoneend.h"
 #include "tools/samplescene/frontend/samplefrontend.h"
+#include "tools/samplescene/hub/samplehubicons.h"
 #include "tools/samplescene/level/samplestorefueldepot.h"
 
 // A namespace of its own: the suite compiles its files in batches, whose names must not meet.
@@ -54,21 +57,39 @@ std::string BlowTheDepotAndLeave() {
          "+161 wait notice Objective met within 200\n";
 }
 
+// The depot's line on the objectives page follows its icon, to be done, then done. The page's texts
+// fill the run's small screen down past its icons: the display's state tells them.
+const std::string DepotIconOpen = "mapicon imgBlowupGreen";
+const std::string DepotIconDone = "mapicon imgBlowupRed";
+
+// The store's map (a picture of the run) shows its missions' icons in the one colour and none in the
+// other.
+void ExpectMissionIcons(const ProgramRun& run, const char* name, u32 shown, u32 notShown) {
+  // Two icons of 40 pixels square; the colours are the icons' own, far from the map's.
+  constexpr int Tolerance = 40, IconPixels = 60;
+  const TgaPicture picture = run.Screenshot(name);
+  ASSERT_FALSE(picture.empty()) << name;
+  EXPECT_GT(picture.PixelsNear(shown, Tolerance), IconPixels) << name;
+  EXPECT_EQ(picture.PixelsNear(notShown, Tolerance), 0) << name;
+}
+
 TEST(StoreFuelDepotProgram, TheChargeFromTheStoreLaidByTheTanksBlowsTheDepotUp) {
   const std::string toTheHeal = StoreLinesToTheHeal();
   ASSERT_FALSE(toTheHeal.empty());
   CampaignKeys keys;
   keys.On("ZoneMap", {"Return"})
-      .On("SubZoneMap", {"Left", "Return"})
-      .When(DepotListed, {"Escape"}, 60)
+      .On("SubZoneMap", {"Ctrl+F12", "Left", "Return"})
+      .When(DepotListed, {}, 60)
+      .When(DepotIconOpen, {"Escape"}, 10)
       .On("SubZoneMap", {"Left", "Left", "Return"})
       .Lines(toTheHeal + BlowTheDepotAndLeave())
       .On(SampleSubZoneEnd::WindowName, {"Return"})
       .On("CampMenu", {"Return"}, CampaignKeys::Loading)
       .On("ZoneMap", {"Return"})
       // The store is done: its map offers the objectives alone.
-      .On("SubZoneMap", {"Left", "Return"})
+      .On("SubZoneMap", {"Ctrl+F12", "Left", "Return"})
       .When(DepotListed, {}, 60)
+      .When(DepotIconDone, {}, 10)
       .End();
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene).Option("EnableConsole").Script(keys.script).HangGuard(1500);
@@ -87,6 +108,12 @@ TEST(StoreFuelDepotProgram, TheChargeFromTheStoreLaidByTheTanksBlowsTheDepotUp) 
   EXPECT_NE(tanks[1].find("Inactive"), std::string::npos) << tanks[1];
   EXPECT_EQ(run.OutputCount(std::string("'notice ") + Depot::NoticeText + "' held"), 1) << run.Output();
   EXPECT_EQ(run.OutputCount("'" + DepotListed + "' held"), 2) << run.Output();
+  // The store's map before and after (the three between are the store's own), its objectives page's icons
+  // the same way.
+  ExpectMissionIcons(run, "pic0001.tga", SampleHubIcons::OpenColour, SampleHubIcons::DoneColour);
+  ExpectMissionIcons(run, "pic0005.tga", SampleHubIcons::DoneColour, SampleHubIcons::OpenColour);
+  for (const std::string& icon : {DepotIconOpen, DepotIconDone})
+    EXPECT_EQ(run.OutputCount("'" + icon + "' held"), 1) << icon << "\n" << run.Output();
 }
 
 }  // namespace storefueldepotprogram

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LWBackground/zlwhero.h"
@@ -38,14 +40,8 @@ enum : u32 {
   TextureShotgun = 12,  // after the windows' pointer (SampleSceneHud::PointerTexture)
 };
 
-// The display's textures this scene gives, by their name in the display's template, and the size
-// its table says each has.
-struct HudTexture {
-  const char* name;
-  u32 id;
-  s32 width, height;
-};
-constexpr HudTexture HudTextures[] = {
+// The display's textures this scene gives.
+constexpr SampleSceneHud::Texture HudTextures[] = {
     {"hlthInd", TextureBar, 16, 16},          // the health bar
     {"imgBorders", TextureBorders, 128, 32},  // the frames
     {"EmptyHands", TextureHands, 64, 64},     // the item in hand: none,
@@ -139,14 +135,6 @@ Pixels Shotgun() {
 // The first-aid kit: a cross.
 Pixels Kit() { return Icon({{26, 12, 38, 52}, {12, 26, 52, 38}}); }
 
-void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const Pixels& pixels, s32 width,
-                s32 height) {
-  ZTextureRGBA texture(pixels.data(), width, height, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
-  texture.SetIndex(u16(id));
-  texture.SetName(name);
-  pack.Add(texture);
-}
-
 // The crosshairs the display draws at the aim point by what the hero aims with, in front of the
 // camera, where a unit is a pixel: four bars about a gap, and a dot in it for the mounted gun, whose
 // rounds go where it points. Each stands at its place in the display's list of crosshairs.
@@ -186,10 +174,13 @@ u32 WriteCrossHair(PrimBufferWriter& prims, const CrossHairShape& shape) {
 // pieces (none), the HUD font and the text objects' group, the order-marker models (none), then the
 // texture table.
 std::vector<u8> DisplayProperties(u32 font, u32 textGroup,
-                                  const std::array<u32, SampleSceneHud::CrossHairs>& crossHairs, s32 player) {
+                                  const std::array<u32, SampleSceneHud::CrossHairs>& crossHairs, s32 player,
+                                  const std::vector<SampleSceneHud::Texture>& more) {
   std::array<s32, ZOnScreenDisplay::TextureCount> ids = {};
   std::array<s32, ZOnScreenDisplay::TableInts> table = {};
-  for (const HudTexture& texture : HudTextures) {
+  std::vector<SampleSceneHud::Texture> textures(std::begin(HudTextures), std::end(HudTextures));
+  textures.insert(textures.end(), more.begin(), more.end());
+  for (const SampleSceneHud::Texture& texture : textures) {
     const int index = ZOnScreenDisplay::TextureIndex(texture.name);
     ids[size_t(index)] = s32(texture.id);
     table[size_t(3 * index + 1)] = texture.width;
@@ -253,6 +244,14 @@ std::vector<u8> SampleSceneHud::ControllerProperties(u16 soundSet, s32 playerInd
   });
 }
 
+void SampleSceneHud::AddTexture(TexturePackWriter& pack, u32 id, const char* name,
+                                const std::vector<u32>& pixels, s32 width, s32 height) {
+  ZTextureRGBA texture(pixels.data(), width, height, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
+  texture.SetIndex(u16(id));
+  texture.SetName(name);
+  pack.Add(texture);
+}
+
 void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   AddTexture(pack, TextureBar, "hlthInd", Bar(), 16, 16);
   AddTexture(pack, TextureBorders, "imgBorders", Borders(), 128, 32);
@@ -302,6 +301,11 @@ SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, int 
   AddDisplay(scene, prims, textHeightScale, player == 1 ? "" : std::to_string(player));
 }
 
+SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, std::vector<Texture> more)
+    : m_hero(-1), m_moreTextures(std::move(more)) {
+  AddDisplay(scene, prims, 1, "");
+}
+
 void SampleSceneHud::AddDisplay(SceneWriter& scene, PrimBufferWriter& prims, int textHeightScale,
                                 const std::string& suffix) {
   // The display's texts are window objects it makes below this group; the group itself is never
@@ -336,7 +340,7 @@ void SampleSceneHud::Finish(SceneWriter& scene) const {
   // A split screen's hero may hold the west team's primary weapon, aimed as the shotgun is: the
   // rifle's crosshair stands for it there (the first shape is the rifle's, the last the shotgun's).
   if (m_splitScreen) crossHairs[CrossHairs - 1] = crossHairs[0];
-  scene[m_display].properties =
-      DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup), crossHairs, m_player);
+  scene[m_display].properties = DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup),
+                                                  crossHairs, m_player, m_moreTextures);
   if (m_area >= 0) scene[m_area].properties = HintAreaProperties(AreaHalf, Hint, scene.GeomRef(m_hero));
 }

@@ -52,9 +52,20 @@ class SampleSceneHud {
   // The shade the windows over the level lie on (SampleWindowBackdrop).
   static constexpr u32 ShadeTexture = 14;
 
+  // A texture of the display's table (by its name there) that the scene's pack gives under the id,
+  // and the size the table says it has.
+  struct Texture {
+    const char* name;
+    u32 id;
+    s32 width, height;
+  };
+
   // A hint area's properties: a box primitive of the half size whose hint-box routine shows the hint
   // once the hero (a scene reference) stands inside.
   static std::vector<u8> HintAreaProperties(ZVec3 half, s32 hint, u32 hero);
+  // Adds an ARGB picture (rows from the top) of the size to the pack under the id and the name.
+  static void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const std::vector<u32>& pixels,
+                         s32 width, s32 height);
   // The HUD's textures and the font's.
   static void AddTextures(TexturePackWriter& pack);
   // The hint texts.
@@ -75,6 +86,11 @@ class SampleSceneHud {
   // shotgun is (the west team's primary weapon). The objects of players after the first carry the player's
   // number after their names ("HUD2", "HUDControl2"); there is no hint area.
   SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, int hero, s32 player, int textHeightScale);
+  // A hub's display: player 1's, with no hero of its own (no crosshair is shown there), which the
+  // map windows draw their icons with. Its table also names the textures given, which the scene's
+  // pack holds with the display's own (AddTextures). Its widgets keep their sprites in the holder of
+  // the scene's window system.
+  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, std::vector<Texture> more);
   // Writes what names other objects of the scene (the display's font and text group, the area's
   // hero): call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
@@ -89,4 +105,5 @@ class SampleSceneHud {
   s32 m_player = 1;
   bool m_splitScreen = false;
   u32 m_fontResource = 0;
+  std::vector<Texture> m_moreTextures;
 };

@@ -67,13 +67,14 @@ void SampleWindowScene::AddPointerTexture(TexturePackWriter& pack, u32 id) {
 void SampleWindowScene::AddBlackTexture(TexturePackWriter& pack, u32 id) { AddCoverTexture(pack, id); }
 
 bool SampleWindowScene::Write(const std::filesystem::path& folder, const std::string& base,
-                              std::vector<u8> locale) {
+                              std::vector<u8> locale, const std::function<void(TexturePackWriter&)>& more) {
   Finish();
   TexturePackWriter pack;
   SmallBitmapFont::AddTexture(pack, FontTexture);
   if (m_showsPicture) AddPictureTexture(pack);
   if (m_showsPointer) AddPointerTexture(pack, PointerTexture);
   if (m_showsCover) AddCoverTexture(pack, CoverTexture);
+  if (more) more(pack);
   m_scene.SetPart("prm", m_prims.Part());
   m_scene.SetPart("tex", pack.Part());
   m_scene.SetPart("loc", std::move(locale));

@@ -371,8 +371,10 @@ class SampleWindowScene {
     w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
   }
 
-  // Finishes the scene and writes its parts to folder/base.*.
-  bool Write(const std::filesystem::path& folder, const std::string& base, std::vector<u8> locale);
+  // Finishes the scene and writes its parts to folder/base.*; more adds the textures of objects the
+  // scene holds besides the toolkit's.
+  bool Write(const std::filesystem::path& folder, const std::string& base, std::vector<u8> locale,
+             const std::function<void(TexturePackWriter&)>& more = {});
 
  private:
   // The font's texture in a scene of its own, and the type of the toolkit's camera.

@@ -9,11 +9,14 @@
 #include "engine/geomsbase/zgroup.h"
 #include "tools/samplescene/common/samplelevelsound.h"
 #include "tools/samplescene/common/samplenames.h"
+#include "tools/samplescene/common/samplescenehud.h"
 #include "tools/samplescene/common/samplescenemeshes.h"
 #include "tools/samplescene/common/samplescreenfader.h"
 #include "tools/samplescene/common/samplewindowscene.h"
+#include "tools/samplescene/hub/samplehubicons.h"
 #include "tools/samplescene/hub/samplehubmap.h"
 #include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/texturepackwriter.h"
 
 namespace {
 
@@ -75,14 +78,21 @@ bool SampleHub::Write(const std::string& projectFolder) {
   // The hub opens on black, which clears as it starts; the screen darkens again before a sub-zone is
   // asked for.
   SampleScreenFader::Add(s, system, SampleScreenFader::Start::Black);
+  // The player's display, which draws the maps' icons.
+  const SampleSceneHud display(s.scene(), s.prims(), SampleHubIcons::Textures());
   // The window toolkit's sounds and the sub-zones' spoken briefings.
   SampleLevelSound::DescribeMenu(s.scene(), SampleHubMap::BriefingWaves());
   s.Finish();
   map.SetDefines(s);
+  display.Finish(s.scene());
   std::string hub = HubScene;
   for (char& c : hub)
     if (c == '\\') c = '/';
   const std::filesystem::path path = std::filesystem::path(scenes) / hub;
-  return s.Write(path.parent_path(), path.filename().string(), HubLocale()) &&
+  const auto textures = [](TexturePackWriter& pack) {
+    SampleSceneHud::AddTextures(pack);
+    SampleHubIcons::AddTextures(pack);
+  };
+  return s.Write(path.parent_path(), path.filename().string(), HubLocale(), textures) &&
          SampleScreenFader::WriteScript(projectFolder);
 }

@@ -43,6 +43,8 @@ constexpr float AreaHalfX = 1000, AreaHalfZ = 600, Ground = 20;
 // A sub-zone's model: its land, seen closer. The models lie apart, each outside the others' views:
 // a map shows the model its camera is fitted to.
 constexpr float SubZoneHalfX = 500, SubZoneHalfZ = 400;
+// A sub-zone's marker and its name on the zone map stand above its button, up its half.
+constexpr float DoneMarkerZ = 300;
 // How far the sheet lies below its anchors.
 constexpr float SheetDepth = -150;
 constexpr float ModelSpacing = 6000;
@@ -155,7 +157,8 @@ void SampleHubMap::AddZoneModels(SampleWindowScene& s) {
                {layout.centreX, 0, 0});
     MeshObject(s, code, area, BoxMesh(s, {AreaHalfX / 2 - 40, 4, AreaHalfZ - 40}, HighlightColour),
                {layout.centreX, Ground, 0});
-    MeshObject(s, ("IconCompleted_" + std::string(code)).c_str(), area, 0, {layout.centreX, Ground, 0});
+    MeshObject(s, ("IconCompleted_" + std::string(code)).c_str(), area, 0,
+               {layout.centreX, Ground, DoneMarkerZ});
   }
   MeshObject(s, "Road", area, BoxMesh(s, {AreaHalfX, 2, 30}, RoadColour), {0, Ground, -200});
   // Each sub-zone closer: its land, buildings, the places of its markers and the hero's arrow.
