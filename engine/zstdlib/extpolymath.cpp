@@ -518,20 +518,14 @@ bool RayBoxIntersect(float minX, float minY, float minZ, float maxX, float maxY,
   return t >= 0.0f && t <= 1.0f;
 }
 
+// Without a branch on which side of each face the point lies: callers test points all around a box,
+// where such branches are often mispredicted. Outside along one axis only, the root of the square is
+// that axis's excess itself.
 float PointBoxDistance(const ZVec3& p, const ZVec3& half) {
-  ZVec3 e = {std::fabs(p.x) - half.x, std::fabs(p.y) - half.y, std::fabs(p.z) - half.z};
-  int outside = 0;
-  float single = 0.0f, sumSq = 0.0f;
-  for (int a = 0; a < 3; ++a) {
-    if (e[a] >= 0.0f) {
-      ++outside;
-      single = e[a];
-      sumSq += e[a] * e[a];
-    }
-  }
-  if (outside >= 2) return std::sqrt(sumSq);
-  if (outside == 1) return single;
-  return e.y;
+  const float ex = std::fabs(p.x) - half.x, ey = std::fabs(p.y) - half.y, ez = std::fabs(p.z) - half.z;
+  const float ox = ex > 0.0f ? ex : 0.0f, oy = ey > 0.0f ? ey : 0.0f, oz = ez > 0.0f ? ez : 0.0f;
+  const float outside = std::sqrt(ox * ox + oy * oy + oz * oz);
+  return ((ex >= 0.0f) | (ey >= 0.0f) | (ez >= 0.0f)) ? outside : ey;
 }
 
 bool ScaledIntervalOverlap(const ZVec3& p0, const ZVec3& p1, const ZVec3& centre, const ZVec3& half) {

@@ -390,6 +390,7 @@ TEST(ExtPolyMath, PointBoxDistance) {
       {{2, 3, 4}, std::sqrt(3.0f)},
       {{0.5f, 1.5f, 0}, -0.5f},  // inside: the depth along y
       {{0, 0, 2.9f}, -2},
+      {{1, 0.5f, 0}, 0},  // on a face: touching, not the depth along y
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(PointBoxDistance(c.p, half), c.expected);
 }
