@@ -322,7 +322,8 @@ void Process_t::Interpret() {
   s_labels[ScriptForm::LoadPushArithmetic + op - ADDF] = &&loadPushArithmetic_##op;           \
   s_labels[ScriptForm::LoadPushArithmeticStore + op - ADDF] = &&loadPushArithmeticStore_##op; \
   s_labels[ScriptForm::LoadPairArithmetic + op - ADDF] = &&loadPairArithmetic_##op;           \
-  s_labels[ScriptForm::LoadPairArithmeticStore + op - ADDF] = &&loadPairArithmeticStore_##op;
+  s_labels[ScriptForm::LoadPairArithmeticStore + op - ADDF] = &&loadPairArithmeticStore_##op; \
+  s_labels[ScriptForm::LoadScaledArithmeticStore + op - ADDF] = &&loadScaledArithmeticStore_##op;
     ARITHMETIC_OPCODES(ARITHMETIC_LABEL)
 #undef ARITHMETIC_LABEL
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
@@ -662,6 +663,26 @@ void Process_t::Interpret() {
   }
     ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
 #undef LOAD_PAIR_ARITHMETIC_CASE
+
+// A variable loaded, a variable loaded and multiplied by a pushed constant, the two taken by the
+// arithmetic, and the store of the answer, as one step when the budget has room for the six and the
+// stack for the three values: no slot is written, and the variable takes the answer. Otherwise the
+// two loads.
+#define LOAD_SCALED_ARITHMETIC_STORE_CASE(opcode)                                           \
+  loadScaledArithmeticStore_##opcode : {                                                    \
+    constexpr u8 scale = ArithmeticTag(opcode) == ScriptValue_t::TagFloat ? MULF : MULI;    \
+    u32 first, second, term, result;                                                        \
+    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(3) || fuel < 5) \
+      goto loadDirectPair;                                                                  \
+    if (!ArithmeticOf<scale>(second, Read<u32>(at + 7), &term) ||                           \
+        !ArithmeticOf<opcode>(first, term, &result) || !pokeDirect(14, result, ~0u))        \
+      goto loadDirectPair;                                                                  \
+    start = position + 13;                                                                  \
+    position += 16;                                                                         \
+    NEXT_AFTER(5);                                                                          \
+  }
+    ARITHMETIC_OPCODES(LOAD_SCALED_ARITHMETIC_STORE_CASE)
+#undef LOAD_SCALED_ARITHMETIC_STORE_CASE
 
   pushAlone:
     if (*at == PUSHF) goto pushFloat;

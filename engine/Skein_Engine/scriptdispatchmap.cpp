@@ -30,6 +30,9 @@ bool IsCompare(u8 op) { return op >= ScriptOp::LTI && op <= ScriptOp::NEF; }
 
 bool IsArithmetic(u8 op) { return op >= ScriptOp::ADDF && op <= ScriptOp::DIVI; }
 
+// The multiplication of the kind of an arithmetic opcode (float and integer in turn from ADDF).
+u8 MulOfKind(u8 op) { return u8(ScriptOp::MULF + (op - ScriptOp::ADDF) % 2); }
+
 bool IsLoad(u8 op) { return op == ScriptOp::LOADI || op == ScriptOp::LOADI2 || op == ScriptOp::LOADF; }
 
 bool IsPush(u8 op) { return op == ScriptOp::PUSHI || op == ScriptOp::PUSHI2 || op == ScriptOp::PUSHF; }
@@ -59,6 +62,9 @@ u8 FormAt(const u8* at, u32 room) {
       return u8(ScriptForm::LoadPushArithmeticStore + at[8] - ADDF);
     if (room >= 9 && IsPush(at[3]) && IsArithmetic(at[8]))
       return u8(ScriptForm::LoadPushArithmetic + at[8] - ADDF);
+    if (room >= 16 && IsDirectLoad(at + 3) && IsPush(at[6]) && IsArithmetic(at[12]) &&
+        at[11] == MulOfKind(at[12]) && IsDirectStore(at + 13))
+      return u8(ScriptForm::LoadScaledArithmeticStore + at[12] - ADDF);
     if (room >= 10 && IsDirectLoad(at + 3) && IsArithmetic(at[6]) && IsDirectStore(at + 7))
       return u8(ScriptForm::LoadPairArithmeticStore + at[6] - ADDF);
     if (room >= 7 && IsDirectLoad(at + 3) && IsArithmetic(at[6]))

@@ -39,7 +39,7 @@ constexpr u8 FrameReturn = 0xAA;
 constexpr u8 CompareJump = 0xB0;
 // ADDVF, ADDVI, SUBVF or SUBVI of a local below the frame base followed by JMP: the end of a
 // stepping loop; one form per opcode in that order.
-constexpr u8 AssignJump = 0xE8;
+constexpr u8 AssignJump = 0xAB;
 // A load of a direct variable, a pushed constant, a compare and a jump that pops: a loop or if
 // test; one form per compare opcode as above.
 constexpr u8 LoadCompareJump = 0xC0;
@@ -52,6 +52,10 @@ constexpr u8 LoadPushArithmeticStore = 0xD8;
 // A load of a direct variable, a pushed constant and an arithmetic opcode: a computation of a
 // variable with a constant.
 constexpr u8 LoadPushArithmetic = 0xE0;
+// A load of a direct variable, a load of a direct variable multiplied by a pushed constant (MULF or
+// MULI of the arithmetic's kind), the arithmetic and a store into a direct variable: an assignment
+// such as s = s + x * 0.5.
+constexpr u8 LoadScaledArithmeticStore = 0xE8;
 // Two loads of direct variables and an arithmetic opcode: a computation of two variables.
 constexpr u8 LoadPairArithmetic = 0xF0;
 // The same followed by a store into a direct variable: an assignment such as s = s + i.

@@ -507,9 +507,9 @@ std::vector<StepCase> StepCases() {
 INSTANTIATE_TEST_SUITE_P(Opcodes, StepJumpTest, testing::ValuesIn(StepCases()));
 
 // An assignment's arithmetic and its store run as one step with the loads and the constant before
-// them (a = b op k, a = b op c), and a store takes a value already pushed: every arithmetic opcode,
-// into locals and into data words, with a zero divisor too, answers as its instructions. A local of
-// the other kind and a word outside the data segment fail as the store does.
+// them (a = b op k, a = b op c, a = b op c * k), and a store takes a value already pushed: every
+// arithmetic opcode, into locals and into data words, with a zero divisor too, answers as its
+// instructions. A local of the other kind and a word outside the data segment fail as the store does.
 enum class Target { Local, Word, LocalOfOtherKind, WordOutside };
 
 struct StoreCase {
@@ -534,12 +534,12 @@ TEST_P(ArithmeticStoreTest, AnswersAsTheLoadsTheArithmeticAndTheStore) {
     if (divisor == 0.0f && (!divides || fails)) continue;
     u32 bits = isFloat ? std::bit_cast<u32>(divisor) : u32(s32(divisor));
     Result whole = Same([&](TestScript& s, Label idle) {
-      // The operands, then the three targets: locals below the frame base or data words.
-      u16 a = Local(5), b = Local(4), targets[3] = {Local(3), Local(2), Local(1)};
+      // The operands, then the four targets: locals below the frame base or data words.
+      u16 a = Local(6), b = Local(5), targets[4] = {Local(4), Local(3), Local(2), Local(1)};
       bool locals = c.target == Target::Local || c.target == Target::LocalOfOtherKind;
       bool otherKind = c.target == Target::LocalOfOtherKind;
       s.Op(push).S32(s32(dividend)).Op(push).S32(s32(bits));
-      for (int i = 0; i < 3; ++i) s.Op(isFloat != otherKind ? PUSHF : PUSHI).S32(0);
+      for (int i = 0; i < 4; ++i) s.Op(isFloat != otherKind ? PUSHF : PUSHI).S32(0);
       s.Op(FRAME).S32(0);
       if (!locals) {
         a = u16(s.DataWord(dividend));
@@ -549,6 +549,8 @@ TEST_P(ArithmeticStoreTest, AnswersAsTheLoadsTheArithmeticAndTheStore) {
       s.Op(load).U16(a).Op(push).S32(s32(bits)).Op(c.op).Op(store).U16(targets[0]);
       s.Op(load).U16(a).Op(load).U16(b).Op(c.op).Op(store).U16(targets[1]);
       s.Op(push).S32(s32(dividend)).Op(load).U16(b).Op(c.op).Op(store).U16(targets[2]);
+      s.Op(load).U16(b).Op(load).U16(a).Op(push).S32(s32(bits)).Op(isFloat ? MULF : MULI).Op(c.op);
+      s.Op(store).U16(targets[3]);
       if (!fails) {
         for (u16 target : targets) s.Op(load).U16(target);
       }
@@ -556,14 +558,16 @@ TEST_P(ArithmeticStoreTest, AnswersAsTheLoadsTheArithmeticAndTheStore) {
       s.Op(YIELD).Jmp(idle);
     });
     bool zero = divisor == 0.0f;
-    EXPECT_EQ(whole.fatal, zero || fails ? 3 : 0) << "divisor " << divisor;
+    EXPECT_EQ(whole.fatal, zero || fails ? 4 : 0) << "divisor " << divisor;
     if (zero || fails) continue;
-    u32 expected =
-        ScriptArithmetic::PayloadOp(ScriptArithmetic::Op((c.op - ADDF) / 2), isFloat, dividend, bits);
-    ASSERT_EQ(whole.values.size(), 8u);
-    EXPECT_EQ(whole.values[5], expected);
+    auto op = ScriptArithmetic::Op((c.op - ADDF) / 2);
+    u32 expected = ScriptArithmetic::PayloadOp(op, isFloat, dividend, bits);
+    ASSERT_EQ(whole.values.size(), 10u);
     EXPECT_EQ(whole.values[6], expected);
     EXPECT_EQ(whole.values[7], expected);
+    EXPECT_EQ(whole.values[8], expected);
+    u32 scaled = ScriptArithmetic::PayloadOp(ScriptArithmetic::Op::Mul, isFloat, dividend, bits);
+    EXPECT_EQ(whole.values[9], ScriptArithmetic::PayloadOp(op, isFloat, bits, scaled));
   }
 }
 
