@@ -1,12 +1,14 @@
 // The actors, each against the plain way of doing the same work:
 // - one frame of 16, 64 and 256 actors walking long zigzag paths, in view and out of view, against
-//   moving the same points along the same polylines at the same speeds (and placing the actors);
+//   the plain walk: moving the same points along the same polylines at the same speeds, placing the
+//   actors there facing along their segments, and advancing and posing their walk cycles;
 // - actor collision of 60 actors crowded into a small square (every frame they stand where they
 //   stood) against testing every pair and pushing apart the ones that overlap, with the same two
 //   line queries a push;
 // - one visibility frame of 200 seers watching 200 objects against testing every pair for range,
 //   cone and line of sight.
 // The room answers line queries with a floor at height 0 and a few walls, the same for both sides.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "engine/pathfinder/zpfpath.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
+#include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zcoliline.h"
 
 namespace {
@@ -335,6 +338,7 @@ class Walkers {
       m_actors.push_back(actor);
       m_paths.push_back(Zigzag(m_starts.back()));
       m_distances.push_back(0.0f);
+      m_phases.push_back(0.0f);
     }
   }
   ~Walkers() {
@@ -350,17 +354,29 @@ class Walkers {
       if (!actor->IsFollowing()) actor->FollowPath(Zigzag(m_starts[i]), false);
     }
   }
-  // The same points moved along the same polylines at the actors' speed, the actors placed there.
+  // The plain walk: the same points moved along the same polylines at the actors' speed, each actor
+  // placed there facing along its segment, and its walk cycle advanced and posed.
   void ReferenceFrame() {
     Advance();
-    ZMat3 identity;
-    identity.SetIdentity();
-    const float step =
-        m_actors.empty() ? 0.0f : m_actors[0]->GetForwardSpeed() * float(WalkFrameTicks) / 1024.0f;
+    const float dt = float(WalkFrameTicks) / 1024.0f;
+    const float step = m_actors.empty() ? 0.0f : m_actors[0]->GetForwardSpeed() * dt;
+    const ZAnimRecord* cycle = reinterpret_cast<const ZAnimRecord*>(g_walkCycle.bytes);
+    const float cycleSeconds =
+        float(cycle->LastFrame() + 1 - cycle->FirstFrame()) / float(cycle->FramesPerSecond());
     for (size_t i = 0; i < m_actors.size(); ++i) {
+      ZPfPath* path = m_paths[i];
       m_distances[i] += step;
-      if (m_distances[i] > m_paths[i]->totalLength) m_distances[i] = 0.0f;
-      m_actors[i]->SetTransform(identity, m_paths[i]->PointAt(m_distances[i]));
+      if (m_distances[i] > path->totalLength) m_distances[i] = 0.0f;
+      // The segment's level unit direction is the frame's z axis; its quarter turn, the x axis.
+      const ZVec3 way = path->SegmentDirection(path->FindSegment(m_distances[i]));
+      ZMat3 facing;
+      facing.ZAxis() = way;
+      facing.XAxis() = {way.z, 0.0f, -way.x};
+      facing.YAxis() = Vec3Cross(way, facing.XAxis());
+      m_actors[i]->SetTransform(facing, path->PointAt(m_distances[i]));
+      m_phases[i] += dt / cycleSeconds;
+      m_phases[i] -= std::floor(m_phases[i]);
+      m_actors[i]->AddPoseFrame(cycle, m_phases[i], 0.0f, false, nullptr);
     }
   }
 
@@ -376,6 +392,7 @@ class Walkers {
   std::vector<ZVec3> m_starts;
   std::vector<ZPfPath*> m_paths;
   std::vector<float> m_distances;
+  std::vector<float> m_phases;
   s32 m_clock = 1024;
 };
 

@@ -219,19 +219,13 @@ void EventList::FrameUpdate() {
   // One boundary for the pass: a routine's failure unwinds to the catch of its own call
   // (CallFrameUnprofiled), which stops that routine alone.
   ZFaultBoundary boundary;
-  const bool fetchAhead = m_count >= PrefetchFrom;
   u32 i = 0;
   // The objects resolved before are used as they are until a routine changes a handle...
-  if (m_resolved && m_resolvedAt == changes) {
-    for (; i < m_count && ZSysMem::HandleChanges() == changes; ++i) {
-      if (fetchAhead && i + PrefetchAhead < m_count) __builtin_prefetch(m_objects[i + PrefetchAhead]);
-      RunEntry(m_main[i], m_objects[i], pass);
-    }
-  }
+  if (m_resolved && m_resolvedAt == changes) i = RunResolved(changes, pass);
   // ...and from then on every entry is resolved again.
   for (; i < m_count; ++i) {
     if (i + PrefetchAhead < m_count && SysMem) SysMem->Prefetch(m_main[i + PrefetchAhead]);
-    RunEntry(m_main[i], m_objects[i] = Resolve(m_main[i]), pass);
+    RunEntry(m_main[i], m_objects[i] = Resolve(m_main[i]), pass, pass.plain, ZSysMem::HandleChanges());
   }
   // Every entry was resolved or kept while no handle changed: the objects hold for the next pass.
   m_resolvedAt = changes;
@@ -239,11 +233,30 @@ void EventList::FrameUpdate() {
   m_updating = 0;
 }
 
-void EventList::RunEntry(REF handle, ZEventBase* object, const Pass& pass) {
+u32 EventList::RunResolved(u64 changes, const Pass& pass) {
+  // The loop is chosen once a pass, so that what the pass decided costs nothing per entry.
+  const bool fetchAhead = m_count >= PrefetchFrom;
+  if (pass.plain)
+    return fetchAhead ? RunResolved<true, true>(changes, pass) : RunResolved<false, true>(changes, pass);
+  return fetchAhead ? RunResolved<true, false>(changes, pass) : RunResolved<false, false>(changes, pass);
+}
+
+template <bool FetchAhead, bool Plain>
+u32 EventList::RunResolved(u64 changes, const Pass& pass) {
+  for (u32 i = 0; i < m_count; ++i) {
+    if (FetchAhead && i + PrefetchAhead < m_count) __builtin_prefetch(m_objects[i + PrefetchAhead]);
+    RunEntry(m_main[i], m_objects[i], pass, Plain, changes);
+    if (ZSysMem::HandleChanges() != changes) return i + 1;
+  }
+  return m_count;
+}
+
+[[gnu::always_inline]] inline void EventList::RunEntry(REF handle, ZEventBase* object, const Pass& pass,
+                                                       bool plain, u64 changes) {
   if (!object || !WantsFrames(object)) {
     m_compactDue = 1;
-  } else if (pass.plain && !object->GetOwnerRef()) {
-    object->CallFrameUnprofiled(handle);
+  } else if (plain && !object->GetOwnerRef()) {
+    object->CallFrameUnprofiled(handle, changes);
   } else if (Runs(object, pass)) {
     // A routine's own call, the common case, made here; the rest out of line.
     if (object->GetOwnerRef() || pass.measured) {

@@ -57,8 +57,16 @@ class EventList {
   // Whether the pass calls the object: not paused unless it runs while paused, and the one object
   // the timer filter names if there is one.
   static bool Runs(const ZEventBase* object, const Pass& pass);
-  // The pass's call of one entry's object (null when its handle named none).
-  inline void RunEntry(REF handle, ZEventBase* object, const Pass& pass);
+  // The pass's calls of the objects resolved before, in order, until a call changes a handle;
+  // answers the index of the first entry not run.
+  u32 RunResolved(u64 changes, const Pass& pass);
+  // RunResolved with the next objects fetched ahead or not, and for a plain pass or not.
+  template <bool FetchAhead, bool Plain>
+  u32 RunResolved(u64 changes, const Pass& pass);
+  // The pass's call of one entry's object (null when its handle named none); plain is the pass's
+  // own, given apart so that a loop may fix it; changes is the count of handle changes, read with
+  // nothing changed since.
+  inline void RunEntry(REF handle, ZEventBase* object, const Pass& pass, bool plain, u64 changes);
   // An object's call with the profiler measuring it, or a geom's class update.
   void RunObject(REF handle, ZEventBase* object, const Pass& pass);
   void Account(u32 oldCount, u32 newCount);

@@ -105,8 +105,10 @@ class ZEventBase {
   // checked first and no profile is kept; the handle is the routine's own (never 0). Inline, in
   // zeventbaseframe.h: it runs in the pass's loop.
   inline int CallFrame(REF handle);
-  // CallFrame for a pass that has found, once for all its routines, that no profile is kept.
-  inline int CallFrameUnprofiled(REF handle);
+  // CallFrame for a pass that has found, once for all its routines, that no profile is kept;
+  // changes is the memory system's count of handle changes, read by the caller with nothing
+  // changed since.
+  inline int CallFrameUnprofiled(REF handle, u64 changes);
   // For a record of a geom's class calls: runs the geom's class update (FrameUpdate, TimeUpdate)
   // inside a fault boundary. A failure there stops the geom's class updates, logged. Answers whether
   // the record outlived the call (its handle, taken by the caller, still names it): the update may

@@ -36,7 +36,7 @@ inline int ZEventBase::AfterCall(u32 type) {
 // afterwards unless its handle (taken before the call) still names it. When no handle changed
 // during the call it still does, and the table is not looked at.
 inline bool ZEventBase::Survived(REF handle, u64 changes) const {
-  return !handle || ZSysMem::HandleChanges() == changes || SysMem->PointerOf(handle) == this;
+  return ZSysMem::HandleChanges() == changes || !handle || SysMem->PointerOf(handle) == this;
 }
 
 inline bool ZEventBase::ProfileKept(u32 type) {
@@ -47,16 +47,16 @@ inline bool ZEventBase::ProfileKept(u32 type) {
 inline int ZEventBase::CallFrame(REF handle) {
   if (ProfileKept(EVENT_FRAME)) [[unlikely]]
     return CallTimedAs(handle, EVENT_FRAME, 0, 0);
-  return CallFrameUnprofiled(handle);
+  return CallFrameUnprofiled(handle, ZSysMem::HandleChanges());
 }
 
 // The frame list's pass holds one fault boundary open around all its calls, rather than each call
 // opening its own: a failure unwinds from the boundary to the nearest catch, which is this call's,
 // so the routine that failed is stopped here and the pass goes on with the next one.
-inline int ZEventBase::CallFrameUnprofiled(REF handle) {
+// Inlined into each of the pass's loops whatever the optimiser's budget: the call is the loop's body.
+[[gnu::always_inline]] inline int ZEventBase::CallFrameUnprofiled(REF handle, u64 changes) {
   if (HasOrderToKeep(EVENT_FRAME)) [[unlikely]]
     return CallTimedAs(handle, EVENT_FRAME, 0, 0);
-  const u64 changes = ZSysMem::HandleChanges();
   // The stop in the catch: nothing to carry out of it on the plain way.
   try {
     if (m_framesDirect) {
