@@ -7,6 +7,7 @@
 #include "LWBackground/entitytracker.h"
 #include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/teammember.h"
+#include "LWBackground/zaimsource.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -77,6 +78,9 @@ void HeroSpawn::PlaceOn(ZGEOM* target, bool turnAround) {
   const ZVec3 destination = DestinationIn(target, mat, pos);
   if (turnAround) TurnAround(&mat);
   m_hero->PlaceAt(mat, destination);
+  // The view the player had before the beam would put his camera anywhere, often against a wall
+  // behind him at the new place: it turns to look the way he now faces, the camera behind him.
+  if (ZAimSource* view = m_hero->GetAimSource()) view->ResetView();
 }
 
 void HeroSpawn::BeamToSpawnpoint() {

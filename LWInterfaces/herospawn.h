@@ -1,6 +1,6 @@
 // Where the hero interface puts a hero: onto an object, or onto the first safe spawn point of the
 // hero's own list and of its team's bunkers. A box primitive as the destination gives a random
-// point of its horizontal extent.
+// point of its horizontal extent. A placed hero's view turns to look the way he faces.
 #pragma once
 
 #include <vector>

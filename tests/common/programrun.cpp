@@ -166,6 +166,17 @@ int TgaPicture::PixelsNear(u32 colour, int tolerance) const {
   return count;
 }
 
+double TgaPicture::DarkShareIn(int left, int top, int width, int height) const {
+  if (width <= 0 || height <= 0) return 0.0;
+  int dark = 0;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x) {
+      const Rgb c = At(x, y);
+      dark += c.r < 80 && c.g < 80 && c.b < 80 ? 1 : 0;
+    }
+  return double(dark) / double(width * height);
+}
+
 double TgaPicture::MeanBrightness() const {
   if (empty()) return 0.0;
   double sum = 0;

@@ -43,6 +43,10 @@ struct TgaPicture {
                         int tolerance = 0) const;
   // Pixels within the tolerance of the colour (0xRRGGBB) in every channel.
   int PixelsNear(u32 colour, int tolerance) const;
+  // The share (0-1) of the pixels in the rectangle from (left, top) (counted from the top row) of
+  // the given size that are near black, every channel below 80: a figure right before the camera,
+  // such as a hero's back, fills it with his dark clothes.
+  double DarkShareIn(int left, int top, int width, int height) const;
   // The mean of the red, green and blue of every pixel, 0-255; 0 for an empty picture. A fade is
   // judged by it: a picture that is the same but for the black over it.
   double MeanBrightness() const;

@@ -13,6 +13,7 @@
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/teammember.h"
+#include "LWBackground/zaimsource.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
@@ -346,6 +347,30 @@ TEST_P(SpawnEnemyTest, AnEnemyNearAndWithinTheHeightDifferenceBlocksTheSpawnPoin
 
 INSTANTIATE_TEST_SUITE_P(Heights, SpawnEnemyTest,
                          testing::Values(EnemyCase{150.0f, false}, EnemyCase{250.0f, true}));
+
+// A player who turned his view before he fell looks, once back, the way his spawn point faces: his
+// camera stands behind him there, not where his old view would put it.
+TEST_F(SpawnTest, TheRespawnedHerosViewLooksTheWayHisSpawnPointFaces) {
+  ASSERT_NE(Attach(hero, "ZGEOM_ZCamHelper"), nullptr);
+  ZAimSource* view = hero->GetAimSource();
+  ASSERT_NE(view, nullptr);
+  ZGEOM* point = Point(own, "Corner", {300.0f, 0.0f, 150.0f});
+  // The hero faces as the point does, at the origin: the yaw his view takes when put behind him.
+  ZMat3 facing;
+  const float rows[3][3] = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) facing.r[r][c] = rows[r][c];
+  point->GetNode()->SetMatPos(facing, {300.0f, 0.0f, 150.0f});
+  hero->PlaceAt(facing, {});
+  view->ResetView();
+  const float behind = view->GetViewYaw();
+  view->SetViewYawPitch(behind + 3.0f, 0.4f);
+  view->SetTargetYawPitch(behind + 3.0f, 0.4f);
+  EXPECT_NEAR(Respawn().x, 300.0f, 1.0f);
+  EXPECT_NEAR(view->GetViewYaw(), behind, 1e-3f);
+  EXPECT_NEAR(view->GetViewPitch(), 0.0f, 1e-3f);
+  EXPECT_NEAR(view->GetTargetYaw(), behind, 1e-3f);
+}
 
 TEST_F(SpawnTest, WithEveryPointBlockedTheHeroStillLandsOnItsOwnList) {
   Point(own, "A", {2000.0f, 0.0f, 0.0f});

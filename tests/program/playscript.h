@@ -14,6 +14,18 @@ inline std::string PlayScript(const std::string& name) {
   return text.str();
 }
 
+// The script of that name up to its first line that holds the text, that line included; empty when
+// no line does.
+inline std::string PlayScriptUpTo(const std::string& name, const std::string& text) {
+  std::istringstream in(PlayScript(name));
+  std::string lines;
+  for (std::string line; std::getline(in, line);) {
+    lines += line + "\n";
+    if (line.find(text) != std::string::npos) return lines;
+  }
+  return "";
+}
+
 // The scripted player's win of the sample level (winthelevel.txt), from the hero there to the met
 // objective, as a sub-zone started from the hub's map: the first wait gives the loading screen the
 // frames of the one before the hero. The script plays the level without a profile, at the middle

@@ -11,6 +11,7 @@
 
 #include "tests/common/programrun.h"
 #include "tests/program/arenaoutput.h"
+#include "tests/program/playscript.h"
 #include "tools/samplescene/arena/samplearena.h"
 #include "tools/samplescene/arena/samplearenascript.h"
 #include "tools/samplescene/arena/samplearenastats.h"
@@ -212,15 +213,7 @@ TEST(SampleArenaMatchProgram, AFightsKillsAndDeathsAreCountedAndTheDeadPlayerCom
 }
 
 // The played fight's lines up to player 2's first hit on player 1.
-std::string FightToTheFirstHit() {
-  std::istringstream in(ArenaPlay("arenafight.txt"));
-  std::string lines;
-  for (std::string line; std::getline(in, line);) {
-    lines += line + "\n";
-    if (line.find("wait health Fighter1 < 600") != std::string::npos) return lines;
-  }
-  return "";
-}
+std::string FightToTheFirstHit() { return PlayScriptUpTo("arenafight.txt", "wait health Fighter1 < 600"); }
 
 // The arena is heard: the match's start and a bunker taken are called out on the HUD, the rifle's
 // shots sound, and a hero hit cries out. The played fight waits for each sound while it plays; a wait

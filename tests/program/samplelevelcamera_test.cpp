@@ -192,13 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, SampleLevelCrossHair,
 double DarkShareInTheMiddle(const TgaPicture& picture) {
   const int left = picture.width * 45 / 100, right = picture.width * 55 / 100;
   const int top = picture.height * 55 / 100, bottom = picture.height * 85 / 100;
-  int dark = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) {
-      const TgaPicture::Rgb c = picture.At(x, y);
-      dark += c.r < 80 && c.g < 80 && c.b < 80 ? 1 : 0;
-    }
-  return double(dark) / double((right - left) * (bottom - top));
+  return picture.DarkShareIn(left, top, right - left, bottom - top);
 }
 
 class SampleLevelBackingUp : public ::testing::TestWithParam<Screen> {};

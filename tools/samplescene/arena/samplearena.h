@@ -3,7 +3,7 @@
 // with most occupants), the match's game controller (which splits the screen among the players who
 // joined, keeps the teams' records and, in a three-player match, shows the spare quarter from the
 // overview places), the recycle list of dropped weapons, and a hero for each of four players with a
-// follow camera and a HUD of his own, each armed with the rifle, in a corner of the room: player 1
+// follow camera and a HUD of his own, each armed with the rifle, in a quarter of the room: player 1
 // in the south-west, player 2 in the north-east, player 3 in the north-west, player 4 in the
 // south-east. The controller deactivates the heroes of players who did not join. The characters'
 // list names every hero for the bunkers. Each team's spawn-point list names the corners of its side
@@ -28,9 +28,10 @@ struct SampleArena : SampleArenaNames {
   static constexpr int Players = MaxPlayers;
   static constexpr int Teams = 2;
   // Per player, from player 1: the hero (HeroNames), where he starts and his camera. Players 3 and 4
-  // start in the two other corners.
+  // start in the two other quarters. Each stands half way between the wall behind him and his
+  // bunker: a wall pulls his camera in, and nearer to it the camera would sit against his back.
   static constexpr ZVec3 HeroAt[MaxPlayers] = {
-      {-300, 0, -300}, {300, 0, 300}, {-300, 0, 300}, {300, 0, -300}};
+      {-300, 0, -150}, {300, 0, 150}, {-300, 0, 150}, {300, 0, -150}};
   static constexpr const char* CameraNames[MaxPlayers] = {"MainCamera", "MainCamera2", "MainCamera3",
                                                           "MainCamera4"};
   // Per team, from the west one (player 1's): its spawn-point list (under the name the heroes look
