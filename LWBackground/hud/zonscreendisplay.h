@@ -569,7 +569,7 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   u32 m_objectCameraRef = 0;
   u32 m_characterListRef = 0;
   u32 m_lastCameraRef = 0;
-  float m_lastFov = 0.0f;
+  ZOSDIcon::CameraProjection m_lastProjection;
   u32 m_drawnCrossHairRefs[2] = {};
   u32 m_lastDrawMode = ModeInitial;
   float m_screen[2] = {640.0f, 480.0f};
