@@ -67,10 +67,6 @@ void ZOSDIcon::PlaceAt(int index, int x, int y, float scale, u32 colour) {
   m_quads[size_t(index)].colour = colour;
 }
 
-size_t ZOSDIcon::ShownPlaces() const {
-  return std::min({size_t(m_shown), m_placements.size(), m_instances.size()});
-}
-
 bool ZOSDIcon::TakeLayoutSize(ZViewBase* view) {
   float width = 0.0f, height = 0.0f;
   LayoutSize(view, &width, &height);
@@ -90,6 +86,8 @@ ZVec3 ScreenToPlane(ZCAMERA* camera, float x, float y, float depth) {
 
 }  // namespace
 
+static_assert(sizeof(ZOSDIcon::CameraProjection) == 2 * sizeof(u32) + 3 * sizeof(float), "no padding");
+
 ZOSDIcon::CameraProjection ZOSDIcon::ProjectionOf(ZCAMERA* camera) {
   if (!camera) return {};
   return {1u, camera->GetCameraFlags() & CAMFLAG_ORTHOGRAPHIC, camera->GetFocalFactor(), camera->GetScaleX(),
@@ -107,7 +105,9 @@ bool ZOSDIcon::PlaceInPixels(ZViewBase* view) {
   float vertical = 1.0f, horizontal = 1.0f;
   if (window) window->GetScaleFactors(&vertical, &horizontal);
   m_horizontalScale = horizontal;
-  m_pixelPlaces.resize(ShownPlaces());
+  // Only the shown instances: the quads past them are not drawn.
+  m_pixelPlaces.resize(std::min({size_t(m_shown), m_placements.size(), m_instances.size()}));
+  m_placedShown = m_shown;
   for (size_t i = 0; i < m_pixelPlaces.size(); ++i)
     m_pixelPlaces[i] = PixelPlaceOf(m_instances[i], m_placements[i], vertical);
   m_carried = false;
@@ -192,7 +192,7 @@ u8 ZOSDIcon::Draw(ZViewBase* view, ZCAMERA* camera) {
   // A view of another size (a window made larger, a split screen's part) lays it out anew.
   if (TakeLayoutSize(view)) m_dirty = 1;
   // Only the shown instances are laid out: more shown than laid out lays the list out again.
-  if (ShownPlaces() > m_pixelPlaces.size()) m_dirty = 1;
+  if (m_shown > m_placedShown) m_dirty = 1;
   if (m_dirty) {
     Layout(view, camera);
     m_dirty = 0;
@@ -226,6 +226,7 @@ bool ZOSDIcon::Load(ZLoadGame* reader) {
   m_planeDepth = PlaneDepth;
   m_layoutWidth = m_layoutHeight = 0.0f;
   m_pixelPlaces.clear();
+  m_placedShown = 0;
   m_carried = false;
   m_dirty = 1;
   return !reader->HasFailed();

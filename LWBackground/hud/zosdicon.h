@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 #include "LWBackground/zosdspritelist.h"
 
@@ -24,11 +25,13 @@ class ZOSDIcon : public ZOSDSpriteList {
     s16 horizontalOffset = 0, verticalOffset = 0;
     bool operator==(const Placement&) const = default;
   };
-  // What the plane's coordinates read of the camera; all zero without one.
+  // What the plane's coordinates read of the camera; all zero without one. Compared bit for bit.
   struct CameraProjection {
     u32 hasCamera = 0, orthographic = 0;
     float focal = 0.0f, scaleX = 0.0f, scaleY = 0.0f;
-    bool operator==(const CameraProjection&) const = default;
+    bool operator==(const CameraProjection& other) const {
+      return std::memcmp(this, &other, sizeof(CameraProjection)) == 0;
+    }
   };
   static CameraProjection ProjectionOf(ZCAMERA* camera);
 
@@ -67,8 +70,6 @@ class ZOSDIcon : public ZOSDSpriteList {
     float x = NAN, y = NAN;
     float width = 0.0f, height = 0.0f;
   };
-  // The instances drawn, which are the ones laid out.
-  size_t ShownPlaces() const;
   // False when the view has no size: nothing is placed.
   bool PlaceInPixels(ZViewBase* view);
   PixelPlace PixelPlaceOf(const Instance& instance, const Placement& placement, float vertical) const;
@@ -83,6 +84,7 @@ class ZOSDIcon : public ZOSDSpriteList {
   float m_horizontalScale = 1.0f;  // the window's horizontal HUD scale of the pixel places
   std::vector<Placement> m_placements;
   std::vector<PixelPlace> m_pixelPlaces;
+  s32 m_placedShown = 0;           // the shown count the pixel places were made for
   CameraProjection m_carriedWith;  // the projection the quads were carried onto the plane with
   bool m_carried = false;          // false: the pixel places are newer than the quads
 };
