@@ -86,8 +86,6 @@ ZVec3 ScreenToPlane(ZCAMERA* camera, float x, float y, float depth) {
 
 }  // namespace
 
-static_assert(sizeof(ZOSDIcon::CameraProjection) == 2 * sizeof(u32) + 3 * sizeof(float), "no padding");
-
 ZOSDIcon::CameraProjection ZOSDIcon::ProjectionOf(ZCAMERA* camera) {
   if (!camera) return {};
   return {1u, camera->GetCameraFlags() & CAMFLAG_ORTHOGRAPHIC, camera->GetFocalFactor(), camera->GetScaleX(),

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstring>
 
 #include "LWBackground/zosdspritelist.h"
 
@@ -25,13 +24,11 @@ class ZOSDIcon : public ZOSDSpriteList {
     s16 horizontalOffset = 0, verticalOffset = 0;
     bool operator==(const Placement&) const = default;
   };
-  // What the plane's coordinates read of the camera; all zero without one. Compared bit for bit.
+  // What the plane's coordinates read of the camera; all zero without one.
   struct CameraProjection {
     u32 hasCamera = 0, orthographic = 0;
     float focal = 0.0f, scaleX = 0.0f, scaleY = 0.0f;
-    bool operator==(const CameraProjection& other) const {
-      return std::memcmp(this, &other, sizeof(CameraProjection)) == 0;
-    }
+    bool operator==(const CameraProjection&) const = default;
   };
   static CameraProjection ProjectionOf(ZCAMERA* camera);
 
