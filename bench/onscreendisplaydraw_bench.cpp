@@ -1,8 +1,9 @@
 // One frame of a full single-player HUD: every widget shown, 12 projected icons of each kind and 256
 // item icons, drawn by the display's draw pass into a view that records the sprite draws (the quads
 // copied out, as the device takes them). Static: nothing changed since the last frame; dirty: a new
-// field of view lays every widget out again. The reference writes the same quads, one block per
-// sprite draw, into an array. The ratios and the sprite draws per frame are printed.
+// field of view, set up as the view sets it up before the display draws, moves every widget and
+// every projected icon on the plane. The reference writes the same quads, one block per sprite
+// draw, into an array. The ratios and the sprite draws per frame are printed.
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,13 @@ class FullHud {
                                   kind, 1.0f, 0xFFFFFFFFu);
     }
     view->SetCamera(camera);
+    SetFov(70.0f);
+  }
+  // As the view does before it draws what is attached to its camera.
+  void SetFov(float degrees) {
+    camera->SetFov(degrees);
+    camera->SetupProjection(camera->GetFov(), camera->GetNear(), camera->GetFar(),
+                            float(m_window->GetWidth()), float(m_window->GetHeight()), 1.0f);
   }
   ~FullHud() {
     view.reset();
@@ -90,7 +98,7 @@ void Hud_engine(benchmark::State& state, bool dirty) {
   FullHud hud;
   int frame = 0;
   for (auto _ : state) {
-    if (dirty) hud.camera->SetFov(++frame & 1 ? 70.0f : 71.0f);
+    if (dirty) hud.SetFov(++frame & 1 ? 71.0f : 70.0f);
     hud.view->Clear();
     hud.display->DrawPass(hud.view.get(), hud.camera);
     benchmark::DoNotOptimize(hud.view->quads.data());

@@ -576,7 +576,7 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   u32 m_objectCameraRef = 0;
   u32 m_characterListRef = 0;
   u32 m_lastCameraRef = 0;
-  float m_lastFov = 0.0f;
+  ZOSDIcon::CameraProjection m_lastProjection;
   u32 m_drawnCrossHairRefs[2] = {};
   u32 m_lastDrawMode = ModeInitial;
   IconProjection m_mapProjection;  // the map camera's, as the map icons were placed last

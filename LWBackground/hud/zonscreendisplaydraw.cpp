@@ -205,17 +205,18 @@ void ZOnScreenDisplay::ShowWheelIcons() {
   }
 }
 
-// A new camera, or a new field of view, lays every widget out again.
+// A new camera, or a new projection (the view sets it up from the field of view before the display
+// draws), is told to every widget: what each lays out through the camera follows it.
 void ZOnScreenDisplay::NoticeCameraChange(ZCAMERA* camera) {
   const u32 ref = RefOf(camera);
-  const float fov = camera ? camera->GetFov() : 0.0f;
-  if (ref == m_lastCameraRef && fov == m_lastFov) return;
+  const ZOSDIcon::CameraProjection projection = ZOSDIcon::ProjectionOf(camera);
+  if (ref == m_lastCameraRef && projection == m_lastProjection) return;
   m_lastCameraRef = ref;
-  m_lastFov = fov;
+  m_lastProjection = projection;
   BindOrderMarkers(camera);
   for (const auto* list : {&m_widgets->always, &m_widgets->split, &m_widgets->play})
-    for (ZOSDWidget* widget : *list) widget->Invalidate();
-  for (auto& icon : m_widgets->mapIcons) icon->Invalidate();
+    for (ZOSDWidget* widget : *list) widget->CameraChanged();
+  for (auto& icon : m_widgets->mapIcons) icon->CameraChanged();
 }
 
 // Bit for bit: the same bits project to the same pixels (a float compare would also take -0 for 0).

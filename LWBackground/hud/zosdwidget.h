@@ -44,6 +44,9 @@ class ZOSDWidget {
   virtual u8 Draw(ZViewBase* view, ZCAMERA* camera) = 0;
   // The layout must be recomputed before the next draw.
   virtual void Invalidate() = 0;
+  // The camera that draws the widget, or its projection, is not the last one: what the widget lays
+  // out through the camera is recomputed before the next draw.
+  virtual void CameraChanged() { Invalidate(); }
   // False when the record does not fit the widget (nothing is written past its capacity).
   virtual bool Load(ZLoadGame* reader) = 0;
   virtual void Save(ZSaveGame* writer) = 0;

@@ -5,6 +5,7 @@
 #include "LWBackground/zosdedgeline.h"
 #include "LWBackground/zosdframe.h"
 #include "LWBackground/zosdicon.h"
+#include "engine/camera/zcamera.h"
 #include "tests/common/savedrecord.h"
 #include "tests/lwbackground/osdtestsupport.h"
 
@@ -187,6 +188,71 @@ TEST_F(OSDSpriteTest, AStaticWidgetMakesOneSpriteDrawAFrameAndLaysOutOnlyWhenCha
   ASSERT_EQ(view->draws.size(), 1u);
   EXPECT_FALSE(view->draws[0].onPlane);
   EXPECT_EQ(view->draws[0].layer, 5);
+}
+
+// A camera whose projection changed after an icon was laid out: the icon's next draw puts its quads
+// where an icon laid out through the changed camera puts them, with nothing else telling it.
+struct ProjectionCase {
+  const char* change;
+  float fov, width, height;
+  bool orthographic;
+};
+class OSDIconProjectionTest : public OSDTest, public ::testing::WithParamInterface<ProjectionCase> {};
+
+TEST_P(OSDIconProjectionTest, ALaidOutIconFollowsItsCamerasProjection) {
+  const ProjectionCase& c = GetParam();
+  auto* camera = static_cast<ZCAMERA*>(Add("Camera", "ZCAMERA"));
+  camera->SetupProjection(1.0f, 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+  auto make = [](ZOSDIcon& icon) {
+    icon.Create(&IconTexture, 0, 0, 0, 0);
+    icon.SetAnchor(2, 3, 20, -10, 0);
+    icon.SetPosition(100, 50, 1);
+    icon.SetScale(2.0f, 1);
+  };
+  ZOSDIcon icon(2), fresh(2);
+  make(icon);
+  icon.Draw(view.get(), camera);
+  const ZSpriteQuad before = icon.GetQuad(1);
+  camera->SetCameraFlags(c.orthographic ? CAMFLAG_ORTHOGRAPHIC : 0u, CAMFLAG_ORTHOGRAPHIC);
+  camera->SetupProjection(c.fov, 1.0f, 1000.0f, c.width, c.height, 1.0f);
+  icon.Draw(view.get(), camera);
+  make(fresh);
+  fresh.Draw(view.get(), camera);
+  EXPECT_NE(icon.GetQuad(1).y, before.y) << c.change << " moves the quads";
+  EXPECT_EQ(icon.GetPlaneOrigin(), fresh.GetPlaneOrigin()) << c.change;
+  for (int i = 0; i < 2; ++i) {
+    const ZSpriteQuad &drawn = icon.GetQuad(i), &expected = fresh.GetQuad(i);
+    EXPECT_EQ(drawn.x, expected.x) << c.change << ", instance " << i;
+    EXPECT_EQ(drawn.y, expected.y) << c.change << ", instance " << i;
+    EXPECT_EQ(drawn.width, expected.width) << c.change << ", instance " << i;
+    EXPECT_EQ(drawn.height, expected.height) << c.change << ", instance " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OSDIconProjectionTest,
+    ::testing::Values(ProjectionCase{"a wider field of view", 1.3f, 640.0f, 480.0f, false},
+                      ProjectionCase{"a wide screen", 1.0f, 640.0f, 360.0f, false},
+                      ProjectionCase{"an orthographic camera", 1.0f, 640.0f, 480.0f, true}));
+
+// Only the shown instances are laid out: one shown later is laid out before it is drawn.
+TEST_F(OSDSpriteTest, AnInstanceShownLaterIsLaidOutBeforeItIsDrawn) {
+  auto* camera = static_cast<ZCAMERA*>(Add("Camera", "ZCAMERA"));
+  camera->SetupProjection(1.0f, 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+  ZOSDIcon icon(3), all(3);
+  for (ZOSDIcon* each : {&icon, &all}) {
+    each->Create(&IconTexture, 0, 0, 0, 0);
+    each->SetPosition(40, 30, 2);
+  }
+  icon.SetShownCount(1);
+  icon.Draw(view.get(), camera);
+  icon.SetShownCount(3);
+  icon.Draw(view.get(), camera);
+  all.Draw(view.get(), camera);
+  EXPECT_NE(all.GetQuad(2).x, 0.0f);
+  EXPECT_EQ(icon.GetQuad(2).x, all.GetQuad(2).x);
+  EXPECT_EQ(icon.GetQuad(2).y, all.GetQuad(2).y);
+  EXPECT_EQ(icon.GetQuad(2).width, all.GetQuad(2).width);
 }
 
 TEST_F(OSDSpriteTest, AWidgetWithoutQuadsOrHiddenDrawsNothing) {
