@@ -192,25 +192,35 @@ bool ZEventBase::Save(ZSaveGame* writer) {
   return true;
 }
 
-bool ZEventBase::Load(ZLoadGame* reader) {
-  s32 flags = 0, mask = 0, registrations = 0, nextDue = 0, ownerRef = 0, dataBlock = 0;
-  reader->Read(&flags);
-  reader->Read(&m_priority);
-  reader->Read(&mask);
-  reader->Read(&registrations);
-  reader->Read(&m_interval);
-  reader->Read(&nextDue);
-  reader->Read(&ownerRef);
-  reader->Read(&dataBlock);
-  m_flags = u32(flags);
-  m_nextDue = nextDue;
-  m_ownerRef = u32(ownerRef);
-  m_dataBlockIndex = u32(dataBlock);
-  UpdateTimer(u32(registrations));
-  ClearTimerFlags(EVENT_UPDATEKINDS & ~u32(registrations), false);
-  m_eventMask = u32(mask);
+ZEventBase::SavedRecord ZEventBase::ReadSavedRecord(ZLoadGame* reader) {
+  SavedRecord record;
+  reader->Read(&record.flags);
+  reader->Read(&record.priority);
+  reader->Read(&record.mask);
+  reader->Read(&record.registrations);
+  reader->Read(&record.interval);
+  reader->Read(&record.nextDue);
+  reader->Read(&record.ownerRef);
+  reader->Read(&record.dataBlock);
+  return record;
+}
+
+void ZEventBase::TakeSavedRecord(const SavedRecord& record) {
+  m_flags = u32(record.flags);
+  m_priority = record.priority;
+  m_nextDue = record.nextDue;
+  m_ownerRef = u32(record.ownerRef);
+  m_dataBlockIndex = u32(record.dataBlock);
+  m_interval = record.interval;
+  UpdateTimer(u32(record.registrations));
+  ClearTimerFlags(EVENT_UPDATEKINDS & ~u32(record.registrations), false);
+  m_eventMask = u32(record.mask);
   ZEngineDataBase* database = EngineDataBase();
   if ((m_eventMask & EVENT_TIMER) && database) database->RescheduleTimer(this);
+}
+
+bool ZEventBase::Load(ZLoadGame* reader) {
+  TakeSavedRecord(ReadSavedRecord(reader));
   return true;
 }
 

@@ -163,6 +163,16 @@ class ZEventBase {
   void ForgetProfileRecord() { m_profileRecord = nullptr; }
 
  protected:
+  // The record Save writes, field by field in this order.
+  struct SavedRecord {
+    s32 flags = 0, priority = 0, mask = 0, registrations = 0;
+    float interval = 0.0f;
+    s32 nextDue = 0, ownerRef = 0, dataBlock = 0;
+  };
+  // Load is ReadSavedRecord, then TakeSavedRecord: a class can act on the record in between.
+  static SavedRecord ReadSavedRecord(ZLoadGame* reader);
+  void TakeSavedRecord(const SavedRecord& record);
+
   bool Initialised() const { return (m_flags & ROUTINE_INITIALISED) != 0; }
   // Whether a frame event may go to OnFrameUpdate straight, without HandleEvent: set by a class whose
   // HandleEvent would do no more for a frame than call it (the frame list makes one call a routine

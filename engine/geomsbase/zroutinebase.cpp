@@ -62,11 +62,21 @@ void ZRoutineBase::ReadProperties(DBREAD* reader) {
 
 void ZRoutineBase::SetUpWithoutProperties() {
   if (m_setUp) return;
-  m_setUp = true;
-  UpdateFrameRoute();
-  if (!m_ownerFits) return;
   DBREAD none(nullptr, nullptr);
-  ReadRoutineProperties(m_geom, &none);
+  ZRoutineBase::ReadProperties(&none);
+}
+
+void ZRoutineBase::SetUpFromKeptSection(u32 dataBlock) {
+  if (m_setUp) return;
+  SetDataBlockIndex(dataBlock);
+  u32 size = 0;
+  u8* kept = GetDataBlock(&size);
+  if (!kept) {
+    SetUpWithoutProperties();
+    return;
+  }
+  DBREAD reader(kept, kept + size);
+  ZRoutineBase::ReadProperties(&reader);
 }
 
 void ZRoutineBase::CopyFrom(ZEventBase*) {
@@ -75,8 +85,13 @@ void ZRoutineBase::CopyFrom(ZEventBase*) {
 }
 
 bool ZRoutineBase::Load(ZLoadGame* reader) {
-  SetUpWithoutProperties();
-  return ZEventBase::Load(reader);
+  const SavedRecord record = ReadSavedRecord(reader);
+  // A routine the restore made again (a run-time copy of a scene routine) comes back with no
+  // properties: they are its template's, kept with the scene under the index its record names. They
+  // are read before the record is taken, so what reading them registers is overwritten by the save.
+  SetUpFromKeptSection(u32(record.dataBlock));
+  TakeSavedRecord(record);
+  return true;
 }
 
 const char* ZRoutineBase::GetName() { return m_info ? m_info->GetShortName() : nullptr; }

@@ -11,8 +11,10 @@
 // OnInit when it has init work). Every other class overrides ReadRoutineProperties(owner, reader):
 // the base ReadProperties forwards the scene's property section there, the base OnInit does
 // nothing, and a routine that is never given a section (an empty one, or one attached at run time)
-// gets ReadRoutineProperties once with an empty reader before its first event, or before its saved
-// state is loaded. A copy made by CopyFrom counts as set up.
+// gets ReadRoutineProperties once with an empty reader before its first event. A routine not yet set
+// up when its saved record is loaded (one the restore made again) reads the kept section its record
+// names (classes with EVENT_KEEPDATA, and their run-time copies), else the empty reader. A copy made
+// by CopyFrom counts as set up.
 #pragma once
 
 #include <type_traits>
@@ -33,7 +35,8 @@ class ZRoutineBase : public ZEventBase {
   void OnInit() override {}
   // Marks the copy set up; classes copy their property fields and call this.
   void CopyFrom(ZEventBase* other) override;
-  // A routine not yet set up is given its empty properties before its fields are loaded.
+  // A routine not yet set up is given the kept section its record names (else empty properties)
+  // before its fields are loaded.
   bool Load(ZLoadGame* reader) override;
   // The class's short name; null without a class record.
   const char* GetName() override;
@@ -77,6 +80,9 @@ class ZRoutineBase : public ZEventBase {
   }
 
  private:
+  // Sets the routine up from the kept property section of the index, or without properties when
+  // the index names none; nothing when it is set up already.
+  void SetUpFromKeptSection(u32 dataBlock);
   // Checks the geom against the record's owner class; warns once when it does not fit.
   void CheckOwnerClass();
   void UpdateFrameRoute() { SetFramesDirect(m_routedHere && m_ownerFits && m_setUp); }

@@ -12,6 +12,9 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/enginedata/enginetestsupport.h"
@@ -69,11 +72,23 @@ class ShortRoutine : public SavedRoutine {
   bool SaveState(ZSaveGame*) override { return true; }
 };
 
+// A routine with one property from its section, as a bomb's radius: the scene keeps its section.
+class KeptRoutine : public ZRoutineBase {
+ public:
+  void ReadRoutineProperties(ZGEOM*, DBREAD* reader) override { radius = reader->GetInt(); }
+  void CopyFrom(ZEventBase* other) override {
+    ZRoutineBase::CopyFrom(other);
+    if (auto* source = dynamic_cast<KeptRoutine*>(other)) radius = source->radius;
+  }
+  s32 radius = -1;
+};
+
 }  // namespace
 
 ZGEOM_CLASSINFO(SavedGeom, "ZGEOM", 0x7F70, 0);
 ZROUT_CLASSINFO(SavedRoutine, "SavedRoutine", "ZGEOM", 5, 0x8);
 ZROUT_CLASSINFO(ShortRoutine, "ShortRoutine", "ZGEOM", 5, 0x8);
+ZROUT_CLASSINFO(KeptRoutine, "KeptRoutine", "ZGEOM", 0, EVENT_KEEPDATA);
 
 namespace {
 
@@ -111,7 +126,28 @@ class GeomSaveTest : public SceneTest {
     AddRoutine(a, "SavedRoutine", 7);
     AddRoutine(b, "SavedRoutine", 8);
     if (extraNode) Make("extra", "ZGEOM", world);
+    if (withTemplate) AddTemplate(world);
   }
+
+  // A geom whose KeptRoutine read its section as the scene load reads it, keeping a copy.
+  void AddTemplate(ZBaseGeom* world) {
+    ZBaseGeom* node = Make("template", "ZGEOM", world);
+    DBLKWriter writer(nullptr, 0);
+    writer.WriteLong(TemplateRadius);
+    writer.WriteGroup();
+    DBLK data(writer.GetBlock());
+    const u8* entry = data.GetCursor();
+    data.NextGroup();
+    const u32 size = u32(data.GetCursor() - entry);
+    auto* kept = static_cast<u8*>(EngineAlloc(size));
+    memcpy(kept, entry, size);
+    EngineFree(writer.GetBlock());
+    ZEventBase* routine = node->GetOwner()->CreateEvent("KeptRoutine", 0);
+    routine->SetDataBlockIndex(store->AddLooseBlock(kept, size));
+    DBREAD reader(kept, kept + size);
+    routine->ReadProperties(&reader);
+  }
+  static constexpr s32 TemplateRadius = 250;
 
   // Deletes b, changes a, and makes objects and routines while the scene runs.
   void Play() {
@@ -134,6 +170,16 @@ class GeomSaveTest : public SceneTest {
     AddRoutine(runner, "SavedRoutine", 9);
     runner->GetOwner()->AddClassCall(EVENT_TIMER, 0);
     runnerRef = database->RefFromNode(runner);
+  }
+
+  // The KeptRoutine of the geom of the slot.
+  KeptRoutine* KeptOf(u32 slot) {
+    KeptRoutine* found = nullptr;
+    At(slot)->GetOwner()->ForEachEvent([&](ZEventBase* routine) {
+      found = dynamic_cast<KeptRoutine*>(routine);
+      return !found;
+    });
+    return found;
   }
 
   SavedRoutine* AddRoutine(ZBaseGeom* node, const char* className, s32 value) {
@@ -262,6 +308,17 @@ class GeomSaveTest : public SceneTest {
   }
 
   u32 runnerRef = 0;
+  bool withTemplate = false;
+};
+
+// The scene with a template geom after the others (slot 5) whose routine keeps its section.
+class KeptSectionSaveTest : public GeomSaveTest {
+ protected:
+  KeptSectionSaveTest() {
+    withTemplate = true;
+    AddTemplate(At(World));
+  }
+  static constexpr u32 Template = 5, Copy = 6;
 };
 
 TEST_F(GeomSaveTest, APlayedSceneComesBackOverTheSceneLoadedFresh) {
@@ -356,6 +413,18 @@ TEST_F(GeomSaveTest, RoutinesAreFoundByTheirSerialOrMadeAgainByClass) {
   // Each routine has its two post-load passes once the whole scene is back.
   std::sort(g_routinePasses.begin(), g_routinePasses.end());
   EXPECT_EQ(g_routinePasses, (std::vector<std::pair<s32, int>>{{0, 0}, {0, 1}, {70, 0}, {70, 1}}));
+}
+
+TEST_F(KeptSectionSaveTest, ARoutineCopiedAtRunTimeComesBackWithItsTemplatesProperties) {
+  database->BeginRuntimeCreation();
+  Make("copy", "ZGEOM", At(World))->GetOwner()->CopyEventsFrom(At(Template)->GetOwner());
+  ASSERT_EQ(KeptOf(Copy)->radius, TemplateRadius);
+  ASSERT_TRUE(Load(Save()));
+  // Made again by class, it reads its template's kept section, not an empty one.
+  ASSERT_NE(KeptOf(Copy), nullptr);
+  EXPECT_TRUE(KeptOf(Copy)->IsSetUp());
+  EXPECT_EQ(KeptOf(Copy)->radius, TemplateRadius);
+  EXPECT_EQ(KeptOf(Template)->radius, TemplateRadius);
 }
 
 TEST_F(GeomSaveTest, RoutinesMadeAgainKeepTheirSerialsAndSaveTheSameList) {

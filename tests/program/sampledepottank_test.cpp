@@ -1,6 +1,7 @@
 // The depot's tank in the built program: the hero walks north from his start onto the road, within
 // the tank's reach; its turret comes round onto him and a shell bursts by him, which hurts him and
-// shakes the view.
+// shakes the view. The tank's shells are copies made while the level runs: quick-saved and loaded,
+// they burst as before.
 //
 // Where the hero and the game camera are is read from what the console's "Dir" prints.
 #include "tools/samplescene/depot/sampledepottank.h"
@@ -27,23 +28,25 @@ constexpr int WalkFrom = 20, WalkTo = 340;
 // frames after the blast and moves it up and down every two or three frames.
 constexpr int Looks[] = {4, 5, 6, 7, 8, 10, 12};
 
-TEST(SampleDepotTankProgram, AShellFromTheTankHurtsTheHeroOnTheRoadAndShakesTheView) {
-  std::string script = DepotPlay::SkipTheCut() + Step(5, "wait health Hero = 300 within 10") +
-                       Step(WalkFrom, "down W") + Step(WalkTo, "up W") + Step(WalkTo + 1, "console Dir 2") +
-                       Step(WalkTo + 2, "wait health Hero < 300 within 400");
+// From the frame given, W walks the hero onto the road; the run waits for a shell to hurt him and
+// prints where he and the camera are, as he stops and on the frames after the hit.
+std::string ToTheRoadUntilHit(int from) {
+  std::string script = Step(from + WalkFrom, "down W") + Step(from + WalkTo, "up W") +
+                       Step(from + WalkTo + 1, "console Dir 2") +
+                       Step(from + WalkTo + 2, "wait health Hero < 300 within 400");
   for (int look : Looks) script += "+" + std::to_string(look) + " console Dir 2\n";
-  script += "+20 wait health Hero > 0 within 1\n";
-  ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (WalkTo + 450)).Run(), 0) << run.Output();
-  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  return script + "+20 wait health Hero > 0 within 1\n";
+}
 
+// The hero stood in the tank's reach and still from the hit on; the camera above and behind him rose
+// and sank.
+void ExpectTheHitShookTheView(const ProgramRun& run) {
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   const std::vector<ZVec3> camera = PrintedPlaces(run.Output(), Camera);
   ASSERT_EQ(hero.size(), std::size(Looks) + 1) << run.Output();
   ASSERT_EQ(camera.size(), hero.size()) << run.Output();
   const ZVec3 tankToHero = hero[0] - SampleDepotTank::TankAt;
   EXPECT_LT(tankToHero.Length(), SampleDepotTank::Reach) << "the hero stands in the tank's reach";
-  // The hero stands still; the camera above and behind him rises and sinks.
   float low = camera[1].y, high = camera[1].y;
   for (size_t i = 1; i < camera.size(); ++i) {
     EXPECT_NEAR(hero[i].z, hero[0].z, 1.0f) << "the hero stands still";
@@ -51,6 +54,33 @@ TEST(SampleDepotTankProgram, AShellFromTheTankHurtsTheHeroOnTheRoadAndShakesTheV
     high = std::max(high, camera[i].y);
   }
   EXPECT_GT(high - low, 20.0f) << "the view shakes";
+}
+
+TEST(SampleDepotTankProgram, AShellFromTheTankHurtsTheHeroOnTheRoadAndShakesTheView) {
+  const std::string script =
+      DepotPlay::SkipTheCut() + Step(5, "wait health Hero = 300 within 10") + ToTheRoadUntilHit(0);
+  ProgramRun run;
+  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (WalkTo + 450)).Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  ExpectTheHitShookTheView(run);
+}
+
+// The hero quick-saved at his start, a few steps and a quick load take him back there. The shells
+// come back with their properties: the load logs no WARNING, and walked onto the road he is hurt by
+// a shell that shakes the view as in a run never loaded.
+TEST(SampleDepotTankProgram, AfterAQuickLoadTheShellsHurtAndShakeAsBeforeAndNothingWarns) {
+  constexpr int SaveAt = 10, LoadAt = 70;
+  const std::string script = DepotPlay::SkipTheCut() + Step(5, "wait health Hero = 300 within 10") +
+                             Step(SaveAt, "tap Ctrl+S") + Step(SaveAt + 10, "down W") +
+                             Step(LoadAt - 10, "up W") + Step(LoadAt, "tap Ctrl+L") +
+                             ToTheRoadUntilHit(LoadAt);
+  ProgramRun run;
+  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (LoadAt + WalkTo + 450)).Run(), 0)
+      << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
+  EXPECT_EQ(run.OutputLinesWith("WARNING"), "");
+  ExpectTheHitShookTheView(run);
 }
 
 }  // namespace depottank
