@@ -183,9 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadWaitLine{"5 wait level 3 within ten",
                     "'within' and the most frames to wait (1 or more) at the end"},
         BadWaitLine{"5 wait level three within 10", "a condition of the form level <whole number>"},
-        BadWaitLine{"5 wait weather sunny within 10",
-                    "a condition the game knows (health, notice, hint, window, rounds, bombtimer, shown, "
-                    "sound, says, clock, settled, level)"},
+        BadWaitLine{
+            "5 wait weather sunny within 10",
+            "a condition the game knows (health, notice, hint, window, mapicon, rounds, bombtimer, shown, "
+            "sound, says, clock, settled, level)"},
         BadWaitLine{"+5 tap S", "a wait above it for its frame counted with '+'"},
         BadWaitLine{"+x tap S", "a whole number of frames after '+'"},
         BadWaitLine{"5 end now", "nothing after end"}),
