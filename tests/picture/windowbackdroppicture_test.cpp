@@ -38,9 +38,21 @@ struct LevelWindow {
 
 constexpr const char* Shot = "+40 tap Ctrl+F12\n+50 end\n";
 
-std::string InGameMenu() {
-  return std::string("1 wait health Hero > 0 within 400\n+20 down Escape\n+22 up Escape\n+23 wait window ") +
-         SampleLevelMenus::InGameMenuName + " within 300\n";
+// The start of a run in the store, and in the depot (once its opening cut is skipped): the hero
+// stands at his start.
+std::string InStore() { return "1 wait health Hero > 0 within 400\n"; }
+std::string InDepot() {
+  return DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10");
+}
+
+std::string InGameMenu(const std::string& start) {
+  return start + "+20 down Escape\n+22 up Escape\n+23 wait window " + SampleLevelMenus::InGameMenuName +
+         " within 300\n";
+}
+
+std::string Options(const std::string& start) {
+  return InGameMenu(start) + "+40 tap Down\n+45 tap Return\n+46 wait window " +
+         SampleOptionWindows::MenuName + " within 200\n";
 }
 
 // Walked into the yard, the hero stands in guard A's fire until he dies.
@@ -52,21 +64,17 @@ std::string DeadMenu() {
 
 std::vector<LevelWindow> Windows() {
   return {
-      {"InGameMenu", SampleLevel::Name, InGameMenu() + Shot, {}, 3},
-      {"Options",
-       SampleLevel::Name,
-       InGameMenu() + "+40 tap Down\n+45 tap Return\n+46 wait window " + SampleOptionWindows::MenuName +
-           " within 200\n" + Shot,
-       {},
-       3},
+      {"InGameMenu", SampleLevel::Name, InGameMenu(InStore()) + Shot, {}, 3},
+      {"Options", SampleLevel::Name, Options(InStore()) + Shot, {}, 3},
       {"DeadMenu", SampleLevel::Name, DeadMenu() + Shot, {}, 2},
       {"SewerMenu",
        SampleDepot::Name,
-       DepotPlay::SkipTheCut() + ProgramRun::Step(5, "wait health Hero = 300 within 10") +
-           DepotPlay::TheChain() + "+1 wait window " + SampleDepotEnd::SewerMenuName + " within " +
+       InDepot() + DepotPlay::TheChain() + "+1 wait window " + SampleDepotEnd::SewerMenuName + " within " +
            std::to_string(DepotPlay::SewerMenuWithin) + "\n" + Shot,
        {},
        2},
+      {"DepotInGameMenu", SampleDepot::Name, InGameMenu(InDepot()) + Shot, {}, 3},
+      {"DepotOptions", SampleDepot::Name, Options(InDepot()) + Shot, {}, 3},
       {"ArenaMenu",
        SampleArena::Name,
        std::string("20 tap Escape\n21 wait window ") + SampleLevelMenus::InGameMenuName + " within 200\n" +

@@ -254,15 +254,19 @@ class SampleWindowScene {
   }
 
   // A window with its overlay and back button; the routine's section follows the window's. The
-  // default focus is set by SetFocus.
+  // default focus is set by SetFocus. The window names the window system it lies in: one that names
+  // none takes the system created last, which in a scene of several is not always its own.
   int Window(const char* name, int parent, const char* routine, Fill routineFill) {
-    const int window = Add(name, WINTYPE_ZWINDOW, parent, {}, [this, name, routineFill](DBLKWriter& w) {
-      w.WriteGroup();
-      w.WriteGeomRef(m_focus.count(name) ? Ref(m_focus.at(name)) : 0);
-      w.WriteGroup();
-      routineFill(w);
-      w.WriteGroup();
-    });
+    const int system = SystemOf(parent);
+    const int window =
+        Add(name, WINTYPE_ZWINDOW, parent, {}, [this, name, system, routineFill](DBLKWriter& w) {
+          w.WriteGroup();
+          w.WriteGeomRef(m_focus.count(name) ? Ref(m_focus.at(name)) : 0);
+          w.WriteGeomRef(system < 0 ? 0 : Ref(system));
+          w.WriteGroup();
+          routineFill(w);
+          w.WriteGroup();
+        });
     m_scene[window].routines = {{routine, 0.0f}};
     const int overlay = Group("Overlay", window);
     Add("PCBackButton", WINTYPE_ZBUTTON, overlay, {560, 420, 0}, [this](DBLKWriter& w) {
@@ -433,6 +437,12 @@ class SampleWindowScene {
   }
 
  private:
+  // The window system the object of the index lies in, -1 when it lies in none.
+  int SystemOf(int index) {
+    while (index >= 0 && m_scene[index].typeId != WINTYPE_ZWINDOWS) index = m_scene[index].parent;
+    return index;
+  }
+
   SceneWriter m_ownScene;
   PrimBufferWriter m_ownPrims;
   SceneWriter& m_scene;
