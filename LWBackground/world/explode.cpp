@@ -222,9 +222,8 @@ void Explode::PlaySound() {
   if (!m_soundFlag) record->flags &= ~u32(SOUNDFLAG_OCCLUDABLE);
 }
 
-bool Explode::Deliver(ZGEOM* victim, const DamageInfo& info, u32 own) {
-  DamageInfo sent = info;
-  ZMsgRecord<DamageInfo> record(&sent);
+bool Explode::Deliver(ZGEOM* victim, DamageInfo* info, u32 own) {
+  ZMsgRecord<DamageInfo> record(info);
   victim->ReceiveMessage(m_msgDamage, record.Data(), GetAttachedGeom());
   return ZGEOM::RefAlive(own);
 }
@@ -261,7 +260,7 @@ bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, ZBombDamageList* li
     spread.z *= 0.1f;
     info.vPosition = target + spread * HitPointSpread;
     info.fAmount = DamageAt(distance);
-    if (!Deliver(character, info, own)) return false;
+    if (!Deliver(character, &info, own)) return false;
   }
   return true;
 }
@@ -280,7 +279,7 @@ bool Explode::HurtObjects(const ZVec3& centre, u32 owner) {
     info.vPosition = WorldPositionOf(object);
     info.vDirection = DirectionFromTo(centre, info.vPosition);
     info.fAmount = std::min(DamageAt(distance), m_maxDamage);
-    if (!Deliver(object, info, own)) return false;
+    if (!Deliver(object, &info, own)) return false;
   }
   return true;
 }

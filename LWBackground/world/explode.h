@@ -83,8 +83,9 @@ class Explode : public ZRoutineBase {
   // Each pass answers false once the own geom is gone.
   bool HurtCharacters(const ZVec3& centre, u32 owner, ZBombDamageList* list);
   bool HurtObjects(const ZVec3& centre, u32 owner);
-  // Delivers the record to the victim; false once the own geom (GeomRef own) is gone.
-  bool Deliver(ZGEOM* victim, const DamageInfo& info, u32 own);
+  // Delivers the record, built for this victim alone, to it; false once the own geom (GeomRef own)
+  // is gone.
+  bool Deliver(ZGEOM* victim, DamageInfo* info, u32 own);
 
   float m_radius = 0.0f;
   float m_innerRadius = 0.0f;
