@@ -6,6 +6,7 @@
 // routines and delete the geom itself.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/ScriptInterfaces/scriptinterfacemodule.h"
 #include "engine/Skein_Engine/zscriptdll.h"
@@ -39,30 +40,50 @@ ZEventBase* RoutineOf(uword handle) {
   return SysMem && handle ? static_cast<ZEventBase*>(SysMem->RefToPointer(REF(handle))) : nullptr;
 }
 
-// The live handles of a table, in order; dead ones leave the table on the way.
-void CopyLiveHandles(REFTAB* table, REFTAB* copy) {
-  REFTABITER it;
-  table->StartLoop(&it);
-  while (uword* record = table->GetNextRecordNoCheck(&it)) {
-    if (SysMem && SysMem->RefToPointer(REF(record[0]))) {
-      copy->Add(record[0]);
-    } else {
-      table->RemoveAt(&it);
+// The live handles of a table, in order, copied where no visit can change them; dead ones leave the
+// table on the way. Most geoms carry a few routines: their handles stay on the stack.
+class LiveHandles {
+ public:
+  explicit LiveHandles(REFTAB* table) {
+    REFTABITER it;
+    table->StartLoop(&it);
+    while (uword* record = table->GetNextRecordNoCheck(&it)) {
+      if (SysMem && SysMem->RefToPointer(REF(record[0]))) {
+        Add(record[0]);
+      } else {
+        table->RemoveAt(&it);
+      }
     }
   }
-}
+  const uword* begin() const { return m_spilled.empty() ? m_inline : m_spilled.data(); }
+  const uword* end() const { return begin() + m_count; }
+
+ private:
+  static constexpr size_t InlineHandles = 16;
+
+  void Add(uword handle) {
+    if (m_count < InlineHandles) {
+      m_inline[m_count++] = handle;
+      return;
+    }
+    if (m_spilled.empty()) m_spilled.assign(m_inline, m_inline + InlineHandles);
+    m_spilled.push_back(handle);
+    m_count++;
+  }
+
+  uword m_inline[InlineHandles];
+  std::vector<uword> m_spilled;
+  size_t m_count = 0;
+};
 
 // Calls the visit with every live routine of the table. The loop runs over a copy of the handles, so
 // a visit may add or remove routines or delete the geom; a routine gone meanwhile is passed over. A
 // visit that answers false ends the loop, and the answer is then false.
 template <class Visit>
 bool VisitLiveRoutines(REFTAB* table, Visit visit) {
-  SMALLREFTAB live;
-  CopyLiveHandles(table, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    ZEventBase* routine = RoutineOf(record[0]);
+  const LiveHandles live(table);
+  for (uword handle : live) {
+    ZEventBase* routine = RoutineOf(handle);
     if (routine && !visit(routine)) return false;
   }
   return true;
