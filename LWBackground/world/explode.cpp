@@ -203,8 +203,8 @@ void Explode::Detonate(s32 mode, u32 owner, const ZImpactRecord* impact, ZBombDa
   const ZVec3 centre = WorldPositionOf(geom);
   PlaySound();
   if (!ZGEOM::RefAlive(own)) return;
-  if (!HurtCharacters(centre, resolved, mode == ModeDamageList ? list : nullptr)) return;
-  HurtObjects(centre, resolved);
+  if (!HurtCharacters(centre, resolved, own, mode == ModeDamageList ? list : nullptr)) return;
+  HurtObjects(centre, resolved, own);
 }
 
 void Explode::PlaySound() {
@@ -228,11 +228,10 @@ bool Explode::Deliver(ZGEOM* victim, DamageInfo* info, u32 own) {
   return ZGEOM::RefAlive(own);
 }
 
-bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, ZBombDamageList* list) {
+bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, u32 own, ZBombDamageList* list) {
   ZLWGameData* data = ZLWGameData::Get();
   if (!data) return true;
   ZGEOM* geom = GetAttachedGeom();
-  const u32 own = ZGEOM::RefOf(geom);
   // The blast is measured where the bomb stood when it went off, as its centre is: its frame is
   // taken once for every character.
   const ZBaseGeom& box = *geom->GetNode();
@@ -265,9 +264,8 @@ bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, ZBombDamageList* li
   return true;
 }
 
-bool Explode::HurtObjects(const ZVec3& centre, u32 owner) {
+bool Explode::HurtObjects(const ZVec3& centre, u32 owner, u32 own) {
   if (!GameData) return true;
-  const u32 own = ZGEOM::RefOf(GetAttachedGeom());
   // A receiver may register or drop damageable objects: the pass runs over the list as it was.
   const std::vector<u32> objects = GameData->damageables;
   for (u32 ref : objects) {
