@@ -41,6 +41,24 @@ TEST_F(GeomTest, ARoutineRemovedDuringDeliveryIsNotCalled) {
   EXPECT_EQ(g_seen, (Seen{"ProbeFrame:32:2:1"}));
 }
 
+TEST_F(GeomTest, ACrowdedGeomsRoutinesHearAMessageInOrderAndOneRemovedMeanwhileIsPassedOver) {
+  ZGEOM* geom = Add("crowded");
+  constexpr int Routines = 40;
+  for (int i = 0; i < Routines; ++i)
+    g_nextRoutine = geom->CreateEvent(i % 2 ? "ProbeTimer" : "ProbeFrame", 0);
+  // The first routine to hear it removes the last one.
+  g_probeHook = [](ZEventBase* routine, u32) {
+    if (routine == g_nextRoutine || !g_nextRoutine) return;
+    g_nextRoutine->Remove(routine->GetOwner());
+    g_nextRoutine = nullptr;
+  };
+  EXPECT_EQ(geom->CallEvent(EVENT_MESSAGE, 1, 2, nullptr), 1);
+  Seen expected;
+  for (int i = 0; i < Routines - 1; ++i)
+    expected.push_back(i % 2 ? "ProbeTimer:32:2:1" : "ProbeFrame:32:2:1");
+  EXPECT_EQ(g_seen, expected);
+}
+
 TEST_F(GeomTest, MessagesReachEveryRoutineWhateverItsMask) {
   ZGEOM* sender = Add("sender");
   ZGEOM* target = Add("target");
