@@ -1,7 +1,8 @@
 // The depot's tank in the built program: the hero walks north from his start onto the road, within
 // the tank's reach; its turret comes round onto him and a shell bursts by him, which hurts him and
-// shakes the view. The tank's shells are copies made while the level runs: quick-saved and loaded,
-// they burst as before.
+// shakes the view. As he stops on the road the game camera behind him shows him: the flagpole he
+// passed on his way stands off its line to him. The tank's shells are copies made while the level runs:
+// quick-saved and loaded, they burst as before.
 //
 // Where the hero and the game camera are is read from what the console's "Dir" prints.
 #include "tools/samplescene/depot/sampledepottank.h"
@@ -29,10 +30,11 @@ constexpr int WalkFrom = 20, WalkTo = 340;
 constexpr int Looks[] = {4, 5, 6, 7, 8, 10, 12};
 
 // From the frame given, W walks the hero onto the road; the run waits for a shell to hurt him and
-// prints where he and the camera are, as he stops and on the frames after the hit.
+// prints where he and the camera are, as he stops (with a picture then) and on the frames after the
+// hit.
 std::string ToTheRoadUntilHit(int from) {
   std::string script = Step(from + WalkFrom, "down W") + Step(from + WalkTo, "up W") +
-                       Step(from + WalkTo + 1, "console Dir 2") +
+                       Step(from + WalkTo + 1, "console Dir 2") + Step(from + WalkTo + 1, "tap Ctrl+F12") +
                        Step(from + WalkTo + 2, "wait health Hero < 300 within 400");
   for (int look : Looks) script += "+" + std::to_string(look) + " console Dir 2\n";
   return script + "+20 wait health Hero > 0 within 1\n";
@@ -56,13 +58,25 @@ void ExpectTheHitShookTheView(const ProgramRun& run) {
   EXPECT_GT(high - low, 20.0f) << "the view shakes";
 }
 
+// The picture as he stopped on the road: he stands in its middle, below the centre, and his dark
+// clothes fill much of it (a pole between him and the camera would fill it with its light grey).
+void ExpectTheHeroInView(const ProgramRun& run, const char* size) {
+  const TgaPicture picture = run.Screenshot("pic0001.tga");
+  ASSERT_FALSE(picture.empty()) << run.Output();
+  const int left = picture.width * 45 / 100, top = picture.height * 55 / 100;
+  EXPECT_GT(picture.DarkShareIn(left, top, picture.width / 10, picture.height * 30 / 100), 0.3)
+      << "the hero is in view at " << size;
+}
+
 TEST(SampleDepotTankProgram, AShellFromTheTankHurtsTheHeroOnTheRoadAndShakesTheView) {
   const std::string script =
       DepotPlay::SkipTheCut() + Step(5, "wait health Hero = 300 within 10") + ToTheRoadUntilHit(0);
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (WalkTo + 450)).Run(), 0) << run.Output();
+  DepotPlay::Depot(run, script, ProgramRun::FrameStep * (WalkTo + 450)).Option("Resolution 640x480");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   ExpectTheHitShookTheView(run);
+  ExpectTheHeroInView(run, "640x480");
 }
 
 // The hero quick-saved at his start, a few steps and a quick load take him back there. The shells
@@ -75,12 +89,14 @@ TEST(SampleDepotTankProgram, AfterAQuickLoadTheShellsHurtAndShakeAsBeforeAndNoth
                              Step(LoadAt - 10, "up W") + Step(LoadAt, "tap Ctrl+L") +
                              ToTheRoadUntilHit(LoadAt);
   ProgramRun run;
-  ASSERT_EQ(DepotPlay::Depot(run, script, ProgramRun::FrameStep * (LoadAt + WalkTo + 450)).Run(), 0)
-      << run.Output();
+  DepotPlay::Depot(run, script, ProgramRun::FrameStep * (LoadAt + WalkTo + 450))
+      .Option("Resolution 1280x720");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the quick load replaced the level";
   EXPECT_EQ(run.OutputLinesWith("WARNING"), "");
   ExpectTheHitShookTheView(run);
+  ExpectTheHeroInView(run, "1280x720");
 }
 
 }  // namespace depottank
