@@ -1,8 +1,8 @@
 // The depot's tank in the built program: the hero walks north from his start onto the road, within
-// the tank's reach; its turret comes round onto him and a shell bursts by him, which hurts him and
-// shakes the view. As he stops on the road the game camera behind him shows him: the flagpole he
-// passed on his way stands off its line to him. The tank's shells are copies made while the level runs:
-// quick-saved and loaded, they burst as before.
+// the tank's reach; its turret comes round onto him and a shell hits him and bursts there: the hit
+// and the blast both hurt him, and the blast shakes the view. As he stops on the road the game camera behind
+// him shows him: the flagpole he passed on his way stands off its line to him. The tank's shells are copies
+// made while the level runs: quick-saved and loaded, they burst as before.
 //
 // Where the hero and the game camera are is read from what the console's "Dir" prints.
 #include "tools/samplescene/depot/sampledepottank.h"
@@ -29,6 +29,10 @@ constexpr int WalkFrom = 20, WalkTo = 340;
 // frames after the blast and moves it up and down every two or three frames.
 constexpr int Looks[] = {4, 5, 6, 7, 8, 10, 12};
 
+// The hero's health once a shell has hit him: below what its hit alone leaves him (its firing's
+// damage), since its blast hurts him as well.
+const std::string HurtByTheBlast = "health Hero < " + std::to_string(300 - int(SampleDepotTank::MaxDamage));
+
 // From the frame given, W walks the hero onto the road; the run waits for a shell to hurt him and
 // prints where he and the camera are, as he stops (with a picture then) and on the frames after the
 // hit.
@@ -37,7 +41,7 @@ std::string ToTheRoadUntilHit(int from) {
                        Step(from + WalkTo + 1, "console Dir 2") + Step(from + WalkTo + 1, "tap Ctrl+F12") +
                        Step(from + WalkTo + 2, "wait health Hero < 300 within 400");
   for (int look : Looks) script += "+" + std::to_string(look) + " console Dir 2\n";
-  return script + "+20 wait health Hero > 0 within 1\n";
+  return script + "+20 wait health Hero > 0 within 1\n+1 wait " + HurtByTheBlast + " within 1\n";
 }
 
 // The hero stood in the tank's reach and still from the hit on; the camera above and behind him rose
@@ -56,6 +60,7 @@ void ExpectTheHitShookTheView(const ProgramRun& run) {
     high = std::max(high, camera[i].y);
   }
   EXPECT_GT(high - low, 20.0f) << "the view shakes";
+  EXPECT_GE(run.FrameTheWaitHeld(HurtByTheBlast), 0) << "the blast hurt him beyond the shell's hit";
 }
 
 // The picture as he stopped on the road: he stands in its middle, below the centre, and his dark
