@@ -287,16 +287,26 @@ void ZGEOM_Projectile::UpdateBullet() {
           m_flags |= Stopped;
           distance = d;
         }
+        // The geom stands at the hit as the impact is told: an explosion it sets off bursts there,
+        // not where the frame's flight began.
+        Advance(d);
+        distance -= d;
+        d = 0.0f;
         if (!ImpactEffects() || !ZGEOM::RefAlive(ownerRef)) return;
       }
       d += 1.0f;
     }
-    ZBaseGeom* node = owner->GetNode();
-    owner->SetPos(node->GetPos() + -node->GetMat().r[2] * d);
+    Advance(d);
     distance -= d;
-    m_travelled += d;
   }
   if (m_travelled > m_range || (m_flags & Stopped)) EndOfFlight();
+}
+
+void ZGEOM_Projectile::Advance(float d) {
+  ZGEOM* owner = GetAttachedGeom();
+  ZBaseGeom* node = owner->GetNode();
+  owner->SetPos(node->GetPos() + -node->GetMat().r[2] * d);
+  m_travelled += d;
 }
 
 float ZGEOM_Projectile::CollisionStep(float a) {

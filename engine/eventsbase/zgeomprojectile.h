@@ -88,6 +88,8 @@ class ZGEOM_Projectile : public ZRoutineBase {
 
   // One frame of a bullet: moves along its axis, through penetrable geoms, to what stops it.
   void UpdateBullet();
+  // Moves the geom d units along its forward axis and counts them flown.
+  void Advance(float d);
   // The segment of length a along the forward axis from the geom's position, the excluded geom left
   // out (then forgotten): a x the hit fraction on a hit, else a; 0 for a <= 0. The query holds the hit.
   float CollisionStep(float a);

@@ -20,7 +20,10 @@ void* ShotTarget::OnMessage(u32 message, uword data) {
     hits.back().query = nullptr;
     if (onHit) onHit(this);
   }
-  if (const ZImpactRecord* impact = ZMsgRecord<ZImpactRecord>::From(data)) impacts.push_back(*impact);
+  if (const ZImpactRecord* impact = ZMsgRecord<ZImpactRecord>::From(data)) {
+    impacts.push_back(*impact);
+    impactPlaces.push_back(GetNode()->GetPos());
+  }
   return ZSTDOBJ::OnMessage(message, data);
 }
 

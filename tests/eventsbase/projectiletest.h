@@ -22,6 +22,7 @@ class ShotTarget : public ZSTDOBJ {
   std::vector<uword> heardData;            // the data of each message heard
   std::vector<ZProjectileHitRecord> hits;  // the query pointer is not kept
   std::vector<ZImpactRecord> impacts;
+  std::vector<ZVec3> impactPlaces;  // where the geom stood as it heard each impact
   // Run on "ProjectileHit" (empty: nothing).
   std::function<void(ShotTarget* self)> onHit;
   int Count(const char* message) const;

@@ -107,6 +107,24 @@ TEST_F(ProjectileTest, ASolidGeomStopsTheBulletAndHearsTheHitTheShooterAndTheBul
   EXPECT_FALSE(Active(bullet));
 }
 
+// A shell explodes where its geom stands as it hears its impact: there, at every hit of the frame's
+// flight, and not where the flight began.
+TEST_F(ProjectileTest, TheBulletHearsEachImpactStandingAtTheHit) {
+  AddTarget("Glass", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Penetrable);
+  AddTarget("Wall", {2995.0f, -50.0f, -50.0f}, {3005.0f, 50.0f, 50.0f}, Solid);
+  MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet());
+  ASSERT_EQ(bullet->impacts.size(), 2u);
+  ASSERT_EQ(bullet->impactPlaces.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(bullet->impactPlaces[i].x, bullet->impacts[i].position.x, 0.01f);
+  }
+  EXPECT_NEAR(bullet->impacts[1].position.x, 2995.0f, 0.01f);
+  EXPECT_NEAR(bullet->GetNode()->GetPos().x, 2996.0f, 0.01f) << "it stops one unit into the wall";
+}
+
 TEST_F(ProjectileTest, TheHitSurfacesDescriptionLeavesItsImpactGeomAtTheHit) {
   ShotTarget* wall = AddTarget("Wall", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Solid);
   ZGEOM* chip = Add("Chip", "ZSTDOBJ", room);

@@ -63,7 +63,7 @@ ZTank::ZTank(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
     : ZVehicle(info, name, node),
       m_msgDoneTurning(EngineMessageId("MsgTankDoneTurning")),
       m_msgMoveModify(EngineMessageId("MSG_MOVEMODIFY")) {
-  m_turretTurn.SetParams(0.6981317f, 0.05235988f, 12.566371f);
+  m_turretTurn.SetParams(TurretTurnAcceleration, TurretTurnMinSpeed, TurretTurnMaxSpeed);
   m_hullTurn.SetParams(1.0471976f, 0.5235988f, 6.2831855f);
   m_turretTurn.Start(m_turretDirection, m_turretTarget);
   m_hullTurn.Start(m_hullHeading, m_hullTarget);

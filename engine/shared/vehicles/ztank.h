@@ -39,6 +39,11 @@ class ZTank : public ZVehicle {
   static constexpr float TurnOnSpotMaxSpeed = 50.0f;
   static constexpr float TurretHomeSpeed = 150.0f;
   static constexpr float TurretSoundDelay = 0.2f;
+  // The turret's turn: its acceleration (radians a second squared, 40 degrees) and its least and
+  // greatest speed (radians a second).
+  static constexpr float TurretTurnAcceleration = 0.6981317f;
+  static constexpr float TurretTurnMinSpeed = 0.05235988f;
+  static constexpr float TurretTurnMaxSpeed = 12.566371f;
   static constexpr s32 CannonWeaponType = 11;
   static constexpr u32 MachineGunTag = 0x5447756E;
   static constexpr u32 CannonTag = 0x5443616E;

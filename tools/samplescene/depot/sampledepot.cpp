@@ -225,7 +225,7 @@ struct Depot {
     gate->AddTrigger(scene, yard, hero, vehicles->Objects());
     SampleDepotCameraBox::Add(scene, prims, yard);
     lamps.push_back(SampleDepotFire::Add(scene, prims, yard));
-    world = std::make_unique<SampleDepotWorld>(scene, prims, yard);
+    world = std::make_unique<SampleDepotWorld>(scene, prims, collision, yard);
     lamps.push_back(world->SearchLight());
     guns = std::make_unique<SampleDepotMgPosts>(scene, prims, yard, kit);
     tank = std::make_unique<SampleDepotTank>(scene, prims, yard);
@@ -313,6 +313,7 @@ bool WriteScene(const std::string& projectFolder, std::string name, SampleDepotE
   scene.SetPart("oct", depot.collision.Part());
   std::vector<int> solids = depot.cover->Crates();
   solids.push_back(depot.shell);
+  solids.push_back(depot.world->FlagPole());
   scene.SetPart("rmc", YardVolumes(scene, solids));
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", animDirectory);

@@ -14,10 +14,10 @@ constexpr s32 OrOperator = 0;
 constexpr float PoleHalf = 5;
 constexpr ZVec3 ClothHalf = {3, 30, 45};
 
-u32 WritePole(PrimBufferWriter& prims) {
+u32 WritePole(PrimBufferWriter& prims, ObjectCollisionWriter& collision) {
   SampleMesh pole;
   pole.Box({0, 0, 0}, {PoleHalf, SampleDepotFlag::PoleHeight / 2, PoleHalf}, 0xFFC0C0C0);
-  return pole.Write(prims, 0);
+  return pole.Write(prims, 0, &collision);
 }
 
 // A flag of the colour at the pole's top, flying toward +z.
@@ -29,11 +29,14 @@ u32 WriteCloth(PrimBufferWriter& prims, u32 colour) {
 
 }  // namespace
 
-SampleDepotFlag::SampleDepotFlag(SceneWriter& scene, PrimBufferWriter& prims, int parent) {
+SampleDepotFlag::SampleDepotFlag(SceneWriter& scene, PrimBufferWriter& prims,
+                                 ObjectCollisionWriter& collision, int parent) {
   m_group = scene.Add(PoleName, GEOMTYPE_ZGROUP, parent);
   scene[m_group].position = PoleAt;
   scene[m_group].routines = {{"ZGEOM_EnemyFlag", 0.0f}};
-  scene[scene.Add("MO_Flag_Vertical_01_A", GEOMTYPE_ZSTDOBJ, m_group)].primitive = WritePole(prims);
+  m_pole = scene.Add("MO_Flag_Vertical_01_A", GEOMTYPE_ZSTDOBJ, m_group);
+  scene[m_pole].primitive = WritePole(prims, collision);
+  scene[m_pole].nodeFlags = SampleSolidClasses;
   struct Cloth {
     const char* name;
     u32 colour;

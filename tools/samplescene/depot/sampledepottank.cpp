@@ -1,5 +1,8 @@
 #include "tools/samplescene/depot/sampledepottank.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
@@ -66,8 +69,18 @@ u32 WriteWheel(PrimBufferWriter& prims) {
   return wheel.Write(prims, 0);
 }
 
+// The looks the script holds fire for once it has given the turret its target: the time the turret
+// takes at most to come round, half a turn from rest, accelerating and braking at its rate
+// (2 sqrt(pi / acceleration)), in whole looks.
+int TurretRoundLooks() {
+  const float seconds = 2.0f * std::sqrt(std::numbers::pi_v<float> / ZTank::TurretTurnAcceleration);
+  return int(std::ceil(seconds / Tank::LookInterval));
+}
+
 // The tank's script: every look it asks for the hero and his distance; in reach it gives the turret
-// him as its target and fires from the next look on; out of reach it ceases fire.
+// him as its target, counts the looks he has been its target and fires once they exceed
+// TurretRoundLooks, logging the look it opens fire on; out of reach it ceases fire and starts the
+// count anew.
 class TankCode : public SampleScriptBuilder {
  public:
   TankCode() : SampleScriptBuilder("SampleDepotTank") {
@@ -76,7 +89,7 @@ class TankCode : public SampleScriptBuilder {
     m_self = m_s.DataWord();
     m_hero = m_s.DataWord();
     m_aimed = m_s.DataWord();
-    Label main = m_s.NewLabel(), look = m_s.NewLabel(), rest = m_s.NewLabel(), aimed = m_s.NewLabel();
+    Label main = m_s.NewLabel(), look = m_s.NewLabel(), rest = m_s.NewLabel(), firing = m_s.NewLabel();
     EnterMain(main);
     m_s.Bind(main);
     StoreSelf(m_geom, m_self);
@@ -88,12 +101,16 @@ class TankCode : public SampleScriptBuilder {
     JumpIfTrue(rest);
     Load(m_hero);
     CallOn(m_tank, "SetCannonTarget", SetCannonTargetMethod, CallWord(0, 1));
+    AimedMoreThan(TurretRoundLooks());
+    JumpIfTrue(firing);
     Load(m_aimed);
-    JumpIfTrue(aimed);
     PushInt(1);
+    m_s.Op(ADDI);
     Store(m_aimed);
-    Jump(look);
-    m_s.Bind(aimed);
+    AimedMoreThan(TurretRoundLooks());
+    JumpIfFalse(look);
+    Print(Tank::OpensFireText);
+    m_s.Bind(firing);
     Fire(true);
     Jump(look);
     m_s.Bind(rest);
@@ -104,6 +121,13 @@ class TankCode : public SampleScriptBuilder {
   }
 
  private:
+  // Pushes whether the hero has been the turret's target for more than the looks given.
+  void AimedMoreThan(int looks) {
+    Load(m_aimed);
+    PushInt(looks);
+    m_s.Op(GTI);
+  }
+
   void Fire(bool on) {
     PushInt(on ? 1 : 0);
     CallOn(m_tank, "SetCannonFire", SetCannonFireMethod, CallWord(0, 1));

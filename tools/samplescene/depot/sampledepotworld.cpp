@@ -39,8 +39,9 @@ std::vector<u8> NoticeProperties(SceneWriter& scene, const char* key, const char
 
 }  // namespace
 
-SampleDepotWorld::SampleDepotWorld(SceneWriter& scene, PrimBufferWriter& prims, int parent)
-    : m_flag(std::make_unique<SampleDepotFlag>(scene, prims, parent)),
+SampleDepotWorld::SampleDepotWorld(SceneWriter& scene, PrimBufferWriter& prims,
+                                   ObjectCollisionWriter& collision, int parent)
+    : m_flag(std::make_unique<SampleDepotFlag>(scene, prims, collision, parent)),
       m_fence(std::make_unique<SampleDepotFence>(scene, prims, parent)),
       m_lights(std::make_unique<SampleDepotLights>(scene, prims, parent)),
       m_sewer(std::make_unique<SampleDepotSewer>(scene, prims, parent)) {
@@ -69,6 +70,8 @@ void SampleDepotWorld::Finish(SceneWriter& scene) const {
 }
 
 int SampleDepotWorld::SearchLight() const { return m_lights->Light(); }
+
+int SampleDepotWorld::FlagPole() const { return m_flag->Pole(); }
 
 void SampleDepotWorld::AddLocale(LocaleNode& root) {
   root.Node(SampleDepotNames::Name).Leaf(CurrentOffKey, CurrentOffText).Leaf(GateOpenKey, GateOpenText);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class LocaleNode;
+class ObjectCollisionWriter;
 class PrimBufferWriter;
 class SampleDepotFence;
 class SampleDepotFlag;
@@ -27,13 +28,16 @@ class SampleDepotWorld {
   static constexpr const char* GateOpenKey = "PenGateOpen";
   static constexpr const char* GateOpenText = "The pen's gate is open: to the sewer";
 
-  // Writes the meshes into prims and adds the objectives below the parent (the depot's room).
-  SampleDepotWorld(SceneWriter& scene, PrimBufferWriter& prims, int parent);
+  // Writes the meshes into prims, the solid ones' strips into collision, and adds the objectives
+  // below the parent (the depot's room).
+  SampleDepotWorld(SceneWriter& scene, PrimBufferWriter& prims, ObjectCollisionWriter& collision, int parent);
   ~SampleDepotWorld();
   // Writes what names other objects: call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
   // The search light: it reaches the skinned hero only with a light list of its own.
   int SearchLight() const;
+  // The flag's pole, a solid object.
+  int FlagPole() const;
   // The notices' texts, in the depot's section of the locale.
   static void AddLocale(LocaleNode& root);
 
