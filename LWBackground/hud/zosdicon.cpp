@@ -123,7 +123,9 @@ ZOSDIcon::PixelPlace ZOSDIcon::PixelSizeOf(const Instance& in) const {
   return place;
 }
 
-float ZOSDIcon::PixelCentreX(const Instance& in, const Placement& p) const {
+// Inline, as is PixelCentreY: a list refilled every frame its camera moves places each shown icon
+// with both.
+inline float ZOSDIcon::PixelCentreX(const Instance& in, const Placement& p) const {
   const float width = m_layoutWidth, tw = TextureWidth(), rx = in.x;
   switch (p.horizontalAnchor) {
     case 0:
@@ -139,7 +141,7 @@ float ZOSDIcon::PixelCentreX(const Instance& in, const Placement& p) const {
   }
 }
 
-float ZOSDIcon::PixelCentreY(const Instance& in, const Placement& p, float vertical) const {
+inline float ZOSDIcon::PixelCentreY(const Instance& in, const Placement& p, float vertical) const {
   const float height = m_layoutHeight, th = TextureHeight(), ry = in.y;
   switch (p.verticalAnchor) {
     case 0:
