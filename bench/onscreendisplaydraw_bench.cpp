@@ -2,14 +2,20 @@
 // item icons, drawn by the display's draw pass into a view that records the sprite draws (the quads
 // copied out, as the device takes them). Static: nothing changed since the last frame; dirty: a new
 // field of view, set up as the view sets it up before the display draws, moves every widget and
-// every projected icon on the plane. The reference writes the same quads, one block per sprite
-// draw, into an array. The ratios and the sprite draws per frame are printed.
+// every projected icon on the plane. The references write the same number of quads into an array:
+// the static one copies them, one block per sprite draw; the dirty one does what a new projection
+// asks of any HUD, by hand: it projects every icon with the camera's frame and projection read once
+// and builds its quad from the pixel it lands on, carries the other quads on the plane onto the
+// moved plane, and copies the quads drawn in the view's pixels. The ratios and the sprite draws per
+// frame are printed.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "LWBackground/zonscreendisplay.h"
 #include "bench/benchratio.h"
 #include "bench/benchwindowscene.h"
+#include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
@@ -17,29 +23,33 @@
 
 namespace {
 
-// A view that keeps what the device would get: every sprite draw's quads.
+// A view that keeps what the device would get: every sprite draw's quads, and whether it was drawn
+// on the camera's plane.
 class RecordingView : public ZViewBase {
  public:
   using ZViewBase::ZViewBase;
   void DrawSprite(u32, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZMat3&, const ZVec3&,
                   u8) override {
-    Record(record, quads);
+    Record(record, quads, false);
   }
   void DrawSpriteOnPlane(u32, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZVec3&,
                          u8) override {
-    Record(record, quads);
+    Record(record, quads, true);
   }
   void Clear() {
     quads.clear();
     draws.clear();
+    onPlane.clear();
   }
   std::vector<ZSpriteQuad> quads;
-  std::vector<u32> draws;  // quads per draw
+  std::vector<u32> draws;     // quads per draw
+  std::vector<bool> onPlane;  // per draw
 
  private:
-  void Record(const ZSpriteRecord& record, const ZSpriteQuad* first) {
+  void Record(const ZSpriteRecord& record, const ZSpriteQuad* first, bool plane) {
     quads.insert(quads.end(), first + record.firstQuad, first + record.firstQuad + record.quadCount);
     draws.push_back(record.quadCount);
+    onPlane.push_back(plane);
   }
 };
 
@@ -107,23 +117,100 @@ void Hud_engine(benchmark::State& state, bool dirty) {
   state.counters["quads"] = double(hud.view->quads.size());
 }
 
-// The quads of one engine frame, written block by block into an array.
-void Hud_reference(benchmark::State& state, bool) {
+// A camera's frame and projection, read once per frame.
+struct PlainCamera {
+  explicit PlainCamera(ZCAMERA* camera) : focal(camera->GetFocalFactor()), scaleY(camera->GetScaleY()) {
+    camera->GetWorldMatPos(&mat, &pos);
+  }
+  ZMat3 mat;
+  ZVec3 pos;
+  float focal, scaleY;
+};
+
+// The quads of one engine frame, split as a new projection treats them: those drawn in the view's
+// pixels (kept), those of the widgets on the plane (held in pixels, carried onto the plane), and
+// the projected icons (world positions; their quads made anew).
+struct PlainHud {
+  explicit PlainHud(FullHud& hud) {
+    hud.display->DrawPass(hud.view.get(), hud.camera);
+    const float step = Step(PlainCamera(hud.camera));
+    const ZSpriteQuad* at = hud.view->quads.data();
+    for (size_t draw = 0; draw < hud.view->draws.size(); ++draw) {
+      const u32 count = hud.view->draws[draw];
+      for (const ZSpriteQuad* quad = at; quad < at + count; ++quad) {
+        if (!hud.view->onPlane[draw]) {
+          screen.push_back(*quad);
+          continue;
+        }
+        ZSpriteQuad pixels = *quad;
+        pixels.x /= step, pixels.y /= step, pixels.width /= step, pixels.height /= step;
+        plane.push_back(pixels);
+      }
+      at += count;
+    }
+    for (s32 kind = 1; kind < ZOnScreenDisplay::ProjectedIconKinds; ++kind) {
+      const int capacity = kind == ZOnScreenDisplay::ItemIconKind ? ZOnScreenDisplay::ItemIcons
+                                                                  : ZOnScreenDisplay::IconsPerKind;
+      const auto& given = hud.display->GetProjectedIcons(kind);
+      icons.insert(icons.end(), given.begin(),
+                   given.begin() + std::min<size_t>(given.size(), size_t(capacity)));
+    }
+    // The projected icons' quads are made, not carried.
+    plane.resize(plane.size() - icons.size());
+    blocks = hud.view->draws;
+  }
+
+  // The plane's step per pixel at the HUD's depth, for a 640 x 480 view.
+  static float Step(const PlainCamera& camera) { return ZOSDIcon::PlaneDepth / camera.focal / 480.0f; }
+
+  void Frame(ZCAMERA* camera, std::vector<ZSpriteQuad>* out) const {
+    const PlainCamera frame(camera);
+    const float step = Step(frame);
+    out->insert(out->end(), screen.begin(), screen.end());
+    for (ZSpriteQuad quad : plane) {
+      quad.x *= step, quad.y *= step, quad.width *= step, quad.height *= step;
+      out->push_back(quad);
+    }
+    for (const ZOnScreenDisplay::ProjectedIcon& icon : icons) {
+      const ZVec3 view = frame.mat.ParentToLocal(icon.position - frame.pos);
+      if (view.z <= 0.0f) continue;
+      const float k = frame.focal / view.z;
+      const float x = float(int(640.0f * (view.x * k + 0.5f))),
+                  y = float(int(480.0f * (0.5f - view.y * k * frame.scaleY)));
+      const float width = 128.0f * icon.scale, height = 32.0f * icon.scale;
+      out->push_back({(x + width * 0.5f - 0.5f) * step, (y + height * 0.5f - 0.5f) * -step, 0.0f, 0.0f, 1.0f,
+                      1.0f, 0.0f, width * step, height * step, icon.colour});
+    }
+  }
+
+  std::vector<ZSpriteQuad> screen, plane;
+  std::vector<ZOnScreenDisplay::ProjectedIcon> icons;
+  std::vector<u32> blocks;
+};
+
+// The quads of one frame, written block by block into an array: copied when nothing changed, made as
+// a new projection asks when it changed.
+void Hud_reference(benchmark::State& state, bool dirty) {
   FullHud hud;
-  hud.display->DrawPass(hud.view.get(), hud.camera);
+  const PlainHud plain(hud);
   const std::vector<ZSpriteQuad> source = hud.view->quads;
-  const std::vector<u32> blocks = hud.view->draws;
   std::vector<ZSpriteQuad> out;
+  int frame = 0;
   for (auto _ : state) {
     out.clear();
-    const ZSpriteQuad* at = source.data();
-    for (u32 count : blocks) {
-      out.insert(out.end(), at, at + count);
-      at += count;
+    if (dirty) {
+      hud.SetFov(++frame & 1 ? 71.0f : 70.0f);
+      plain.Frame(hud.camera, &out);
+    } else {
+      const ZSpriteQuad* at = source.data();
+      for (u32 count : plain.blocks) {
+        out.insert(out.end(), at, at + count);
+        at += count;
+      }
     }
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["sprite_draws"] = double(blocks.size());
+  state.counters["sprite_draws"] = double(plain.blocks.size());
   state.counters["quads"] = double(out.size());
 }
 

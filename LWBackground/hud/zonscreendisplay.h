@@ -388,11 +388,7 @@ class ZOnScreenDisplay : public ZSTDOBJ {
     float width, height, fov, aspect;
   };
   // A projected icon placed on the screen: its centre in pixels from the top-left corner.
-  struct ScreenIcon {
-    float x, y;
-    float scale;
-    u32 colour;
-  };
+  using ScreenIcon = ZOSDIcon::PixelIcon;
   // A map icon's place: its top-left corner in pixels; not shown when it could not be projected.
   struct MapIconPlacement {
     float x, y;

@@ -232,9 +232,9 @@ bool ZOnScreenDisplay::SameIcons(const IconLists& a, const IconLists& b) {
 }
 
 // Icons behind the camera are left out of this frame; a list shows at most its capacity. They are
-// placed in the pixels of the view they are drawn in, as the lists lay them out. A list is laid out
-// again only when an icon's place or scale changed: in a still view the icons keep theirs, and
-// while neither the camera, the view nor the icons changed the lists are left as they were filled.
+// placed in the pixels of the view they are drawn in, and each list is laid out and carried onto
+// the camera's plane as it is filled, so the draw finds it ready. While neither the camera, the view
+// nor the icons changed the lists are left as they were filled.
 void ZOnScreenDisplay::FillIconListWidgets(ZViewBase* view, ZCAMERA* camera) {
   float width = 0.0f, height = 0.0f;
   ZOSDWidget::LayoutSize(view, &width, &height);
@@ -249,12 +249,8 @@ void ZOnScreenDisplay::FillIconListWidgets(ZViewBase* view, ZCAMERA* camera) {
   ProjectIconLists(camera, width, height);
   for (s32 kind = 1; kind < ProjectedIconKinds; ++kind) {
     ZOSDIcon* list = m_widgets->iconLists[size_t(kind)].get();
-    int shown = 0;
-    for (const ScreenIcon& icon : m_screenIcons[size_t(kind)]) {
-      if (shown >= list->GetCapacity()) break;
-      list->PlaceAt(shown++, int(icon.x), int(icon.y), icon.scale, icon.colour);
-    }
-    list->SetShownCount(shown);
-    list->SetVisible(shown > 0);
+    const std::vector<ScreenIcon>& icons = m_screenIcons[size_t(kind)];
+    list->PlaceAll(view, camera, icons.data(), int(icons.size()));
+    list->SetVisible(list->GetShownCount() > 0);
   }
 }

@@ -10,18 +10,19 @@
 
 namespace {
 
-// The camera's world frame, read once for a whole list of points.
+// The camera's world frame and projection, read once for a whole list of points.
 struct CameraFrame {
-  explicit CameraFrame(ZCAMERA* camera) : camera(camera) { camera->GetWorldMatPos(&mat, &pos); }
+  explicit CameraFrame(ZCAMERA* camera) : projection(camera->GetScreenProjection()) {
+    camera->GetWorldMatPos(&mat, &pos);
+  }
 
   // Pixels from the top-left corner of a screen of the size; z is the depth in the camera's space.
   ZVec3 ToScreen(const ZVec3& world, float width, float height) const {
-    ZVec3 screen;
-    camera->ProjectToScreen(&screen, mat.ParentToLocal(world - pos));
+    const ZVec3 screen = projection.ToScreen(mat.ParentToLocal(world - pos));
     return {width * (screen.x + 0.5f), height * (screen.y + 0.5f), screen.z};
   }
 
-  ZCAMERA* camera;
+  ZScreenProjection projection;
   ZMat3 mat;
   ZVec3 pos;
 };
@@ -52,13 +53,17 @@ void ZOnScreenDisplay::ProjectIconLists(ZCAMERA* camera, float width, float heig
   if (!camera) return;
   const CameraFrame frame(camera);
   for (s32 kind = 0; kind < ProjectedIconKinds; ++kind) {
+    const std::vector<ProjectedIcon>& icons = m_icons[size_t(kind)];
     std::vector<ScreenIcon>& placed = m_screenIcons[size_t(kind)];
-    for (const ProjectedIcon& icon : m_icons[size_t(kind)]) {
+    placed.resize(icons.size());
+    ScreenIcon* out = placed.data();
+    for (const ProjectedIcon& icon : icons) {
       const ZVec3 screen = frame.ToScreen(icon.position, width, height);
       // A point behind the eye would project mirrored into the picture.
       if (screen.z <= 0.0f) continue;
-      placed.push_back({screen.x, screen.y, icon.scale, icon.colour});
+      *out++ = {screen.x, screen.y, icon.scale, icon.colour};
     }
+    placed.resize(size_t(out - placed.data()));
   }
 }
 

@@ -76,16 +76,6 @@ bool ZOSDIcon::TakeLayoutSize(ZViewBase* view) {
   return true;
 }
 
-namespace {
-
-ZVec3 ScreenToPlane(ZCAMERA* camera, float x, float y, float depth) {
-  ZVec3 out = {0.0f, 0.0f, depth};
-  if (camera) camera->ScreenToView(&out, {x, y, depth});
-  return out;
-}
-
-}  // namespace
-
 ZOSDIcon::CameraProjection ZOSDIcon::ProjectionOf(ZCAMERA* camera) {
   if (!camera) return {};
   return {1u, camera->GetCameraFlags() & CAMFLAG_ORTHOGRAPHIC, camera->GetFocalFactor(), camera->GetScaleX(),
@@ -96,93 +86,159 @@ void ZOSDIcon::Layout(ZViewBase* view, ZCAMERA* camera) {
   if (PlaceInPixels(view)) CarryOntoPlane(camera);
 }
 
-bool ZOSDIcon::PlaceInPixels(ZViewBase* view) {
+bool ZOSDIcon::StartPlacing(ZViewBase* view, float* vertical) {
   ZRenderDraw* window = view ? view->GetRenderWindow() : nullptr;
   TakeLayoutSize(view);
   if (m_layoutWidth <= 0.0f || m_layoutHeight <= 0.0f) return false;
-  float vertical = 1.0f, horizontal = 1.0f;
-  if (window) window->GetScaleFactors(&vertical, &horizontal);
+  float horizontal = 1.0f;
+  *vertical = 1.0f;
+  if (window) window->GetScaleFactors(vertical, &horizontal);
   m_horizontalScale = horizontal;
   // Only the shown instances: the quads past them are not drawn.
   m_pixelPlaces.resize(std::min({size_t(m_shown), m_placements.size(), m_instances.size()}));
   m_placedShown = m_shown;
-  for (size_t i = 0; i < m_pixelPlaces.size(); ++i)
-    m_pixelPlaces[i] = PixelPlaceOf(m_instances[i], m_placements[i], vertical);
   m_carried = false;
   return true;
 }
 
+bool ZOSDIcon::PlaceInPixels(ZViewBase* view) {
+  float vertical = 1.0f;
+  if (!StartPlacing(view, &vertical)) return false;
+  for (size_t i = 0; i < m_pixelPlaces.size(); ++i)
+    m_pixelPlaces[i] = PixelPlaceOf(m_instances[i], m_placements[i], vertical);
+  return true;
+}
+
 ZOSDIcon::PixelPlace ZOSDIcon::PixelPlaceOf(const Instance& in, const Placement& p, float vertical) const {
-  const float width = m_layoutWidth, height = m_layoutHeight;
-  const float tw = TextureWidth(), th = TextureHeight();
-  const float rx = in.x, ry = in.y;
-  PixelPlace place;
-  place.width = in.scaleX * tw / width;
-  place.height = in.scaleY * th / height;
-  switch (p.horizontalAnchor) {
-    case 0:
-      place.x = tw * in.scaleX * 0.5f + float(p.x) - rx;
-      break;
-    case 1:
-      place.x = tw * in.scaleX * 0.5f - rx + float(p.horizontalOffset);
-      break;
-    case 2:
-      place.x =
-          tw * in.scaleX * 0.5f + width - rx - float(in.baseWidth) * in.scaleX - float(p.horizontalOffset);
-      break;
-    case 3:
-      place.x = (tw - float(in.baseWidth)) * 0.5f * in.scaleX + width * 0.5f + float(p.horizontalOffset) + rx;
-      break;
-    default:
-      break;
-  }
-  switch (p.verticalAnchor) {
-    case 0:
-      place.y = th * in.scaleY * 0.5f + float(p.y) - ry;
-      break;
-    case 1:
-      place.y = th * in.scaleY * 0.5f - ry + float(p.verticalOffset);
-      break;
-    case 2:
-      place.y =
-          th * in.scaleY * 0.5f + height - ry - float(in.baseHeight) * in.scaleY - float(p.verticalOffset);
-      break;
-    case 3:
-      place.y = ((th - float(in.baseHeight)) * 0.5f * in.scaleY + float(p.verticalOffset) + ry) / vertical +
-                height * 0.5f;
-      break;
-    default:
-      break;
-  }
+  PixelPlace place = PixelSizeOf(in);
+  place.x = PixelCentreX(in, p);
+  place.y = PixelCentreY(in, p, vertical);
   return place;
 }
 
-void ZOSDIcon::CarryOntoPlane(ZCAMERA* camera) {
-  const float width = m_layoutWidth, height = m_layoutHeight, horizontal = m_horizontalScale;
-  m_planeOrigin = ScreenToPlane(camera, -0.5f, -0.5f, m_planeDepth);
-  m_pixelStep = ScreenToPlane(camera, 1.0f / (width * horizontal), 1.0f / height, m_planeDepth);
-  const ZVec3 step = m_pixelStep;
-  const float halfPixel = 0.5f / horizontal;
-  // The instances of a list mostly share their size: the size on the plane is found once per size.
-  float sizedX = NAN, sizedY = NAN;
-  ZVec3 size = {0.0f, 0.0f, 0.0f};
-  const PixelPlace* places = m_pixelPlaces.data();
-  ZSpriteQuad* quads = m_quads.data();
-  for (size_t i = 0, count = m_pixelPlaces.size(); i < count; ++i) {
-    const PixelPlace& place = places[i];
-    ZSpriteQuad& quad = quads[i];
-    if (place.width != sizedX || place.height != sizedY) {
-      size = ScreenToPlane(camera, place.width, place.height, m_planeDepth);
-      sizedX = place.width, sizedY = place.height;
-    }
-    quad.width = size.x;
-    quad.height = -size.y;
-    // An axis its anchor does not place stays where it was.
-    if (!std::isnan(place.x)) quad.x = (place.x - halfPixel) * step.x * horizontal;
-    if (!std::isnan(place.y)) quad.y = (place.y - 0.5f) * step.y;
+ZOSDIcon::PixelPlace ZOSDIcon::PixelSizeOf(const Instance& in) const {
+  PixelPlace place;
+  place.width = in.scaleX * TextureWidth() / m_layoutWidth;
+  place.height = in.scaleY * TextureHeight() / m_layoutHeight;
+  return place;
+}
+
+// Inline, as is PixelCentreY: a list refilled every frame its camera moves places each shown icon
+// with both.
+inline float ZOSDIcon::PixelCentreX(const Instance& in, const Placement& p) const {
+  const float width = m_layoutWidth, tw = TextureWidth(), rx = in.x;
+  switch (p.horizontalAnchor) {
+    case 0:
+      return tw * in.scaleX * 0.5f + float(p.x) - rx;
+    case 1:
+      return tw * in.scaleX * 0.5f - rx + float(p.horizontalOffset);
+    case 2:
+      return tw * in.scaleX * 0.5f + width - rx - float(in.baseWidth) * in.scaleX - float(p.horizontalOffset);
+    case 3:
+      return (tw - float(in.baseWidth)) * 0.5f * in.scaleX + width * 0.5f + float(p.horizontalOffset) + rx;
+    default:
+      return NAN;
   }
-  m_carriedWith = ProjectionOf(camera);
-  m_carried = true;
+}
+
+inline float ZOSDIcon::PixelCentreY(const Instance& in, const Placement& p, float vertical) const {
+  const float height = m_layoutHeight, th = TextureHeight(), ry = in.y;
+  switch (p.verticalAnchor) {
+    case 0:
+      return th * in.scaleY * 0.5f + float(p.y) - ry;
+    case 1:
+      return th * in.scaleY * 0.5f - ry + float(p.verticalOffset);
+    case 2:
+      return th * in.scaleY * 0.5f + height - ry - float(in.baseHeight) * in.scaleY - float(p.verticalOffset);
+    case 3:
+      return ((th - float(in.baseHeight)) * 0.5f * in.scaleY + float(p.verticalOffset) + ry) / vertical +
+             height * 0.5f;
+    default:
+      return NAN;
+  }
+}
+
+// Carries pixel places onto the plane in front of a camera, through its projection read once. The
+// instances of a list mostly share their size: the size on the plane is found once per size.
+class ZOSDIcon::PlaneCarrier {
+ public:
+  // Puts the icon's plane where the camera's projection has it now.
+  PlaneCarrier(ZOSDIcon* icon, ZCAMERA* camera)
+      : m_hasCamera(camera != nullptr),
+        m_projection(camera ? camera->GetScreenProjection() : ZScreenProjection{}),
+        m_depth(icon->m_planeDepth),
+        m_horizontal(icon->m_horizontalScale),
+        m_halfPixel(0.5f / m_horizontal) {
+    icon->m_planeOrigin = ToPlane(-0.5f, -0.5f);
+    icon->m_pixelStep = ToPlane(1.0f / (icon->m_layoutWidth * m_horizontal), 1.0f / icon->m_layoutHeight);
+    icon->m_carriedWith = ProjectionOf(camera);
+    icon->m_carried = true;
+    m_step = icon->m_pixelStep;
+  }
+
+  void Carry(const PixelPlace& place, ZSpriteQuad* quad) {
+    if (place.width != m_sizedX || place.height != m_sizedY) {
+      m_size = ToPlane(place.width, place.height);
+      m_sizedX = place.width, m_sizedY = place.height;
+    }
+    quad->width = m_size.x;
+    quad->height = -m_size.y;
+    // An axis its anchor does not place stays where it was.
+    if (!std::isnan(place.x)) quad->x = (place.x - m_halfPixel) * m_step.x * m_horizontal;
+    if (!std::isnan(place.y)) quad->y = (place.y - 0.5f) * m_step.y;
+  }
+
+ private:
+  ZVec3 ToPlane(float x, float y) const {
+    return m_hasCamera ? m_projection.ToView(x, y, m_depth) : ZVec3{0.0f, 0.0f, m_depth};
+  }
+
+  bool m_hasCamera;
+  ZScreenProjection m_projection;
+  float m_depth, m_horizontal, m_halfPixel;
+  ZVec3 m_step = {0.0f, 0.0f, 0.0f};
+  float m_sizedX = NAN, m_sizedY = NAN;
+  ZVec3 m_size = {0.0f, 0.0f, 0.0f};
+};
+
+void ZOSDIcon::CarryOntoPlane(ZCAMERA* camera) {
+  PlaneCarrier carrier(this, camera);
+  for (size_t i = 0, count = m_pixelPlaces.size(); i < count; ++i)
+    carrier.Carry(m_pixelPlaces[i], &m_quads[i]);
+}
+
+void ZOSDIcon::PlaceAll(ZViewBase* view, ZCAMERA* camera, const PixelIcon* icons, int count) {
+  SetShownCount(count);
+  float vertical = 1.0f;
+  if (!StartPlacing(view, &vertical)) {
+    for (int i = 0; i < m_shown; ++i)
+      PlaceAt(i, int(icons[i].x), int(icons[i].y), icons[i].scale, icons[i].colour);
+    return;
+  }
+  // The shown instances past the placements or instances are not placed (PlaceAt's rule). The icons
+  // of a list mostly share their scale: their size is found once per scale.
+  PlaneCarrier carrier(this, camera);
+  float sizedScale = NAN;
+  PixelPlace sized;
+  PixelPlace* places = m_pixelPlaces.data();
+  ZSpriteQuad* quads = m_quads.data();
+  for (size_t i = 0, placed = m_pixelPlaces.size(); i < placed; ++i) {
+    const PixelIcon& icon = icons[i];
+    Placement& placement = m_placements[i];
+    placement = {s16(int(icon.x)), s16(int(icon.y)), 0, 0, 0, 0};
+    const Instance& instance = m_instances[i];
+    if (instance.scaleX != icon.scale || instance.scaleY != icon.scale) SetScale(icon.scale, int(i));
+    if (!(icon.scale == sizedScale)) {
+      sized = PixelSizeOf(instance);
+      sizedScale = icon.scale;
+    }
+    PixelPlace& pixels = places[i];
+    pixels = {PixelCentreX(instance, placement), PixelCentreY(instance, placement, vertical), sized.width,
+              sized.height};
+    quads[i].colour = icon.colour;
+    carrier.Carry(pixels, &quads[i]);
+  }
+  m_dirty = 0;
 }
 
 u8 ZOSDIcon::Draw(ZViewBase* view, ZCAMERA* camera) {

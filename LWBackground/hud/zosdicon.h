@@ -4,7 +4,8 @@
 // shown instances are placed in the view's pixels after a change of a placement, an instance, the
 // shown count or the view's size; the pixels are carried onto the plane after that and whenever the
 // camera's projection is not the one they were carried with (a new field of view moves the plane,
-// not the pixels). Quads past the shown count keep what they held.
+// not the pixels). A list refilled whenever its camera moves is placed and carried in one step
+// (PlaceAll). Quads past the shown count keep what they held.
 #pragma once
 
 #include <cmath>
@@ -31,6 +32,12 @@ class ZOSDIcon : public ZOSDSpriteList {
     bool operator==(const CameraProjection&) const = default;
   };
   static CameraProjection ProjectionOf(ZCAMERA* camera);
+  // An instance's place by its centre in pixels from the top-left corner, its scale and colour.
+  struct PixelIcon {
+    float x, y;
+    float scale;
+    u32 colour;
+  };
 
   explicit ZOSDIcon(int capacity);
 
@@ -51,6 +58,11 @@ class ZOSDIcon : public ZOSDSpriteList {
   // Instance index (one in range; no -1) at the pixel from the top-left corner, with the scale and
   // colour: a new place or scale has the list laid out again, a new colour does not.
   void PlaceAt(int index, int x, int y, float scale, u32 colour);
+  // Shows the first count instances (at most the capacity), each placed as PlaceAt places it, and
+  // lays them out and carries them onto the camera's plane at once, as this class's Layout would at
+  // the next draw. Without a view size they are only placed, and laid out when a view with a size
+  // draws them.
+  void PlaceAll(ZViewBase* view, ZCAMERA* camera, const PixelIcon* icons, int count);
   const Placement& GetPlacement(int index) const { return m_placements[size_t(index)]; }
   const ZVec3& GetPlaneOrigin() const { return m_planeOrigin; }
 
@@ -67,11 +79,20 @@ class ZOSDIcon : public ZOSDSpriteList {
     float x = NAN, y = NAN;
     float width = 0.0f, height = 0.0f;
   };
+  // Takes the view's size and scale for placing the shown instances in pixels (vertical: the
+  // window's vertical HUD scale); false when the view has no size.
+  bool StartPlacing(ZViewBase* view, float* vertical);
   // False when the view has no size: nothing is placed.
   bool PlaceInPixels(ZViewBase* view);
   PixelPlace PixelPlaceOf(const Instance& instance, const Placement& placement, float vertical) const;
+  // The parts of a pixel place: the size alone (x and y NaN), and the centre on each axis.
+  PixelPlace PixelSizeOf(const Instance& instance) const;
+  float PixelCentreX(const Instance& instance, const Placement& placement) const;
+  float PixelCentreY(const Instance& instance, const Placement& placement, float vertical) const;
   // The quads' places and sizes on the plane from the pixel places, through the camera.
   void CarryOntoPlane(ZCAMERA* camera);
+  // Carries pixel places onto the plane of a camera's projection, read once for a whole list.
+  class PlaneCarrier;
 
   ZVec3 m_planeOrigin = {0.0f, 0.0f, 0.0f};
   ZVec3 m_pixelStep = {0.0f, 0.0f, 0.0f};

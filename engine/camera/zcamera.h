@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/camera/zcameraplaneset.h"
+#include "engine/camera/zscreenprojection.h"
 #include "engine/geomsbase/zgeom.h"
 
 class ZRenderDraw;
@@ -162,6 +163,10 @@ class ZCAMERA : public ZGEOM {
   }
   float GetTargetLength() const { return m_targetLength; }
   float GetFocalFactor() const { return m_focalFactor; }
+  // The projection as it stands, to project many points without a call each.
+  ZScreenProjection GetScreenProjection() const {
+    return {(m_cameraFlags & CAMFLAG_ORTHOGRAPHIC) != 0, m_focalFactor, m_scale.x, m_scale.y};
+  }
   float GetScaleX() const { return m_scale.x; }
   float GetScaleY() const { return m_scale.y; }
   float GetProjectionValid() const { return m_scale.z; }

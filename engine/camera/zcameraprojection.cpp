@@ -12,8 +12,6 @@
 
 namespace {
 
-// Depth used for points at or behind the eye.
-constexpr float MinDepth = 0.001f;
 // The debug frustum's depth and the smallest box around the camera it makes.
 constexpr float DebugDepth = 200.0f;
 constexpr float DebugHalfWidth = 30.0f;
@@ -76,23 +74,13 @@ void ZCAMERA::SetupPerspective(float fov, float aspect) {
 // Screen conversions -----------------------------------------------------------------------------------
 
 void ZCAMERA::ProjectToScreen(ZVec3* out, const ZVec3& point) {
-  if (m_cameraFlags & CAMFLAG_ORTHOGRAPHIC) {
-    *out = {point.x * m_scale.x, -(point.y * m_scale.y), point.z};
-    return;
-  }
-  float k = m_focalFactor / std::max(point.z, MinDepth);
-  *out = {point.x * k, -(point.y * k * m_scale.y), point.z};
+  *out = GetScreenProjection().ToScreen(point);
 }
 
 void ZCAMERA::ScreenToView(ZVec3* out, const ZVec3& screen) {
-  if (m_cameraFlags & CAMFLAG_ORTHOGRAPHIC) {
-    out->x = screen.x / m_scale.x;
-    out->y = -(screen.y / m_scale.y);
-    return;
-  }
-  float k = out->z / m_focalFactor;
-  out->x = screen.x * k;
-  out->y = -(screen.y * k / m_scale.y);
+  const ZVec3 view = GetScreenProjection().ToView(screen.x, screen.y, out->z);
+  out->x = view.x;
+  out->y = view.y;
 }
 
 void ZCAMERA::ScreenToViewAspect(ZVec3* out, const ZVec3& screen) {

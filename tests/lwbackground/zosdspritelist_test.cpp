@@ -255,6 +255,47 @@ TEST_F(OSDSpriteTest, AnInstanceShownLaterIsLaidOutBeforeItIsDrawn) {
   EXPECT_EQ(icon.GetQuad(2).width, all.GetQuad(2).width);
 }
 
+// A list filled at once is laid out as it is filled: its draw lays out nothing, and draws the quads a
+// list placed one by one draws, also with scales that change from icon to icon, and again after its
+// camera's projection changed.
+TEST_F(OSDSpriteTest, IconsPlacedAllAtOnceDrawAsIconsPlacedOneByOne) {
+  auto* camera = static_cast<ZCAMERA*>(Add("Camera", "ZCAMERA"));
+  camera->SetupProjection(1.0f, 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+  const ZOSDIcon::PixelIcon icons[] = {{100.7f, 50.2f, 1.0f, 0xFF0000FFu},
+                                       {-20.0f, 300.0f, 2.0f, 0xFF00FF00u},
+                                       {320.0f, 240.0f, 2.0f, 0xFFFF0000u},
+                                       {600.0f, 10.0f, 0.5f, 0xFFFFFFFFu},
+                                       {5.0f, 5.0f, 1.0f, 0xFFFFFFFFu}};
+  CountingIcon atOnce(4);
+  ZOSDIcon oneByOne(4);
+  for (ZOSDIcon* each : {static_cast<ZOSDIcon*>(&atOnce), &oneByOne}) {
+    each->Create(&IconTexture, 0, 0, 0, 0);
+    each->Draw(view.get(), camera);
+  }
+  atOnce.layouts = 0;
+  atOnce.PlaceAll(view.get(), camera, icons, 5);
+  for (int i = 0; i < 4; ++i)
+    oneByOne.PlaceAt(i, int(icons[i].x), int(icons[i].y), icons[i].scale, icons[i].colour);
+  oneByOne.SetShownCount(4);
+  auto expectSameQuads = [&](const char* frame) {
+    atOnce.Draw(view.get(), camera);
+    oneByOne.Draw(view.get(), camera);
+    ASSERT_EQ(atOnce.GetShownCount(), 4) << frame << ": at most the capacity";
+    for (int i = 0; i < 4; ++i) {
+      const ZSpriteQuad &drawn = atOnce.GetQuad(i), &expected = oneByOne.GetQuad(i);
+      EXPECT_EQ(drawn.x, expected.x) << frame << ", icon " << i;
+      EXPECT_EQ(drawn.y, expected.y) << frame << ", icon " << i;
+      EXPECT_EQ(drawn.width, expected.width) << frame << ", icon " << i;
+      EXPECT_EQ(drawn.height, expected.height) << frame << ", icon " << i;
+      EXPECT_EQ(drawn.colour, expected.colour) << frame << ", icon " << i;
+    }
+  };
+  expectSameQuads("the frame it was filled in");
+  EXPECT_EQ(atOnce.layouts, 0) << "filled, laid out and carried already";
+  camera->SetupProjection(1.3f, 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+  expectSameQuads("a wider field of view");
+}
+
 TEST_F(OSDSpriteTest, AWidgetWithoutQuadsOrHiddenDrawsNothing) {
   ZOSDIcon never(2);
   EXPECT_EQ(never.Draw(view.get(), nullptr), 0);
