@@ -22,7 +22,6 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
-#include "engine/zstdlib/reftab.h"
 
 // The level data names the class by its owner and short name.
 using ZGEOM_MP_CheckInsideHill = MP_CheckInsideHill;
@@ -50,6 +49,11 @@ s32 CountedTeam(ZGEOM* character) {
     team = hero->GetTeam();
   }
   return team ? team->GetTeamId() : -1;
+}
+
+// Whether a coordinate relative to the zone's centre lies within the half size grown by the margin.
+bool WithinZone(float offset, float halfSize) {
+  return std::fabs(offset) <= halfSize + MP_CheckInsideHill::ZoneMargin;
 }
 
 }  // namespace
@@ -114,8 +118,8 @@ ZGEOM* MP_CheckInsideHill::Zone() const {
 }
 
 bool MP_CheckInsideHill::InsideZone(const ZVec3& point, const ZVec3& halfSize) {
-  return std::fabs(point.x) <= halfSize.x + ZoneMargin && std::fabs(point.y) <= halfSize.y + ZoneMargin &&
-         std::fabs(point.z) <= halfSize.z + ZoneMargin;
+  return WithinZone(point.x, halfSize.x) && WithinZone(point.y, halfSize.y) &&
+         WithinZone(point.z, halfSize.z);
 }
 
 s32 MP_CheckInsideHill::ChooseOwner(const s32 (&counts)[Teams], s32 owner) {
@@ -129,28 +133,45 @@ s32 MP_CheckInsideHill::ChooseOwner(const s32 (&counts)[Teams], s32 owner) {
 
 namespace {
 
-// The characters' box centres in the zone's frame during one count. Nothing moves while the bunker
+// The zone's test of the characters' box centres during one count. Nothing moves while the bunker
 // counts: the zone's frame is taken once, and each parent's frame in it once for the run of
-// characters below that parent (they mostly share one).
+// characters below that parent (they mostly share one). Below a parent the zone's axes are tested
+// one at a time: most characters lie outside along the first, and their other two coordinates are
+// never computed.
 class ZoneView {
  public:
-  explicit ZoneView(const ZBaseGeom& zone) : m_zone(ZWorldFrame::Of(zone)) {}
+  explicit ZoneView(const ZBaseGeom& zone)
+      : m_zone(ZWorldFrame::Of(zone)), m_centre(zone.GetBoundCenter()), m_halfSize(zone.GetBoundSize()) {}
 
-  ZVec3 CentreOf(const ZBaseGeom& node) {
+  bool Holds(const ZBaseGeom& node) {
     const ZVec3 inParent = node.GetMat().LocalToParent(node.GetBoundCenter()) + node.GetPos();
     const ZBaseGeom* parent = node.GetParent();
-    if (!parent) return m_zone.ToLocal(inParent);
-    if (parent != m_parent) {
-      m_parent = parent;
-      m_parentInZone = ZWorldFrame::Of(*parent).RelativeTo(m_zone);
+    if (!parent) return MP_CheckInsideHill::InsideZone(m_zone.ToLocal(inParent) - m_centre, m_halfSize);
+    if (parent != m_parent) Follow(*parent);
+    for (int axis = 0; axis < 3; ++axis) {
+      // The coordinate ZWorldFrame::FromLocal gives, alone.
+      const float offset = Vec3Dot(m_axisRows[axis], inParent) + m_parentPos[axis] - m_centre[axis];
+      if (!WithinZone(offset, m_halfSize[axis])) return false;
     }
-    return m_parentInZone.FromLocal(inParent);
+    return true;
   }
 
  private:
+  // The parent's frame in the zone's, kept as the rows that give one coordinate each.
+  void Follow(const ZBaseGeom& parent) {
+    m_parent = &parent;
+    const ZWorldFrame inZone = ZWorldFrame::Of(parent).RelativeTo(m_zone);
+    const ZMat3& mat = inZone.mat;
+    for (int axis = 0; axis < 3; ++axis) m_axisRows[axis] = {mat.r[2][axis], mat.r[1][axis], mat.r[0][axis]};
+    m_parentPos = inZone.pos;
+  }
+
   ZWorldFrame m_zone;
+  ZVec3 m_centre;
+  ZVec3 m_halfSize;
   const ZBaseGeom* m_parent = nullptr;
-  ZWorldFrame m_parentInZone{};
+  ZVec3 m_axisRows[3] = {};
+  ZVec3 m_parentPos{};
 };
 
 }  // namespace
@@ -169,21 +190,16 @@ void MP_CheckInsideHill::CountOccupants() {
   // Without the characters' list nobody is counted; entries that no longer resolve are skipped.
   auto* list = root ? dynamic_cast<ZLIST*>(root->FindChild("TrackLinkObjects")) : nullptr;
   if (!list) return;
-  REFTAB* members = list->GetMemberTable();
   ZGEOM* zone = Zone();
   ZBaseGeom* zoneNode = zone ? zone->GetNode() : nullptr;
   GeomBuffer* store = database->GetGeomStore();
-  if (!members || !zoneNode || !store) return;
+  if (!zoneNode || !store) return;
   ZoneView view(*zoneNode);
-  const ZVec3 centre = zoneNode->GetBoundCenter(), halfSize = zoneNode->GetBoundSize();
   // Walked in one pass: a lookup by index starts again at the table's first block each time.
-  REFTABITER it;
-  members->StartLoop(&it);
-  while (uword* record = members->GetNextRecordNoCheck(&it)) {
-    ZBaseGeom* node = store->NodeFromRef(u32(record[0]));
-    if (node && node->GetOwner() && InsideZone(view.CentreOf(*node) - centre, halfSize))
-      CountCharacter(node->GetOwner());
-  }
+  list->ForEachMemberRef([&](u32 ref) {
+    ZBaseGeom* node = store->NodeFromRef(ref);
+    if (node && node->GetOwner() && view.Holds(*node)) CountCharacter(node->GetOwner());
+  });
 }
 
 void MP_CheckInsideHill::ReportOwner() {

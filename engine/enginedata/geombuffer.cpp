@@ -147,10 +147,6 @@ void GeomBuffer::Colour(const void* address, u32 size, u32 colour) {
 
 // Nodes ------------------------------------------------------------------------------------------
 
-ZBaseGeom* GeomBuffer::NodeAtSlot(u32 slot) const {
-  return reinterpret_cast<ZBaseGeom*>(m_nodes.GetMemory() + size_t(slot) * NodeSize);
-}
-
 u32 GeomBuffer::SlotOf(const ZBaseGeom* node) const {
   return u32((reinterpret_cast<const u8*>(node) - m_nodes.GetMemory()) / NodeSize);
 }
@@ -265,23 +261,11 @@ u32 GeomBuffer::RefFromNode(ZBaseGeom* node) {
 
 u32 GeomBuffer::RefFromGeom(ZGEOM* geom) { return geom ? RefFromNode(geom->GetNode()) : 0; }
 
-ZBaseGeom* GeomBuffer::NodeFromRef(u32 ref) {
-  if (!ref) return nullptr;
-  ZBaseGeom* node = nullptr;
-  if (ref & OffsetRef) {
-    u32 offset = ref & (OffsetRef - 1);
-    // An offset between two records would name the inside of a node.
-    if (offset >= m_nodeCount * NodeStride || offset % NodeStride) {
-      SysCom->SetSource(ZSRC)->Printf(
-          "ERROR: An object reference names offset %x, which is no object of the scene; it is taken as none",
-          offset);
-      return nullptr;
-    }
-    node = NodeAtSlot(offset / NodeStride);
-  } else if (m_refTable->IsLive(ref)) {
-    node = m_refSlots[ref & (RefSlots - 1)];
-  }
-  return node && !node->Has(ZBaseGeom::Free) ? node : nullptr;
+ZBaseGeom* GeomBuffer::BadOffsetRef(u32 offset) const {
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: An object reference names offset %x, which is no object of the scene; it is taken as none",
+      offset);
+  return nullptr;
 }
 
 ZGEOM* GeomBuffer::GeomFromRef(u32 ref) {

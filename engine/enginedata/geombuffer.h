@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/zstdlib/allocreftab.h"
 #include "engine/zstdlib/rangealloc.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -154,7 +156,20 @@ class GeomBuffer {
 
   u32 RefFromNode(ZBaseGeom* node);
   u32 RefFromGeom(ZGEOM* geom);
-  ZBaseGeom* NodeFromRef(u32 ref);
+  // The live node a GeomRef names; null for none, a stale handle or a freed slot. Resolved inline:
+  // loops over lists of references resolve one per record.
+  ZBaseGeom* NodeFromRef(u32 ref) {
+    ZBaseGeom* node = nullptr;
+    if (ref & OffsetRef) {
+      const u32 offset = ref & (OffsetRef - 1);
+      // An offset between two records would name the inside of a node.
+      if (offset >= m_nodeCount * NodeStride || offset % NodeStride) return BadOffsetRef(offset);
+      node = NodeAtSlot(offset / NodeStride);
+    } else if (m_refTable->IsLive(ref)) {
+      node = m_refSlots[ref & (RefSlots - 1)];
+    }
+    return node && !node->Has(ZBaseGeom::Free) ? node : nullptr;
+  }
   ZGEOM* GeomFromRef(u32 ref);
   bool IsValidRef(u32 ref);
 
@@ -222,7 +237,11 @@ class GeomBuffer {
   struct SavedRoutine;
   struct PoolModel;
 
-  ZBaseGeom* NodeAtSlot(u32 slot) const;
+  ZBaseGeom* NodeAtSlot(u32 slot) const {
+    return reinterpret_cast<ZBaseGeom*>(m_nodes.GetMemory() + size_t(slot) * sizeof(ZBaseGeom));
+  }
+  // Logs the offset that names no node of the scene; answers null.
+  ZBaseGeom* BadOffsetRef(u32 offset) const;
   // Member lists.
   ZMemberChunk* NewChunk();
   void FreeChunk(ZMemberChunk* chunk);

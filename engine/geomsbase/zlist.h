@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/geomsbase/zgeom.h"
+#include "engine/zstdlib/reftab.h"
 
 class ZLIST : public ZGEOM {
  public:
@@ -46,6 +47,11 @@ class ZLIST : public ZGEOM {
   virtual int GetMemberCount();
 
   REFTAB* GetMemberTable() const { return m_members; }
+  // Calls visit(ref) with every member's GeomRef in order; visit must not change the list.
+  template <class Visit>
+  void ForEachMemberRef(Visit&& visit) const {
+    if (m_members) m_members->ForEachBlockRecord([&visit](const uword* record) { visit(u32(record[0])); });
+  }
   REFTAB* GetWatcherTable() const { return m_watchers; }
 
  private:
@@ -55,6 +61,7 @@ class ZLIST : public ZGEOM {
   // is no member is warned about, as the table does.
   bool RemoveMember(u32 ref);
 
+  // Plain tables (ForEachMemberRef walks their blocks).
   REFTAB* m_members = nullptr;
   REFTAB* m_watchers = nullptr;
 };

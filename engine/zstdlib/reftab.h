@@ -93,6 +93,15 @@ class REFTAB {
 
   bool LoopGuardSet() const { return (m_recordsPerBlock & LoopGuard) != 0; }
 
+  // Calls visit(record) for every record, first to last, as a loop of GetNextRecordNoCheck meets
+  // them, without a virtual call per record. Only for a table whose class keeps its records in
+  // these blocks (a linked or a pool table keeps them otherwise); visit must not change the table.
+  template <class Visit>
+  void ForEachBlockRecord(Visit&& visit) const {
+    for (REFTABBLOCK* block = m_first; block; block = block->next)
+      for (uword pos = 0; pos < block->used; pos += m_wordsPerRecord) visit(block->Data() + pos);
+  }
+
  protected:
   u32 RecordsPerBlock() const { return m_recordsPerBlock & ~LoopGuard; }
   void SetLoopGuard() { m_recordsPerBlock |= LoopGuard; }

@@ -3,7 +3,9 @@
 // controller on "GameController" keeps the bunker tables. Characters walk in and out by moving.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LWBackground/cprofilestore.h"
@@ -93,6 +95,11 @@ class BunkerCharactersTest : public DamageSceneTest {
     ZMat3 mat;
     mat.SetIdentity();
     Actor(name)->SetTransform(mat, at);
+  }
+  // The character's box centre in the world.
+  ZVec3 CentreOf(const char* name) {
+    const ZBaseGeom* node = Actor(name)->GetNode();
+    return node->LocalToWorldPoint(node->GetBoundCenter());
   }
   void Enter(std::initializer_list<const char*> names) {
     for (const char* name : names) Place(name, {0.0f, 0.0f, 0.0f});
@@ -188,6 +195,34 @@ TEST_F(BunkerCharactersTest, TheCountFollowsTheBunkerAndTheCharactersGroupsWhenT
   group->SetPos(group->GetPos() + ZVec3{0.0f, 0.0f, 3.0f * BunkerHalf});
   Step(64);
   EXPECT_EQ(hill->GetOccupants(0), 0) << "West1's group carried it out";
+}
+
+// A turned bunker counts the characters standing in its box where the turn puts it, whatever the
+// turns of the groups that carry them.
+TEST_F(BunkerCharactersTest, ATurnedBunkerCountsTheCharactersInItsTurnedBox) {
+  // A quarter turn about the up axis (rows: z, y and x axis) for the bunker, an eighth for the
+  // characters, whose boxes lie 150 units along their own x axis.
+  const float h = std::sqrt(0.5f);
+  const ZMat3 quarter{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}}};
+  const ZMat3 eighth{{{h, 0.0f, h}, {0.0f, 1.0f, 0.0f}, {h, 0.0f, -h}}};
+  ZBaseGeom* bunker = Find("Bunker")->GetNode();
+  bunker->SetMat(quarter);
+  bunker->SetBox({2.0f * BunkerHalf, 0.0f, 0.0f}, {BunkerHalf, BunkerHalf, BunkerHalf});
+  const ZVec3 origin = bunker->LocalToWorldPoint({0.0f, 0.0f, 0.0f});
+  const ZVec3 zone = bunker->LocalToWorldPoint(bunker->GetBoundCenter());
+  const ZVec3 behind = bunker->LocalToWorldPoint({-2.0f * BunkerHalf, 0.0f, 0.0f});
+  // West1 in the box, West2 as far behind the bunker, East1 where the box would lie unturned.
+  const std::pair<const char*, ZVec3> places[] = {
+      {"West1", zone}, {"West2", behind}, {"East1", origin + ZVec3{2.0f * BunkerHalf, 0.0f, 0.0f}}};
+  for (const auto& [name, at] : places) {
+    const ZVec3 offset{150.0f, 0.0f, 0.0f};
+    SetBox(Actor(name), offset, {1.0f, 1.0f, 1.0f});
+    Actor(name)->SetTransform(eighth, at - eighth.LocalToParent(offset));
+    ASSERT_LT(Vec3Distance(CentreOf(name), at), 0.01f) << name;
+  }
+  Step(64);
+  EXPECT_EQ(hill->GetOccupants(0), 1);
+  EXPECT_EQ(hill->GetOccupants(1), 0);
 }
 
 // The named characters behind 70 others in the list: its records fill three of the table's blocks.

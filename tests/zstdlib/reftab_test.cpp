@@ -79,6 +79,10 @@ TEST_F(RefTabTest, RemoveAtDuringLoopsVisitsEveryRecordOnce) {
         EXPECT_EQ(t.FindRecord(ref)[1], ref * 100);
       }
       EXPECT_EQ(Forward(t).size(), size_t(n / 2));
+      // The walk without virtual steps meets the records the loop meets, in its order.
+      std::vector<uword> walked;
+      t.ForEachBlockRecord([&walked](const uword* r) { walked.push_back(r[0]); });
+      EXPECT_EQ(walked, Forward(t));
     }
   }
 }
