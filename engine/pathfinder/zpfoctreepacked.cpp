@@ -97,6 +97,9 @@ void ZPfOctreePacked::Clear() {
   m_translation.clear();
   m_res[0] = m_res[1] = m_res[2] = 0;
   m_levels = m_coarseLevels = 0;
+  m_nodeNeighbours.clear();
+  m_leafNeighbours.clear();
+  m_leafWalkable.clear();
 }
 
 // The search pool ----------------------------------------------------------------------------------
@@ -126,8 +129,51 @@ void ZPfOctreePacked::ClearMarks() {
 
 // Cells ---------------------------------------------------------------------------------------------
 
-bool ZPfOctreePacked::InGrid(int cx, int cy, int cz) const {
-  return cx >= 0 && cy >= 0 && cz >= 0 && cx < m_res[0] && cy < m_res[1] && cz < m_res[2];
+u16 ZPfOctreePacked::Descend(int level, int cx, int cy, int cz) const {
+  const int leafLevel = m_levels - 1;
+  u16 index = 1;
+  for (int at = 0; at < level && index != 0; ++at) {
+    const int k = leafLevel - (at + 1);  // the child level's depth above the leaves
+    const int child = ((cx >> (3 + k)) & 1) + 2 * ((cy >> (3 + k)) & 1) + 4 * ((cz >> k) & 1);
+    index = NodeWord(index, NODE_CHILDREN + child);
+  }
+  return index;
+}
+
+void ZPfOctreePacked::MakeTables() {
+  m_nodeNeighbours.assign(size_t(NodeCount()) * Around, 0);
+  m_leafNeighbours.assign(size_t(LeafCount()) * Around, 0);
+  FindNeighboursBelow(1, 0, 0, 0, 0);
+  m_leafWalkable.assign(LeafCount(), 0);
+  for (u16 leaf = 0; leaf < LeafCount(); ++leaf) {
+    for (int bit = 0; bit < CellsOfLeaf; ++bit) {
+      if (LeafCellValue(leaf, bit) != 0) m_leafWalkable[leaf] |= u64(1) << bit;
+    }
+  }
+}
+
+void ZPfOctreePacked::FindNeighboursBelow(u16 index, int level, int ox, int oy, int oz) {
+  const int leafLevel = m_levels - 1;
+  const int size = NodeSize(level), height = NodeHeight(level);
+  const int rootSize = NodeSize(0), rootHeight = NodeHeight(0);
+  u16* entry = (level == leafLevel ? m_leafNeighbours : m_nodeNeighbours).data() + size_t(index) * Around;
+  for (int dz = -1; dz <= 1; ++dz) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = ox + dx * size, y = oy + dy * size, z = oz + dz * height;
+        const bool inRoot = x >= 0 && y >= 0 && z >= 0 && x < rootSize && y < rootSize && z < rootHeight;
+        *entry++ = inRoot ? Descend(level, x, y, z) : 0;
+      }
+    }
+  }
+  if (level == leafLevel) return;
+  const int childSize = NodeSize(level + 1), childHeight = NodeHeight(level + 1);
+  for (int child = 0; child < 8; ++child) {
+    const u16 below = NodeWord(index, NODE_CHILDREN + child);
+    if (below == 0) continue;
+    FindNeighboursBelow(below, level + 1, ox + (child & 1) * childSize, oy + ((child >> 1) & 1) * childSize,
+                        oz + (child >> 2) * childHeight);
+  }
 }
 
 bool ZPfOctreePacked::WorldToCell(const ZVec3& position, ZPfCell* cell) const {
@@ -201,12 +247,6 @@ int ZPfOctreePacked::Translate(u16 record, int component) const {
   if (record >= m_records.size() || component < 1) return 0;
   size_t at = size_t(m_records[record].translation) + size_t(component - 1);
   return at < m_translation.size() ? m_translation[at] : 0;
-}
-
-bool ZPfOctreePacked::ConnectivityBit(u16 record, u32 bit) const {
-  if (record >= m_records.size()) return false;
-  size_t word = size_t(m_records[record].connectivity) + bit / 32;
-  return word < m_connectivity.size() && ((m_connectivity[word] >> (bit % 32)) & 1);
 }
 
 u16 ZPfOctreePacked::PathwayFlag(u16 pathway, int direction) const {

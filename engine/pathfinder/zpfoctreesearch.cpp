@@ -36,7 +36,6 @@ constexpr float Improvement = 0.1f;
 constexpr u8 ThroughPathway = 0x1;
 // Entries 0 (none) and 1 are never handed out.
 constexpr u16 FirstPoolNode = 2;
-constexpr int CellsOfLeaf = 64;
 
 float Manhattan(const ZPfCell& a, const ZPfCell& b) {
   return float(std::abs(int(a.x) - int(b.x)) + std::abs(int(a.y) - int(b.y)) + std::abs(int(a.z) - int(b.z)));
@@ -202,9 +201,9 @@ class CoarseSearch {
 u16 FineSearchNode(ZPfOctreePacked& tree, u16 leaf, const ZPfCell& cell) {
   u16& base = tree.LeafFineBase(leaf);
   if (base == 0) {
-    if (int(tree.poolCounter) + CellsOfLeaf > int(tree.GetPoolSize())) return 0;
+    if (int(tree.poolCounter) + ZPfOctreePacked::CellsOfLeaf > int(tree.GetPoolSize())) return 0;
     base = tree.poolCounter;
-    tree.poolCounter = u16(tree.poolCounter + CellsOfLeaf);
+    tree.poolCounter = u16(tree.poolCounter + ZPfOctreePacked::CellsOfLeaf);
   }
   return u16(base + (cell.y & 7) * 8 + (cell.x & 7));
 }
