@@ -34,6 +34,13 @@ class ZPfCursor {
     m_placed = true;
     return true;
   }
+  // Stands at a node, leaf or walkable cell found before (a search node's index and cell), without
+  // looking it up again.
+  void PlaceAt(u16 index, const ZPfCell& cell) {
+    m_index = index;
+    m_cell = cell;
+    m_placed = true;
+  }
   // Moves by whole steps of the level (StepX() cells along cx, ...).
   bool Move(int dx, int dy, int dz) {
     if (!m_placed) return false;

@@ -228,10 +228,17 @@ class ZPfOctreePacked {
   int Translate(u16 record, int component) const;
   // Bit b of the record's connectivity matrices (word connectivity + b / 32, bit b % 32); false outside
   // the words.
-  bool ConnectivityBit(u16 record, u32 bit) const {
-    if (record >= m_records.size()) return false;
-    const size_t word = size_t(m_records[record].connectivity) + bit / 32;
-    return word < m_connectivity.size() && ((m_connectivity[word] >> (bit % 32)) & 1);
+  bool ConnectivityBit(u16 record, u32 bit) const { return Connectivity(record).Test(bit); }
+  // The record's connectivity matrices: the words from its first to the end of the array.
+  struct ConnectivityBits {
+    const u32* words;
+    u32 bits;  // readable bits
+    bool Test(u32 bit) const { return bit < bits && ((words[bit / 32] >> (bit % 32)) & 1); }
+  };
+  ConnectivityBits Connectivity(u16 record) const {
+    if (record >= m_records.size()) return {nullptr, 0};
+    const size_t first = m_records[record].connectivity;  // within the words, checked at load
+    return {m_connectivity.data() + first, u32(m_connectivity.size() - first) * 32};
   }
 
   u16 PathwayCount() const { return u16(m_pathways.size()); }
