@@ -377,7 +377,7 @@ bool ArrivesAt(const ZPfCell& b, int z) { return z - b.z >= -2 && z - b.z <= 5; 
 
 }  // namespace
 
-bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b) const {
+bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b, u16 leafOfA) const {
   if (a == b) return true;
   // Two cells of one column: the walk stands in the goal's column before its first step.
   if (a.x == b.x && a.y == b.y) return ArrivesAt(b, a.z);
@@ -386,6 +386,7 @@ bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b) const {
   const float lengthSq = float(dx * dx + dy * dy + dz * dz);
   int x = a.x, y = a.y, z = a.z;
   ZPfCursor cursor(this, m_levels);
+  if (leafOfA) cursor.PlaceAt(leafOfA, a);
   for (int step = 0; step < MaxWalkSteps; ++step) {
     // Of the two moves take the one that stays closer to the line (the x move only when strictly).
     s64 errorX = std::llabs((x + sx - a.x) * dy - (y - a.y) * dx);
@@ -395,9 +396,11 @@ bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b) const {
     if (!cursor.MoveTo(nx, ny, z) && !cursor.MoveTo(nx, ny, z + 1) && !cursor.MoveTo(nx, ny, z - 1)) {
       return false;
     }
-    float expected = float(a.z) + float((x + sx - a.x) * dx + (y - a.y) * dy) / lengthSq * float(dz);
+    // On a level line the expected height is a's.
+    const int expected =
+        dz == 0 ? a.z : int(float(a.z) + float((x + sx - a.x) * dx + (y - a.y) * dy) / lengthSq * float(dz));
     int nz = cursor.Cell().z;
-    int deviation = int(expected) - nz;
+    int deviation = expected - nz;
     if (deviation > 5 || deviation < -2) return false;
     x = nx, y = ny, z = nz;
     if (x == b.x && y == b.y) return ArrivesAt(b, z);

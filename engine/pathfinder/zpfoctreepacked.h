@@ -266,8 +266,10 @@ class ZPfOctreePacked {
   // truncated to whole cells.
   bool FindNearestWalkable(ZVec3* position, float depth, float radius, float heightWeight) const;
   // Whether a walker gets from cell a to cell b along the line between them, one cell up or down per
-  // step, keeping within 5 cells below and 2 above the line, in at most 1000 steps.
-  bool WalkStraight(const ZPfCell& a, const ZPfCell& b) const;
+  // step, keeping within 5 cells below and 2 above the line, in at most 1000 steps. leafOfA: the leaf
+  // holding a when the caller has it (a search node's), so that the walk need not look it up; 0 when
+  // not.
+  bool WalkStraight(const ZPfCell& a, const ZPfCell& b, u16 leafOfA = 0) const;
   // The straight walk between two positions located by the walkability rule.
   bool CanWalkStraight(const ZVec3& from, const ZVec3& to) const;
   // A path of the two positions (y on top of their cells) when the straight walk holds; null else.

@@ -236,7 +236,8 @@ void Smooth(ZPfOctreePacked& tree, u16 found) {
   const std::vector<u16> chain = Chain(tree, found);
   auto flagged = [&](size_t i) { return (tree.PoolNode(chain[i]).flags & ThroughPathway) != 0; };
   auto walks = [&](size_t from, size_t to) {
-    return tree.WalkStraight(tree.PoolNode(chain[from]).cell, tree.PoolNode(chain[to]).cell);
+    const ZPfSearchNode& node = tree.PoolNode(chain[from]);
+    return tree.WalkStraight(node.cell, tree.PoolNode(chain[to]).cell, node.index);
   };
   // The farthest node a walk from i may reach: the first node reached through a pathway after i, else
   // the last. It stays the same for every i before it, so it is looked for again only once i has
