@@ -3,7 +3,7 @@
 // stands in or to one of the 26 around it is read from the tree's neighbour table, farther moves
 // descend from the root, so walking from cell to cell never descends the tree. A move that finds
 // nothing (outside the grid, no node there, a cell that is not walkable) answers false and leaves the
-// cursor where it was. Moves are inline: the search makes them in its innermost loops.
+// cursor where it was. Moves are always inline: the search makes them in its innermost loops.
 #pragma once
 
 #include "engine/pathfinder/zpfoctreepacked.h"
@@ -20,7 +20,7 @@ class ZPfCursor {
   // Places the cursor at the node, leaf or cell holding the cell (snapped to the node's origin above
   // the cell level).
   bool MoveTo(const ZPfCell& cell) { return MoveTo(cell.x, cell.y, cell.z); }
-  bool MoveTo(int cx, int cy, int cz) {
+  [[gnu::always_inline]] bool MoveTo(int cx, int cy, int cz) {
     if (!m_tree || !m_tree->IsLoaded() || !m_tree->InGrid(cx, cy, cz)) return false;
     const u16 index = NodeOf(cx, cy, cz);
     if (index == 0) return false;
@@ -42,7 +42,7 @@ class ZPfCursor {
     m_placed = true;
   }
   // Moves by whole steps of the level (StepX() cells along cx, ...).
-  bool Move(int dx, int dy, int dz) {
+  [[gnu::always_inline]] bool Move(int dx, int dy, int dz) {
     if (!m_placed) return false;
     return MoveTo(m_cell.x + dx * m_step[0], m_cell.y + dy * m_step[1], m_cell.z + dz * m_step[2]);
   }
@@ -63,7 +63,7 @@ class ZPfCursor {
  private:
   // The node or leaf holding the cell: from the table when it is the one the cursor stands in or
   // touches it, else from the root; 0 for none.
-  u16 NodeOf(int cx, int cy, int cz) const {
+  [[gnu::always_inline]] u16 NodeOf(int cx, int cy, int cz) const {
     if (m_placed) {
       const int dx = (cx >> m_nodeShift[0]) - (m_cell.x >> m_nodeShift[0]);
       const int dy = (cy >> m_nodeShift[1]) - (m_cell.y >> m_nodeShift[1]);

@@ -172,7 +172,7 @@ class ZPfOctreePacked {
     return cx >= 0 && cy >= 0 && cz >= 0 && cx < m_res[0] && cy < m_res[1] && cz < m_res[2];
   }
   // The node (at a level above the leaves') or leaf (at the leaves') holding the cell, found from the
-  // root; 0 when there is none. The cell lies inside the grid.
+  // root; 0 when there is none. The cell lies inside the root's box.
   u16 Descend(int level, int cx, int cy, int cz) const;
   // The node or leaf of the same level at the offset (-1..1 of its sizes along each axis) from the
   // node or leaf given, itself at 0, 0, 0; 0 when there is none. The table is made when the tree is
