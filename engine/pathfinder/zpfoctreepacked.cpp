@@ -104,11 +104,6 @@ void ZPfOctreePacked::Clear() {
 
 // The search pool ----------------------------------------------------------------------------------
 
-void ZPfOctreePacked::ResetSearchNode(ZPfSearchNode* node) {
-  *node = {};
-  node->cost = UntouchedCost;
-}
-
 void ZPfOctreePacked::AllocateSearchPool(s32 arraySize) {
   // Pool entries are named by 16-bit indices.
   if (arraySize >= 65536) {
@@ -385,14 +380,16 @@ bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b, u16 leafO
   const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
   const float lengthSq = float(dx * dx + dy * dy + dz * dz);
   int x = a.x, y = a.y, z = a.z;
+  // (x - a.x) dy - (y - a.y) dx, kept as the walker steps: how far off the line it stands.
+  s64 across = 0;
+  const s64 acrossX = sx * dy, acrossY = sy * dx;
   ZPfCursor cursor(this, m_levels);
   if (leafOfA) cursor.PlaceAt(leafOfA, a);
   for (int step = 0; step < MaxWalkSteps; ++step) {
     // Of the two moves take the one that stays closer to the line (the x move only when strictly).
-    s64 errorX = std::llabs((x + sx - a.x) * dy - (y - a.y) * dx);
-    s64 errorY = std::llabs((x - a.x) * dy - (y + sy - a.y) * dx);
-    int nx = errorX < errorY ? x + sx : x;
-    int ny = errorX < errorY ? y : y + sy;
+    const bool alongX = std::llabs(across + acrossX) < std::llabs(across - acrossY);
+    int nx = alongX ? x + sx : x;
+    int ny = alongX ? y : y + sy;
     if (!cursor.MoveTo(nx, ny, z) && !cursor.MoveTo(nx, ny, z + 1) && !cursor.MoveTo(nx, ny, z - 1)) {
       return false;
     }
@@ -403,6 +400,7 @@ bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b, u16 leafO
     int deviation = expected - nz;
     if (deviation > 5 || deviation < -2) return false;
     x = nx, y = ny, z = nz;
+    across += alongX ? acrossX : -acrossY;
     if (x == b.x && y == b.y) return ArrivesAt(b, z);
   }
   return false;

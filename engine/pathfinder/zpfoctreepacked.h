@@ -147,7 +147,10 @@ class ZPfOctreePacked {
   u16 GetPoolSize() const { return u16(m_pool.size()); }
   // The pool entry, index below GetPoolSize().
   ZPfSearchNode& PoolNode(u16 index) { return m_pool[index]; }
-  static void ResetSearchNode(ZPfSearchNode* node);
+  static void ResetSearchNode(ZPfSearchNode* node) {
+    *node = {};
+    node->cost = UntouchedCost;
+  }
   u16 poolCounter = 0;
   ZPfTraversal traversals[TraversalCapacity] = {};
   int traversalCount = 0;
