@@ -63,7 +63,9 @@ class ZPfOctreeLoader {
 
 u32 ZPfOctreePacked::Load(const u8* data, u32 size) {
   Clear();
-  return ZPfOctreeLoader(this, data, size).Run();
+  const u32 used = ZPfOctreeLoader(this, data, size).Run();
+  if (used) MakeTables();
+  return used;
 }
 
 u32 ZPfOctreeLoader::Run() {

@@ -97,14 +97,12 @@ void ZPfOctreePacked::Clear() {
   m_translation.clear();
   m_res[0] = m_res[1] = m_res[2] = 0;
   m_levels = m_coarseLevels = 0;
+  m_nodeNeighbours.clear();
+  m_leafNeighbours.clear();
+  m_leafWalkable.clear();
 }
 
 // The search pool ----------------------------------------------------------------------------------
-
-void ZPfOctreePacked::ResetSearchNode(ZPfSearchNode* node) {
-  *node = {};
-  node->cost = UntouchedCost;
-}
 
 void ZPfOctreePacked::AllocateSearchPool(s32 arraySize) {
   // Pool entries are named by 16-bit indices.
@@ -126,8 +124,51 @@ void ZPfOctreePacked::ClearMarks() {
 
 // Cells ---------------------------------------------------------------------------------------------
 
-bool ZPfOctreePacked::InGrid(int cx, int cy, int cz) const {
-  return cx >= 0 && cy >= 0 && cz >= 0 && cx < m_res[0] && cy < m_res[1] && cz < m_res[2];
+u16 ZPfOctreePacked::Descend(int level, int cx, int cy, int cz) const {
+  const int leafLevel = m_levels - 1;
+  u16 index = 1;
+  for (int at = 0; at < level && index != 0; ++at) {
+    const int k = leafLevel - (at + 1);  // the child level's depth above the leaves
+    const int child = ((cx >> (3 + k)) & 1) + 2 * ((cy >> (3 + k)) & 1) + 4 * ((cz >> k) & 1);
+    index = NodeWord(index, NODE_CHILDREN + child);
+  }
+  return index;
+}
+
+void ZPfOctreePacked::MakeTables() {
+  m_nodeNeighbours.assign(size_t(NodeCount()) * Around, 0);
+  m_leafNeighbours.assign(size_t(LeafCount()) * Around, 0);
+  FindNeighboursBelow(1, 0, 0, 0, 0);
+  m_leafWalkable.assign(LeafCount(), 0);
+  for (u16 leaf = 0; leaf < LeafCount(); ++leaf) {
+    for (int bit = 0; bit < CellsOfLeaf; ++bit) {
+      if (LeafCellValue(leaf, bit) != 0) m_leafWalkable[leaf] |= u64(1) << bit;
+    }
+  }
+}
+
+void ZPfOctreePacked::FindNeighboursBelow(u16 index, int level, int ox, int oy, int oz) {
+  const int leafLevel = m_levels - 1;
+  const int size = NodeSize(level), height = NodeHeight(level);
+  const int rootSize = NodeSize(0), rootHeight = NodeHeight(0);
+  u16* entry = (level == leafLevel ? m_leafNeighbours : m_nodeNeighbours).data() + size_t(index) * Around;
+  for (int dz = -1; dz <= 1; ++dz) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int x = ox + dx * size, y = oy + dy * size, z = oz + dz * height;
+        const bool inRoot = x >= 0 && y >= 0 && z >= 0 && x < rootSize && y < rootSize && z < rootHeight;
+        *entry++ = inRoot ? Descend(level, x, y, z) : 0;
+      }
+    }
+  }
+  if (level == leafLevel) return;
+  const int childSize = NodeSize(level + 1), childHeight = NodeHeight(level + 1);
+  for (int child = 0; child < 8; ++child) {
+    const u16 below = NodeWord(index, NODE_CHILDREN + child);
+    if (below == 0) continue;
+    FindNeighboursBelow(below, level + 1, ox + (child & 1) * childSize, oy + ((child >> 1) & 1) * childSize,
+                        oz + (child >> 2) * childHeight);
+  }
 }
 
 bool ZPfOctreePacked::WorldToCell(const ZVec3& position, ZPfCell* cell) const {
@@ -201,12 +242,6 @@ int ZPfOctreePacked::Translate(u16 record, int component) const {
   if (record >= m_records.size() || component < 1) return 0;
   size_t at = size_t(m_records[record].translation) + size_t(component - 1);
   return at < m_translation.size() ? m_translation[at] : 0;
-}
-
-bool ZPfOctreePacked::ConnectivityBit(u16 record, u32 bit) const {
-  if (record >= m_records.size()) return false;
-  size_t word = size_t(m_records[record].connectivity) + bit / 32;
-  return word < m_connectivity.size() && ((m_connectivity[word] >> (bit % 32)) & 1);
 }
 
 u16 ZPfOctreePacked::PathwayFlag(u16 pathway, int direction) const {
@@ -337,7 +372,7 @@ bool ArrivesAt(const ZPfCell& b, int z) { return z - b.z >= -2 && z - b.z <= 5; 
 
 }  // namespace
 
-bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b) const {
+bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b, u16 leafOfA) const {
   if (a == b) return true;
   // Two cells of one column: the walk stands in the goal's column before its first step.
   if (a.x == b.x && a.y == b.y) return ArrivesAt(b, a.z);
@@ -345,21 +380,27 @@ bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b) const {
   const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
   const float lengthSq = float(dx * dx + dy * dy + dz * dz);
   int x = a.x, y = a.y, z = a.z;
+  // (x - a.x) dy - (y - a.y) dx, kept as the walker steps: how far off the line it stands.
+  s64 across = 0;
+  const s64 acrossX = sx * dy, acrossY = sy * dx;
   ZPfCursor cursor(this, m_levels);
+  if (leafOfA) cursor.PlaceAt(leafOfA, a);
   for (int step = 0; step < MaxWalkSteps; ++step) {
     // Of the two moves take the one that stays closer to the line (the x move only when strictly).
-    s64 errorX = std::llabs((x + sx - a.x) * dy - (y - a.y) * dx);
-    s64 errorY = std::llabs((x - a.x) * dy - (y + sy - a.y) * dx);
-    int nx = errorX < errorY ? x + sx : x;
-    int ny = errorX < errorY ? y : y + sy;
+    const bool alongX = std::llabs(across + acrossX) < std::llabs(across - acrossY);
+    int nx = alongX ? x + sx : x;
+    int ny = alongX ? y : y + sy;
     if (!cursor.MoveTo(nx, ny, z) && !cursor.MoveTo(nx, ny, z + 1) && !cursor.MoveTo(nx, ny, z - 1)) {
       return false;
     }
-    float expected = float(a.z) + float((x + sx - a.x) * dx + (y - a.y) * dy) / lengthSq * float(dz);
+    // On a level line the expected height is a's.
+    const int expected =
+        dz == 0 ? a.z : int(float(a.z) + float((x + sx - a.x) * dx + (y - a.y) * dy) / lengthSq * float(dz));
     int nz = cursor.Cell().z;
-    int deviation = int(expected) - nz;
+    int deviation = expected - nz;
     if (deviation > 5 || deviation < -2) return false;
     x = nx, y = ny, z = nz;
+    across += alongX ? acrossX : -acrossY;
     if (x == b.x && y == b.y) return ArrivesAt(b, z);
   }
   return false;

@@ -118,6 +118,7 @@ class ZPfOctreePacked {
   static constexpr float UntouchedCost = 100000.0f;
   static constexpr int TraversalCapacity = 100;
   static constexpr int MaxLevels = 14;  // cell coordinates are 16-bit
+  static constexpr int CellsOfLeaf = 64;
   // Flag word bits of a pathway direction.
   static constexpr u16 PathwayClosed = 0x8000;
   static constexpr u16 PathwayConditional = 0x4000;
@@ -146,7 +147,10 @@ class ZPfOctreePacked {
   u16 GetPoolSize() const { return u16(m_pool.size()); }
   // The pool entry, index below GetPoolSize().
   ZPfSearchNode& PoolNode(u16 index) { return m_pool[index]; }
-  static void ResetSearchNode(ZPfSearchNode* node);
+  static void ResetSearchNode(ZPfSearchNode* node) {
+    *node = {};
+    node->cost = UntouchedCost;
+  }
   u16 poolCounter = 0;
   ZPfTraversal traversals[TraversalCapacity] = {};
   int traversalCount = 0;
@@ -167,7 +171,19 @@ class ZPfOctreePacked {
   int NodeSize(int level) const { return level >= m_levels ? 1 : 8 << (m_levels - level - 1); }
   int NodeHeight(int level) const { return level >= m_levels ? 1 : 1 << (m_levels - level - 1); }
   // Whether the cell lies inside the grid.
-  bool InGrid(int cx, int cy, int cz) const;
+  bool InGrid(int cx, int cy, int cz) const {
+    return cx >= 0 && cy >= 0 && cz >= 0 && cx < m_res[0] && cy < m_res[1] && cz < m_res[2];
+  }
+  // The node (at a level above the leaves') or leaf (at the leaves') holding the cell, found from the
+  // root; 0 when there is none. The cell lies inside the root's box.
+  u16 Descend(int level, int cx, int cy, int cz) const;
+  // The node or leaf of the same level at the offset (-1..1 of its sizes along each axis) from the
+  // node or leaf given, itself at 0, 0, 0; 0 when there is none. The table is made when the tree is
+  // loaded, so a walk from cell to cell or node to node does not descend the tree per step.
+  u16 Neighbour(int level, u16 index, int dx, int dy, int dz) const {
+    const std::vector<u16>& table = level >= m_levels - 1 ? m_leafNeighbours : m_nodeNeighbours;
+    return table[size_t(index) * Around + size_t((dz + 1) * 9 + (dy + 1) * 3 + (dx + 1))];
+  }
 
   // The cell of a world position (truncated); false for a position below the grid by a cell or more,
   // 65536 cells or more above it, or not finite: such a position finds nothing.
@@ -185,6 +201,8 @@ class ZPfOctreePacked {
   // Value and component of a leaf's cell, bit = (cy & 7) x 8 + (cx & 7).
   u32 LeafCellValue(u16 leaf, int bit) const;
   u32 LeafCellComponent(u16 leaf, int bit) const;
+  // Whether the leaf's cell has a value (is walkable), from a mask made when the tree is loaded.
+  bool LeafCellWalkable(u16 leaf, int bit) const { return (m_leafWalkable[leaf] >> bit) & 1; }
   // The cell's component at the level (its leaf's component translated up through the ancestors);
   // 0 when it has none.
   int ComponentAtLevel(const ZPfCell& cell, int level) const;
@@ -213,7 +231,18 @@ class ZPfOctreePacked {
   int Translate(u16 record, int component) const;
   // Bit b of the record's connectivity matrices (word connectivity + b / 32, bit b % 32); false outside
   // the words.
-  bool ConnectivityBit(u16 record, u32 bit) const;
+  bool ConnectivityBit(u16 record, u32 bit) const { return Connectivity(record).Test(bit); }
+  // The record's connectivity matrices: the words from its first to the end of the array.
+  struct ConnectivityBits {
+    const u32* words;
+    u32 bits;  // readable bits
+    bool Test(u32 bit) const { return bit < bits && ((words[bit / 32] >> (bit % 32)) & 1); }
+  };
+  ConnectivityBits Connectivity(u16 record) const {
+    if (record >= m_records.size()) return {nullptr, 0};
+    const size_t first = m_records[record].connectivity;  // within the words, checked at load
+    return {m_connectivity.data() + first, u32(m_connectivity.size() - first) * 32};
+  }
 
   u16 PathwayCount() const { return u16(m_pathways.size()); }
   // Pathway index below the count; direction 0 from end 0 to end 1, 1 back.
@@ -240,8 +269,10 @@ class ZPfOctreePacked {
   // truncated to whole cells.
   bool FindNearestWalkable(ZVec3* position, float depth, float radius, float heightWeight) const;
   // Whether a walker gets from cell a to cell b along the line between them, one cell up or down per
-  // step, keeping within 5 cells below and 2 above the line, in at most 1000 steps.
-  bool WalkStraight(const ZPfCell& a, const ZPfCell& b) const;
+  // step, keeping within 5 cells below and 2 above the line, in at most 1000 steps. leafOfA: the leaf
+  // holding a when the caller has it (a search node's), so that the walk need not look it up; 0 when
+  // not.
+  bool WalkStraight(const ZPfCell& a, const ZPfCell& b, u16 leafOfA = 0) const;
   // The straight walk between two positions located by the walkability rule.
   bool CanWalkStraight(const ZVec3& from, const ZVec3& to) const;
   // A path of the two positions (y on top of their cells) when the straight walk holds; null else.
@@ -279,6 +310,13 @@ class ZPfOctreePacked {
   friend class ZPfOctreeLoader;
 
   void Clear();
+  // The neighbour tables and walkable masks of the loaded tree.
+  void MakeTables();
+  // The table's entries of the node or leaf of the level whose origin cell is given, then its
+  // children's.
+  void FindNeighboursBelow(u16 index, int level, int ox, int oy, int oz);
+
+  static constexpr int Around = 27;
 
   bool m_hasPathwayFlags;
   bool m_hasPathwayPoints;
@@ -306,4 +344,8 @@ class ZPfOctreePacked {
   int m_coarseLevels = 0;
 
   std::vector<ZPfSearchNode> m_pool;
+  // Around entries a node (leaf), by index: see Neighbour.
+  std::vector<u16> m_nodeNeighbours;
+  std::vector<u16> m_leafNeighbours;
+  std::vector<u64> m_leafWalkable;  // a leaf's walkable cells, bit (cy & 7) x 8 + (cx & 7)
 };

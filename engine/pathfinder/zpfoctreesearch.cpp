@@ -36,7 +36,6 @@ constexpr float Improvement = 0.1f;
 constexpr u8 ThroughPathway = 0x1;
 // Entries 0 (none) and 1 are never handed out.
 constexpr u16 FirstPoolNode = 2;
-constexpr int CellsOfLeaf = 64;
 
 float Manhattan(const ZPfCell& a, const ZPfCell& b) {
   return float(std::abs(int(a.x) - int(b.x)) + std::abs(int(a.y) - int(b.y)) + std::abs(int(a.z) - int(b.z)));
@@ -50,6 +49,7 @@ class CoarseSearch {
         m_level(level),
         m_leafLevel(level == tree.NumLevels() - 1),
         m_startOrigin(startOrigin),
+        m_cursor(&tree, level),
         m_open(tree) {}
 
   u16 Record(u16 index) const {
@@ -102,8 +102,8 @@ class CoarseSearch {
     const u16 ownRecord = Record(current.index);
     const ZPfComponentInfo& own = m_tree.Record(ownRecord);
     const float reached = current.cost - Estimate(current.cell);
-    ZPfCursor here(&m_tree, m_level);
-    if (!here.MoveTo(current.cell)) return true;
+    ZPfCursor here = m_cursor;
+    here.PlaceAt(current.index, current.cell);
     static const int Steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int d = 0; d < 6; ++d) {
       ZPfCursor there = here;
@@ -117,10 +117,15 @@ class CoarseSearch {
       const u32 offset = axis == 0   ? 0
                          : axis == 1 ? u32(owner.countPlusX) * owner.count
                                      : (u32(owner.countPlusX) + owner.countPlusY) * owner.count;
+      // Component i's bit: first + (i - 1) x stride, growing with i.
+      const ZPfOctreePacked::ConnectivityBits matrix = m_tree.Connectivity(upward ? ownRecord : otherRecord);
+      const u32 first =
+          upward ? u32(current.component - 1) + offset : u32(current.component - 1) * other.count + offset;
+      const u32 stride = upward ? own.count : 1;
       for (int i = 1; i <= other.count; ++i) {
-        const u32 bit = upward ? u32(i - 1) * own.count + u32(current.component - 1) + offset
-                               : u32(current.component - 1) * other.count + u32(i - 1) + offset;
-        if (!m_tree.ConnectivityBit(upward ? ownRecord : otherRecord, bit)) continue;
+        const u32 bit = first + u32(i - 1) * stride;
+        if (bit >= matrix.bits) break;
+        if (!matrix.Test(bit)) continue;
         if (!Relax(head, there, i, reached)) return false;
       }
     }
@@ -129,7 +134,7 @@ class CoarseSearch {
       if (at >= m_tree.LinkTotal()) break;
       const ZPfLink& link = m_tree.Link(at);
       if (link.own != current.component || !Usable(link)) continue;
-      ZPfCursor there(&m_tree, m_level);
+      ZPfCursor there = here;
       if (!there.MoveTo(current.cell.x + link.dx * here.StepX(), current.cell.y + link.dy * here.StepY(),
                         current.cell.z + link.dz * here.StepZ()))
         continue;
@@ -194,6 +199,7 @@ class CoarseSearch {
   int m_level;
   bool m_leafLevel;
   ZPfCell m_startOrigin;
+  ZPfCursor m_cursor;  // attached to the level, placed nowhere
   ZPfOpenList m_open;
 };
 
@@ -202,9 +208,9 @@ class CoarseSearch {
 u16 FineSearchNode(ZPfOctreePacked& tree, u16 leaf, const ZPfCell& cell) {
   u16& base = tree.LeafFineBase(leaf);
   if (base == 0) {
-    if (int(tree.poolCounter) + CellsOfLeaf > int(tree.GetPoolSize())) return 0;
+    if (int(tree.poolCounter) + ZPfOctreePacked::CellsOfLeaf > int(tree.GetPoolSize())) return 0;
     base = tree.poolCounter;
-    tree.poolCounter = u16(tree.poolCounter + CellsOfLeaf);
+    tree.poolCounter = u16(tree.poolCounter + ZPfOctreePacked::CellsOfLeaf);
   }
   return u16(base + (cell.y & 7) * 8 + (cell.x & 7));
 }
@@ -230,7 +236,8 @@ void Smooth(ZPfOctreePacked& tree, u16 found) {
   const std::vector<u16> chain = Chain(tree, found);
   auto flagged = [&](size_t i) { return (tree.PoolNode(chain[i]).flags & ThroughPathway) != 0; };
   auto walks = [&](size_t from, size_t to) {
-    return tree.WalkStraight(tree.PoolNode(chain[from]).cell, tree.PoolNode(chain[to]).cell);
+    const ZPfSearchNode& node = tree.PoolNode(chain[from]);
+    return tree.WalkStraight(node.cell, tree.PoolNode(chain[to]).cell, node.index);
   };
   // The farthest node a walk from i may reach: the first node reached through a pathway after i, else
   // the last. It stays the same for every i before it, so it is looked for again only once i has
@@ -352,6 +359,7 @@ int FineStep(ZPfOctreePacked& tree, CFindPathTwoContext_packed& ctx) {
   if (tree.LeafMark(current.index) == ZPfOctreePacked::CorridorMark) {
     static const int Steps[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};  // +cy, -cy, +cx, -cx
     ZPfCursor& cursor = ctx.cursor;
+    cursor.PlaceAt(current.index, current.cell);
     for (const auto& step : Steps) {
       const int x = current.cell.x + step[0], y = current.cell.y + step[1], z = current.cell.z;
       if (!cursor.MoveTo(x, y, z) && !cursor.MoveTo(x, y, z + 1) && !cursor.MoveTo(x, y, z - 1)) continue;

@@ -31,13 +31,11 @@ class ZPfOpenList {
     ZPfSearchNode& node = Node(index);
     const u32 slot = node.openSlot;
     if ((node.flags & InList) && slot < m_heap.size() && m_heap[slot].node == index) {
-      m_heap[slot].cost = node.cost;
-      m_heap[slot].stamp = ++m_tree.openStamp;
-      return SiftUp(slot);
+      return SiftUp(slot, {node.cost, ++m_tree.openStamp, index});
     }
     node.flags |= InList;
-    m_heap.push_back({node.cost, -++m_tree.openStamp, index});
-    SiftUp(u32(m_heap.size() - 1));
+    m_heap.emplace_back();
+    SiftUp(u32(m_heap.size() - 1), {node.cost, -++m_tree.openStamp, index});
   }
   // The head leaves the list; answers the next head (0: the list is empty).
   u16 Pop(u16 head) {
@@ -60,8 +58,8 @@ class ZPfOpenList {
     m_heap[slot] = entry;
     Node(entry.node).openSlot = u16(slot);
   }
-  void SiftUp(u32 slot) {
-    const ZPfOpenEntry entry = m_heap[slot];
+  // Places the entry at the slot or above it.
+  void SiftUp(u32 slot, const ZPfOpenEntry entry) {
     while (slot > 0) {
       const u32 parent = (slot - 1) / 2;
       if (!Before(entry, m_heap[parent])) break;

@@ -226,6 +226,33 @@ TEST_F(OctreeTest, AStraightPathRunsOnTopOfItsCells) {
   EXPECT_EQ(tree->FindStraightPath(start, World(12.5f, 2.5f, 2.2f)), nullptr);
 }
 
+// Loading again ------------------------------------------------------------------------------------
+
+// Steps between neighbouring leaves and the walkable cells of a leaf are kept from loading: a tree
+// loaded with another grid, whose leaves lie and are numbered otherwise, walks that grid.
+TEST_F(OctreeTest, ATreeLoadedAgainWalksTheNewGrid) {
+  PathfinderWriter floor = Grid(16, 16, 2);
+  floor.Fill(0, 0, 0, 16, 16, 1);  // four leaves on the lower layer
+  PathfinderWriter bend = Grid(16, 16, 2);
+  bend.Fill(8, 3, 1, 16, 4, 2);    // on the upper layer: along cx in the leaf of cy 0..7 ...
+  bend.Fill(12, 3, 1, 13, 13, 2);  // ... and along cy into the leaf of cy 8..15
+  auto tree = Load(floor);
+  ASSERT_TRUE(tree->WalkStraight({0, 3, 0}, {15, 12, 0}));
+
+  const std::vector<u8> octree = bend.Octree();
+  ASSERT_EQ(tree->Load(octree.data(), u32(octree.size())), octree.size());
+  EXPECT_TRUE(tree->WalkStraight({8, 3, 1}, {15, 3, 1}));
+  EXPECT_TRUE(tree->WalkStraight({12, 3, 1}, {12, 12, 1}));
+  EXPECT_TRUE(tree->WalkStraight({12, 12, 1}, {12, 3, 1}));
+  EXPECT_FALSE(tree->WalkStraight({8, 3, 1}, {8, 7, 1}));
+  EXPECT_FALSE(tree->WalkStraight({12, 12, 1}, {4, 12, 1}));
+  for (u16 y = 0; y < 16; ++y) {
+    for (u16 x = 0; x < 16; ++x) {
+      for (u16 z = 0; z < 2; ++z) EXPECT_EQ(tree->CellValue({x, y, z}), bend.Value(x, y, z)) << x << " " << y;
+    }
+  }
+}
+
 // Pathway states -----------------------------------------------------------------------------------
 
 struct UsableCase {
