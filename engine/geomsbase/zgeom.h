@@ -402,7 +402,9 @@ class ZGEOM {
   // The live routine of a handle of the event table, or null.
   static ZEventBase* EventFromHandle(uword handle);
   bool IsClassCall(const ZEventBase* object) const;
-  bool DeliverEvent(ZEventBase* routine, int type, uword second, uword first, ZGEOM* sender, u32 ref);
+  // Delivers to one routine, named by the handle the table holds for it; false once the geom is gone.
+  bool DeliverEvent(ZEventBase* routine, uword handle, int type, uword second, uword first, ZGEOM* sender,
+                    u32 ref);
   void FreeEventTimer();
   void FreeScript();
   void StartScript();

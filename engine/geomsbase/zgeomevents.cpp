@@ -6,6 +6,7 @@
 // routines and delete the geom itself.
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "engine/ScriptInterfaces/scriptinterfacemodule.h"
@@ -44,22 +45,32 @@ ZEventBase* RoutineOf(uword handle) {
 // table on the way. Most geoms carry a few routines: their handles stay on the stack.
 class LiveHandles {
  public:
+  // The table is read straight from its blocks (every event table is a plain REFTAB); only a table
+  // that holds a dead handle is walked a second time to drop it.
   explicit LiveHandles(REFTAB* table) {
-    REFTABITER it;
-    table->StartLoop(&it);
-    while (uword* record = table->GetNextRecordNoCheck(&it)) {
-      if (SysMem && SysMem->RefToPointer(REF(record[0]))) {
+    bool dead = false;
+    table->ForEachBlockRecord([&](const uword* record) {
+      if (Resolves(record[0])) {
         Add(record[0]);
       } else {
-        table->RemoveAt(&it);
+        dead = true;
       }
-    }
+    });
+    if (dead) DropDead(table);
   }
   const uword* begin() const { return m_spilled.empty() ? m_inline : m_spilled.data(); }
   const uword* end() const { return begin() + m_count; }
 
  private:
   static constexpr size_t InlineHandles = 16;
+
+  static bool Resolves(uword handle) { return SysMem && SysMem->RefToPointer(REF(handle)); }
+  static void DropDead(REFTAB* table) {
+    REFTABITER it;
+    table->StartLoop(&it);
+    while (uword* record = table->GetNextRecordNoCheck(&it))
+      if (!Resolves(record[0])) table->RemoveAt(&it);
+  }
 
   void Add(uword handle) {
     if (m_count < InlineHandles) {
@@ -76,15 +87,21 @@ class LiveHandles {
   size_t m_count = 0;
 };
 
-// Calls the visit with every live routine of the table. The loop runs over a copy of the handles, so
-// a visit may add or remove routines or delete the geom; a routine gone meanwhile is passed over. A
-// visit that answers false ends the loop, and the answer is then false.
+// Calls the visit with every live routine of the table (and its handle, for a visit that takes it).
+// The loop runs over a copy of the handles, so a visit may add or remove routines or delete the geom;
+// a routine gone meanwhile is passed over. A visit that answers false ends the loop, and the answer
+// is then false.
 template <class Visit>
 bool VisitLiveRoutines(REFTAB* table, Visit visit) {
   const LiveHandles live(table);
   for (uword handle : live) {
     ZEventBase* routine = RoutineOf(handle);
-    if (routine && !visit(routine)) return false;
+    if (!routine) continue;
+    if constexpr (std::is_invocable_v<Visit, ZEventBase*, uword>) {
+      if (!visit(routine, handle)) return false;
+    } else if (!visit(routine)) {
+      return false;
+    }
   }
   return true;
 }
@@ -271,15 +288,16 @@ void ZGEOM::NotifyEventsPair(uword a, uword b) {
 int ZGEOM::CallEvent(int type, uword second, uword first, ZGEOM* sender) {
   if (!HasEvents()) return 1;
   u32 ref = RefOf(this);
-  bool geomLives = VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine) {
-    return DeliverEvent(routine, type, second, first, sender, ref);
+  bool geomLives = VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine, uword handle) {
+    return DeliverEvent(routine, handle, type, second, first, sender, ref);
   });
   if (!geomLives) return 0;
   if (type == EVENT_INIT && m_node && HasEvents()) m_node->ModifyFlags(ZBaseGeom::Initialised, 0);
   return 1;
 }
 
-bool ZGEOM::DeliverEvent(ZEventBase* routine, int type, uword second, uword first, ZGEOM* sender, u32 ref) {
+bool ZGEOM::DeliverEvent(ZEventBase* routine, uword handle, int type, uword second, uword first,
+                         ZGEOM* sender, u32 ref) {
   u32 flags = routine->GetFlags(), mask = routine->GetEventMask();
   bool initialised = (flags & ROUTINE_INITIALISED) != 0;
   if ((type & EVENT_INIT) && initialised) return true;
@@ -294,7 +312,6 @@ bool ZGEOM::DeliverEvent(ZEventBase* routine, int type, uword second, uword firs
   }
   if (IsClassCall(routine)) return true;
   if (!(mask & u32(type)) && type != int(EVENT_DEINIT) && type != int(EVENT_MESSAGE)) return true;
-  REF handle = HandleOf(routine);
   routine->HandleEvent(u32(type), first, second);
   // A handler that deleted the geom ends the delivery.
   if (ref && !RefAlive(ref)) return false;
