@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "LWBackground/zosddialogbox.h"
+#include "LWBackground/zosddrawcache.h"
 #include "LWBackground/zosdfadingtextbox.h"
 #include "LWBackground/zosdframe.h"
 #include "LWBackground/zosdiconpanel.h"
@@ -501,11 +502,14 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   static void AddInFront(ZViewDrawContext* context, ZCAMERA* camera, ZGEOM* geom, const ZVec3& local);
   // The wheel piece of a segment, normal or highlighted; null when it is not set or gone.
   ZGEOM* WheelPieceGeom(s32 segment, bool highlighted) const;
-  void ShowWheelIcons();
+  void UpdateWheelIcons();
+  // Places the icons of the carried items and marks them shown.
+  void ShowWheelIcons(std::array<bool, WheelIcons>& shown);
   void NoticeCameraChange(ZCAMERA* camera);
   // The projected icons placed for the camera, shown by the icon-list widgets.
   void FillIconListWidgets(ZViewBase* view, ZCAMERA* camera);
-  void DrawList(const std::vector<ZOSDWidget*>& list, ZViewBase* view, ZCAMERA* camera);
+  // The three widget lists in order, or the draws they made last while those stand.
+  void DrawWidgets(ZViewBase* view, ZCAMERA* camera);
   // Saving ------------------------------------------------------------------------------------------
   void SaveState(ZSaveGame* writer);
   void LoadState(ZLoadGame* reader);
@@ -555,6 +559,17 @@ class ZOnScreenDisplay : public ZSTDOBJ {
 
   // Scene object state.
   std::unique_ptr<Widgets> m_widgets;
+  ZOSDDrawCache m_drawCache;  // the play view's draws of the last full pass
+  // What the wheel's icons were last set from, and the sprite lists' change count after: while both
+  // stand, setting them again would change nothing.
+  struct WheelIconInputs {
+    u32 wheelBit = 0;
+    u8 open = 0, closing = 0, multiplayer = 0;
+    std::array<s32, InventoryCountValues> inventory = {};
+    u64 changes = ~u64(0);
+    bool operator==(const WheelIconInputs&) const = default;
+  };
+  WheelIconInputs m_wheelIconsSetFrom;
   ZOSDTexture m_textures[TextureCount] = {};
   u32 m_ownSprites[TextureCount] = {};       // sprites made for the textures the data names; 0 for none
   ZOSDTextureRemap m_loadedRemap;            // the last loaded record's handles of those sprites

@@ -1,6 +1,8 @@
 // The display's draw pass: what each mode draws, and in which camera, the play view's crosshair and
 // wheel state, the projected icons and the three widget lists.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "LWBackground/zlwcameraclass.h"
 #include "LWBackground/zonscreendisplay.h"
@@ -90,16 +92,12 @@ void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawC
   if (!m_objectCameraRef) m_objectCameraRef = RefOf(FindPublished(ZLWCameraClass::PublishedName));
   if (auto* objectCamera = dynamic_cast<ZLWCameraClass*>(GeomOf(m_objectCameraRef))) objectCamera->SetFlag(0);
   if (SequenceHoldsScreen()) return;
-  if (m_mode & ModeWheelBit)
-    for (auto& icon : m_widgets->wheelIcons) icon->SetVisible(false);
-  if (m_wheelOpen || m_wheelClosing) ShowWheelIcons();
+  UpdateWheelIcons();
   NoticeCameraChange(camera);
   AddCrossHairAndWheel(context, camera);
   FillIconListWidgets(view, camera);
   LayOutBloodOverlays(view);
-  DrawList(m_widgets->always, view, camera);
-  DrawList(m_widgets->split, view, camera);
-  DrawList(m_widgets->play, view, camera);
+  DrawWidgets(view, camera);
 }
 
 // A cut sequence that has taken the screen counts itself on the render window until it gives the
@@ -159,12 +157,31 @@ ZGEOM* ZOnScreenDisplay::WheelPieceGeom(s32 segment, bool highlighted) const {
   return nullptr;
 }
 
-void ZOnScreenDisplay::DrawList(const std::vector<ZOSDWidget*>& list, ZViewBase* view, ZCAMERA* camera) {
-  for (ZOSDWidget* widget : list) widget->Draw(view, camera);
+// A frame in which nothing the widgets draw changed hands the view what the last one drew.
+void ZOnScreenDisplay::DrawWidgets(ZViewBase* view, ZCAMERA* camera) {
+  ZOSDDrawCache::Stand stand{view, camera, m_lastProjection};
+  ZOSDWidget::LayoutSize(view, &stand.width, &stand.height);
+  m_drawCache.Draw({&m_widgets->always, &m_widgets->split, &m_widgets->play}, stand);
+}
+
+// The wheel bit of the mode hides the wheel's icons but those the open or closing wheel shows. Each
+// icon's visibility is set once, so a still wheel changes nothing.
+void ZOnScreenDisplay::UpdateWheelIcons() {
+  WheelIconInputs inputs{m_mode & ModeWheelBit, m_wheelOpen, m_wheelClosing,
+                         m_multiplayer,         {},          ZOSDSpriteList::ChangeCount()};
+  std::copy(std::begin(m_inventory), std::end(m_inventory), inputs.inventory.begin());
+  if (inputs == m_wheelIconsSetFrom) return;
+  std::array<bool, WheelIcons> shown{};
+  for (size_t i = 0; i < shown.size(); ++i)
+    shown[i] = !(m_mode & ModeWheelBit) && m_widgets->wheelIcons[i]->IsVisible();
+  if (m_wheelOpen || m_wheelClosing) ShowWheelIcons(shown);
+  for (size_t i = 0; i < shown.size(); ++i) m_widgets->wheelIcons[i]->SetVisible(shown[i]);
+  inputs.changes = ZOSDSpriteList::ChangeCount();
+  m_wheelIconsSetFrom = inputs;
 }
 
 // The icons of the items the hero carries, at their segments' places around the centre.
-void ZOnScreenDisplay::ShowWheelIcons() {
+void ZOnScreenDisplay::ShowWheelIcons(std::array<bool, WheelIcons>& shown) {
   enum : int {
     C4,
     Molotov,
@@ -201,7 +218,7 @@ void ZOnScreenDisplay::ShowWheelIcons() {
     ZOSDIcon* icon = m_widgets->wheelIcons[size_t(place.icon)].get();
     icon->SetAnchor(3, 3, m_multiplayer ? place.splitX : place.x, m_multiplayer ? place.splitY : place.y,
                     ZOSDIcon::All);
-    icon->SetVisible(true);
+    shown[size_t(place.icon)] = true;
   }
 }
 

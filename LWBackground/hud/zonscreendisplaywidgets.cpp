@@ -139,6 +139,7 @@ void ZOnScreenDisplay::MakeWidgets(TextObjects objects) {
   else
     MakeSinglePlayerWidgets(*w, parent, font);
   MakePlayWidgets(*w);
+  m_drawCache.Forget();
   m_widgets = std::move(w);
   m_lastCameraRef = 0;
   m_iconListsFilled = false;

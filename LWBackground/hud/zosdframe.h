@@ -32,7 +32,7 @@ class ZOSDFrame : public ZOSDIcon {
   void Change(T& field, T value) {
     if (field == value) return;
     field = value;
-    m_dirty = 1;
+    MarkDirty();
   }
 
   float m_x = 0.0f;

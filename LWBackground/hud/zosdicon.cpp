@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LWBackground/zosddrawcache.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
@@ -30,7 +31,7 @@ void ZOSDIcon::ChangePlacements(int index, Change change) {
     Placement& placement = m_placements[size_t(i)];
     const Placement before = placement;
     change(placement);
-    if (!(before == placement)) m_dirty = 1;
+    if (!(before == placement)) MarkDirty();
   }
 }
 
@@ -60,11 +61,11 @@ void ZOSDIcon::PlaceAt(int index, int x, int y, float scale, u32 colour) {
   const Placement placed = {s16(x), s16(y), 0, 0, 0, 0};
   if (!(placement == placed)) {
     placement = placed;
-    m_dirty = 1;
+    MarkDirty();
   }
   const Instance& instance = m_instances[size_t(index)];
   if (instance.scaleX != scale || instance.scaleY != scale) SetScale(scale, index);
-  m_quads[size_t(index)].colour = colour;
+  SetQuadColour(index, colour);
 }
 
 bool ZOSDIcon::TakeLayoutSize(ZViewBase* view) {
@@ -83,6 +84,7 @@ ZOSDIcon::CameraProjection ZOSDIcon::ProjectionOf(ZCAMERA* camera) {
 }
 
 void ZOSDIcon::Layout(ZViewBase* view, ZCAMERA* camera) {
+  NoteChange();
   if (PlaceInPixels(view)) CarryOntoPlane(camera);
 }
 
@@ -202,12 +204,14 @@ class ZOSDIcon::PlaneCarrier {
 };
 
 void ZOSDIcon::CarryOntoPlane(ZCAMERA* camera) {
+  NoteChange();
   PlaneCarrier carrier(this, camera);
   for (size_t i = 0, count = m_pixelPlaces.size(); i < count; ++i)
     carrier.Carry(m_pixelPlaces[i], &m_quads[i]);
 }
 
 void ZOSDIcon::PlaceAll(ZViewBase* view, ZCAMERA* camera, const PixelIcon* icons, int count) {
+  NoteChange();
   SetShownCount(count);
   float vertical = 1.0f;
   if (!StartPlacing(view, &vertical)) {
@@ -258,6 +262,11 @@ u8 ZOSDIcon::Draw(ZViewBase* view, ZCAMERA* camera) {
   return 1;
 }
 
+bool ZOSDIcon::KeepDraw(ZOSDSpriteDraw* draw) const {
+  *draw = {m_quads.data(), m_record, ZMat3{}, m_planeOrigin, u32(m_texture), u8(m_layer), true};
+  return true;
+}
+
 void ZOSDIcon::Save(ZSaveGame* writer) {
   ZOSDSpriteList::Save(writer);
   writer->Write(m_planeOrigin)->Write(s32(m_placements.size()));
@@ -282,6 +291,6 @@ bool ZOSDIcon::Load(ZLoadGame* reader) {
   m_pixelPlaces.clear();
   m_placedShown = 0;
   m_carried = false;
-  m_dirty = 1;
+  MarkDirty();
   return !reader->HasFailed();
 }

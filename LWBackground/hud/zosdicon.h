@@ -42,6 +42,8 @@ class ZOSDIcon : public ZOSDSpriteList {
   explicit ZOSDIcon(int capacity);
 
   u8 Draw(ZViewBase* view, ZCAMERA* camera) override;
+  // On the camera's plane at the plane's origin.
+  bool KeepDraw(ZOSDSpriteDraw* draw) const override;
   bool Load(ZLoadGame* reader) override;
   void Save(ZSaveGame* writer) override;
   void Create(const ZOSDTexture* texture, int x, int y, int width, int height) override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "LWBackground/zosddrawcache.h"
 #include "LWBackground/zosdsaving.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -45,13 +46,28 @@ void ZOSDSpriteList::ResetQuads() {
   m_record.firstQuad = 0;
   for (ZSpriteQuad& quad : m_quads)
     quad = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, TextureWidth(), TextureHeight(), 0xFFFFFFFFu};
+  NoteChange();
 }
 
 void ZOSDSpriteList::SetShownCount(int count) {
   if (count < 0) count = 0;
   if (count > m_capacity) count = m_capacity;
+  if (m_shown == count && m_record.quadCount == u32(count)) return;
   m_shown = count;
   m_record.quadCount = u32(count);
+  NoteChange();
+}
+
+void ZOSDSpriteList::SetTexture(s32 handle) {
+  if (m_texture == handle) return;
+  m_texture = handle;
+  NoteChange();
+}
+
+void ZOSDSpriteList::SetLayer(s32 layer) {
+  if (m_layer == layer) return;
+  m_layer = layer;
+  NoteChange();
 }
 
 void ZOSDSpriteList::SetDisplaySize(Instance& instance, int width, int height) {
@@ -75,11 +91,14 @@ void ZOSDSpriteList::SetTextureRect(int u, int v, int width, int height, int ind
     instance.leftU = (float(u) + 0.5f) / tw;
     instance.rightU = (float(u + width) - 0.5f) / tw;
     ZSpriteQuad& quad = m_quads[size_t(i)];
+    if (quad.v1 != instance.topV || quad.v0 != instance.bottomV || quad.u0 != instance.leftU ||
+        quad.u1 != instance.rightU)
+      NoteChange();
     quad.v1 = instance.topV, quad.v0 = instance.bottomV;
     quad.u0 = instance.leftU, quad.u1 = instance.rightU;
     if (instance.displayWidth != width || instance.displayHeight != height) {
       SetDisplaySize(instance, width, height);
-      m_dirty = 1;
+      MarkDirty();
     }
   }
 }
@@ -92,7 +111,7 @@ void ZOSDSpriteList::SetSize(int width, int height) {
     if (instance.displayWidth != width || instance.displayHeight != height)
       SetDisplaySize(instance, width, height);
   }
-  m_dirty = 1;
+  MarkDirty();
 }
 
 void ZOSDSpriteList::SetSizeAt(int width, int height, int index) {
@@ -102,7 +121,7 @@ void ZOSDSpriteList::SetSizeAt(int width, int height, int index) {
     Instance& instance = m_instances[size_t(i)];
     if (instance.displayWidth == width && instance.displayHeight == height) continue;
     SetDisplaySize(instance, width, height);
-    m_dirty = 1;
+    MarkDirty();
   }
 }
 
@@ -116,7 +135,7 @@ void ZOSDSpriteList::SetScale(float scale, int index) {
     instance.scaleX = instance.scaleY = scale;
     m_quads[size_t(i)].width = TextureWidth() * scale;
     m_quads[size_t(i)].height = TextureHeight() * scale;
-    m_dirty = 1;
+    MarkDirty();
   }
 }
 
@@ -129,14 +148,24 @@ void ZOSDSpriteList::SetQuadPosition(const ZVec3& centre, int index) {
   int first, end;
   IndexRange(index, &first, &end);
   for (int i = first; i < end; ++i) {
-    m_quads[size_t(i)].x = centre.x, m_quads[size_t(i)].y = centre.y, m_quads[size_t(i)].z = centre.z;
+    ZSpriteQuad& quad = m_quads[size_t(i)];
+    if (quad.x == centre.x && quad.y == centre.y && quad.z == centre.z) continue;
+    quad.x = centre.x, quad.y = centre.y, quad.z = centre.z;
+    NoteChange();
   }
 }
 
 void ZOSDSpriteList::SetColour(u32 argb, int index) {
   int first, end;
   IndexRange(index, &first, &end);
-  for (int i = first; i < end; ++i) m_quads[size_t(i)].colour = argb;
+  for (int i = first; i < end; ++i) SetQuadColour(i, argb);
+}
+
+void ZOSDSpriteList::SetQuadColour(int index, u32 argb) {
+  u32& colour = m_quads[size_t(index)].colour;
+  if (colour == argb) return;
+  colour = argb;
+  NoteChange();
 }
 
 void ZOSDSpriteList::SetAlpha(float alpha, int index) {
@@ -144,8 +173,7 @@ void ZOSDSpriteList::SetAlpha(float alpha, int index) {
   const u32 top = u32(clamped * 255.0f) << 24;
   int first, end;
   IndexRange(index, &first, &end);
-  for (int i = first; i < end; ++i)
-    m_quads[size_t(i)].colour = (m_quads[size_t(i)].colour & 0x00FFFFFFu) | top;
+  for (int i = first; i < end; ++i) SetQuadColour(i, (m_quads[size_t(i)].colour & 0x00FFFFFFu) | top);
 }
 
 void ZOSDSpriteList::SetViewTransform(const ZMat3& matrix, const ZVec3& position) {
@@ -158,6 +186,11 @@ u8 ZOSDSpriteList::Draw(ZViewBase* view, ZCAMERA*) {
   if (!view || !m_visible || !m_record.quadCount || m_quads.empty()) return 0;
   view->DrawSprite(u32(m_texture), m_record, m_quads.data(), m_drawMatrix, m_drawPosition, u8(m_layer));
   return 1;
+}
+
+bool ZOSDSpriteList::KeepDraw(ZOSDSpriteDraw* draw) const {
+  *draw = {m_quads.data(), m_record, m_drawMatrix, m_drawPosition, u32(m_texture), u8(m_layer), false};
+  return true;
 }
 
 void ZOSDSpriteList::Save(ZSaveGame* writer) {
@@ -178,6 +211,7 @@ void ZOSDSpriteList::Save(ZSaveGame* writer) {
 
 bool ZOSDSpriteList::Load(ZLoadGame* reader) {
   s32 capacity = 0, shown = 0, quadCount = 0, instanceCount = 0;
+  NoteChange();
   reader->Read(&m_viewMatrix), reader->Read(&m_viewPosition), reader->Read(&m_viewGiven),
       reader->Read(&m_visible);
   reader->Read(&m_texture), reader->Read(&capacity), reader->Read(&shown), reader->Read(&m_reservedVector);

@@ -1,6 +1,11 @@
 // N quads of one texture drawn by a single sprite draw. Each quad has an instance record: its
 // origin shift, base size, scales, texture rectangle and display size. Operations that take an
 // instance index apply to every instance for -1; any other index at or past the capacity is ignored.
+//
+// Every change of what a sprite list would hand the view (its quads, texture, layer, visibility,
+// shown count, or a layout asked for) counts in one program-wide change count; an owner that kept a
+// list's draw may hand it to the view again while the count and the view and camera it was drawn
+// for stay the same.
 #pragma once
 
 #include <vector>
@@ -26,18 +31,23 @@ class ZOSDSpriteList : public ZOSDWidget {
   };
 
   explicit ZOSDSpriteList(int capacity);
+  // Its kept draws name its quads: they are no longer to be handed on.
+  ~ZOSDSpriteList() override { NoteChange(); }
 
   u8 Draw(ZViewBase* view, ZCAMERA* camera) override;
-  void Invalidate() override { m_dirty = 1; }
+  void Invalidate() override { MarkDirty(); }
   bool Load(ZLoadGame* reader) override;
   void Save(ZSaveGame* writer) override;
-  void RemapTextures(const ZOSDTextureRemap& remap) override { m_texture = remap(m_texture); }
+  void RemapTextures(const ZOSDTextureRemap& remap) override { SetTexture(remap(m_texture)); }
+  // The sprite draw Draw makes when it draws, as it stands now (a subclass that draws otherwise
+  // says so here).
+  bool KeepDraw(ZOSDSpriteDraw* draw) const override;
   // Takes the texture of the entry and makes the instances (base size 0 = the texture's size).
   virtual void Create(const ZOSDTexture* texture, int x, int y, int width, int height);
   // Every quad back to the whole texture in white at the origin; the quad count = shown count.
   virtual void ResetQuads();
 
-  void SetTexture(s32 handle) { m_texture = handle; }
+  void SetTexture(s32 handle);
   s32 GetTexture() const { return m_texture; }
   void SetShownCount(int count);
   // The texel rectangle sampled at texel centres; a new size becomes the display size.
@@ -51,9 +61,13 @@ class ZOSDSpriteList : public ZOSDWidget {
   void SetQuadPosition(const ZVec3& centre, int index);
   void SetColour(u32 argb, int index);
   void SetAlpha(float alpha, int index);
-  void SetLayer(s32 layer) { m_layer = layer; }
+  void SetLayer(s32 layer);
   void SetViewTransform(const ZMat3& matrix, const ZVec3& position);
-  void SetVisible(bool visible) { m_visible = visible ? 1 : 0; }
+  void SetVisible(bool visible) {
+    if (m_visible == (visible ? 1 : 0)) return;
+    m_visible = visible ? 1 : 0;
+    NoteChange();
+  }
   bool IsVisible() const { return m_visible != 0; }
 
   int GetCapacity() const { return m_capacity; }
@@ -64,10 +78,21 @@ class ZOSDSpriteList : public ZOSDWidget {
   const Instance& GetInstance(int index) const { return m_instances[size_t(index)]; }
   bool IsCreated() const { return !m_instances.empty(); }
 
+  // The program-wide count of changes to what sprite lists draw (main thread only).
+  static u64 ChangeCount() { return s_changes; }
+
  protected:
+  static void NoteChange() { ++s_changes; }
+  // A layout is asked for before the next draw; a change of what the list draws.
+  void MarkDirty() {
+    m_dirty = 1;
+    NoteChange();
+  }
   // The instances an index names: [first, end); empty for an index out of range.
   void IndexRange(int index, int* first, int* end) const;
   void SetDisplaySize(Instance& instance, int width, int height);
+  // The quad's colour; a new one counts as a change.
+  void SetQuadColour(int index, u32 argb);
   float TextureWidth() const { return float(m_textureWidth); }
   float TextureHeight() const { return float(m_textureHeight); }
 
@@ -91,4 +116,7 @@ class ZOSDSpriteList : public ZOSDWidget {
   ZMat3 m_drawMatrix;
   ZVec3 m_drawPosition = {0.0f, 0.0f, 0.0f};
   u8 m_dirty = 1;
+
+ private:
+  static inline u64 s_changes = 0;
 };

@@ -12,6 +12,7 @@ class ZCAMERA;
 class ZLoadGame;
 class ZSaveGame;
 class ZViewBase;
+struct ZOSDSpriteDraw;
 
 // A texture of the owner's table: {sprite texture handle, width, height}. Widgets point into it;
 // the table is not saved with them.
@@ -52,6 +53,10 @@ class ZOSDWidget {
   virtual void Save(ZSaveGame* writer) = 0;
   // Gives every texture the widget and its parts draw the handle that stands for it now.
   virtual void RemapTextures(const ZOSDTextureRemap& remap) { (void)remap; }
+  // True for a widget whose drawing is at most one sprite draw made from its own state, which it
+  // then writes (what Draw hands the view when it draws); false for one that must be drawn anew
+  // each pass (its parts or text objects change on their own).
+  virtual bool KeepDraw(ZOSDSpriteDraw* draw) const { return (void)draw, false; }
 
   // The screen a widget is laid out on, in pixels: the view's own (a split screen's half or quarter
   // is its player's screen), the render window's for a view without a viewport; 0 x 0 without either.

@@ -4,17 +4,18 @@
 #include "tests/common/savedrecord.h"
 
 void OSDRecordingView::DrawSprite(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
-                                  const ZMat3&, const ZVec3&, u8 layer) {
+                                  const ZMat3&, const ZVec3& pos, u8 layer) {
   draws.push_back(
       {false, sprite, record.quadCount, layer,
-       std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount)});
+       std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount), pos});
 }
 
 void OSDRecordingView::DrawSpriteOnPlane(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
-                                         const ZVec3&, u8 layer) {
+                                         const ZVec3& origin, u8 layer) {
   draws.push_back(
       {true, sprite, record.quadCount, layer,
-       std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount)});
+       std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount),
+       origin});
 }
 
 OSDTest::OSDTest(u32 nodes, u32 objectBytes)

@@ -11,13 +11,15 @@
 
 class ZOSDWidget;
 
-// One sprite draw a widget made: which call, its texture, quad count, layer and the quads.
+// One sprite draw a widget made: which call, its texture, quad count, layer and the quads, and where
+// (DrawSprite's position or the plane's origin).
 struct OSDSpriteDraw {
   bool onPlane;
   u32 texture;
   u32 quadCount;
   u8 layer;
   std::vector<ZSpriteQuad> quads;
+  ZVec3 at;
 };
 
 class OSDRecordingView : public ZViewBase {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -601,6 +602,104 @@ TEST_F(DisplaySceneTest, AStillIconFollowsTheCameraItsProjectionAndTheViewSize) 
   view->SetViewport({0, 0, 320, 240});
   EXPECT_TRUE(placedWhereSeen(320.0f, 240.0f)) << "a view of a quarter of the screen";
 }
+
+// A frame in which nothing changed hands the view what the last one drew; a change of any kind
+// reaches the screen in the frame it is made, drawn bit for bit as a display made in the changed
+// state draws its first frame, and stays there.
+
+// An attack icon at the place, of the scale and colour, and an item icon.
+void AddIcons(ZOnScreenDisplay* display, const ZVec3& at, float scale, u32 colour) {
+  display->ClearIconLists();
+  display->AddProjectedIcon(at, 3, scale, colour);
+  display->AddProjectedIcon({-30.0f, 5.0f, 150.0f}, ZOnScreenDisplay::ItemIconKind, 1.0f, 0xFFFFFFFFu);
+}
+
+// Bars, the progress bar, an open wheel and projected icons of two kinds.
+void ShowHud(ZOnScreenDisplay* display) {
+  display->SetHealthBar(0.75f);
+  display->SetCharismaBar(40);
+  display->ShowActionProgress(0.5f);
+  s32 counts[ZOnScreenDisplay::InventoryCountValues] = {1, 1, 1, 1, 1, 1, 0, 0, 1, 1};
+  display->SetInventoryCounts(counts);
+  display->SetWheelOpen(1);
+  AddIcons(display, {20.0f, -10.0f, 100.0f}, 1.0f, 0xFFFFFFFFu);
+}
+
+struct DrawChangeCase {
+  const char* name;
+  void (*change)(ZOnScreenDisplay* display, ZCAMERA* camera, ZViewBase* view);
+};
+
+void WiderFieldOfView(ZOnScreenDisplay*, ZCAMERA* camera, ZViewBase*) {
+  camera->SetupProjection(1.2f, 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+}
+void CameraMoved(ZOnScreenDisplay*, ZCAMERA* camera, ZViewBase*) { camera->SetPos({5.0f, 3.0f, 0.0f}); }
+void QuarterView(ZOnScreenDisplay*, ZCAMERA*, ZViewBase* view) { view->SetViewport({0, 0, 320, 240}); }
+void IconMoved(ZOnScreenDisplay* display, ZCAMERA*, ZViewBase*) {
+  AddIcons(display, {-20.0f, 10.0f, 100.0f}, 1.0f, 0xFFFFFFFFu);
+}
+void IconAdded(ZOnScreenDisplay* display, ZCAMERA*, ZViewBase*) {
+  display->AddProjectedIcon({0.0f, 0.0f, 100.0f}, 3, 1.0f, 0xFFFFFFFFu);
+}
+void IconScaled(ZOnScreenDisplay* display, ZCAMERA*, ZViewBase*) {
+  AddIcons(display, {20.0f, -10.0f, 100.0f}, 2.0f, 0xFFFFFFFFu);
+}
+void IconColoured(ZOnScreenDisplay* display, ZCAMERA*, ZViewBase*) {
+  AddIcons(display, {20.0f, -10.0f, 100.0f}, 1.0f, 0xFF00FF00u);
+}
+void ProgressHidden(ZOnScreenDisplay* display, ZCAMERA*, ZViewBase*) { display->HideActionProgress(); }
+void SquadIconShown(ZOnScreenDisplay* display, ZCAMERA*, ZViewBase*) { display->AddSquadBarIcon(0); }
+void HealthBarShortened(ZOnScreenDisplay* display, ZCAMERA*, ZViewBase*) { display->SetHealthBar(0.25f); }
+void WheelClosed(ZOnScreenDisplay* display, ZCAMERA*, ZViewBase*) { display->SetWheelOpen(0); }
+
+class DisplayDrawChangeTest : public DisplaySceneTest, public ::testing::WithParamInterface<DrawChangeCase> {
+ protected:
+  std::vector<OSDSpriteDraw> Frame(ZOnScreenDisplay* display) {
+    view->draws.clear();
+    display->DrawPass(view.get(), camera);
+    return view->draws;
+  }
+  // Bit for bit: the same calls with the same quads at the same places.
+  static bool Same(const std::vector<OSDSpriteDraw>& a, const std::vector<OSDSpriteDraw>& b) {
+    const auto same = [](const OSDSpriteDraw& x, const OSDSpriteDraw& y) {
+      return x.onPlane == y.onPlane && x.texture == y.texture && x.quadCount == y.quadCount &&
+             x.layer == y.layer && x.quads.size() == y.quads.size() &&
+             std::memcmp(x.quads.data(), y.quads.data(), x.quads.size() * sizeof(ZSpriteQuad)) == 0 &&
+             std::memcmp(&x.at, &y.at, sizeof(ZVec3)) == 0;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+  }
+};
+
+TEST_P(DisplayDrawChangeTest, AChangeReachesTheScreenInItsFrameAndAStillFrameDrawsTheLastOnesDraws) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  ShowHud(display);
+  const std::vector<OSDSpriteDraw> first = Frame(display);
+  ASSERT_GT(first.size(), 8u);
+  for (int still = 0; still < 2; ++still) EXPECT_TRUE(Same(Frame(display), first)) << "still frame " << still;
+  GetParam().change(display, camera, view.get());
+  const std::vector<OSDSpriteDraw> changed = Frame(display);
+  EXPECT_FALSE(Same(changed, first));
+  for (int still = 0; still < 2; ++still)
+    EXPECT_TRUE(Same(Frame(display), changed)) << "still frame " << still;
+
+  ZOnScreenDisplay* made = MakeDisplay(1, "MadeChanged");
+  ShowHud(made);
+  GetParam().change(made, camera, view.get());
+  EXPECT_TRUE(Same(Frame(made), changed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DisplayDrawChangeTest,
+    ::testing::Values(DrawChangeCase{"WiderFieldOfView", WiderFieldOfView},
+                      DrawChangeCase{"CameraMoved", CameraMoved}, DrawChangeCase{"QuarterView", QuarterView},
+                      DrawChangeCase{"IconMoved", IconMoved}, DrawChangeCase{"IconAdded", IconAdded},
+                      DrawChangeCase{"IconScaled", IconScaled}, DrawChangeCase{"IconColoured", IconColoured},
+                      DrawChangeCase{"ProgressHidden", ProgressHidden},
+                      DrawChangeCase{"SquadIconShown", SquadIconShown},
+                      DrawChangeCase{"HealthBarShortened", HealthBarShortened},
+                      DrawChangeCase{"WheelClosed", WheelClosed}),
+    [](const ::testing::TestParamInfo<DrawChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DisplaySceneTest, APlayPassClearsTheObjectCamerasFlagAndANewCameraLaysEveryWidgetOut) {
   auto* objectCamera = static_cast<ZLWCameraClass*>(Add("ObjectCamera", "ZLWCameraClass"));
