@@ -6,10 +6,11 @@
 // the static one copies them, one block per sprite draw; the dirty one does what a new projection
 // asks of any HUD, by hand: it projects every icon with the camera's frame and projection read once
 // and builds its quad from the pixel it lands on, carries the other quads on the plane onto the
-// moved plane, and copies the quads drawn in the view's pixels. The ratios and the sprite draws per
-// frame are printed.
+// moved plane, and copies the quads drawn in the view's pixels. The ratios, the sprite draws per
+// frame and each side's static frame as a share of its dirty one are printed.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "LWBackground/zonscreendisplay.h"
@@ -226,10 +227,16 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string(name) + "/reference").c_str(), Hud_reference, dirty)
         ->Unit(benchmark::kMicrosecond);
   }
-  return RunWithRatios(argc, argv, [](const RatioReporter&) {
+  return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
     FullHud hud;
     hud.display->DrawPass(hud.view.get(), hud.camera);
     printf("Hud: sprite draws per frame = %zu (one per shown widget), quads = %zu\n", hud.view->draws.size(),
            hud.view->quads.size());
+    // What a frame with nothing changed costs against a dirty one, for the engine and the reference.
+    for (const char* side : {"engine", "reference"}) {
+      const double still = reporter.Median(std::string("HudStatic/") + side),
+                   dirty = reporter.Median(std::string("HudDirty/") + side);
+      if (dirty > 0) printf("Hud: %-9s static / dirty frame = %.1f %%\n", side, 100.0 * still / dirty);
+    }
   });
 }
