@@ -36,9 +36,10 @@ const char ThisGeomRef[] = "<ThisGeomRef>";
 
 REF HandleOf(ZEventBase* routine) { return SysMem ? SysMem->RefOf(routine) : 0; }
 
-// The live routine of an event-table handle, or null.
+// The live routine of an event-table handle, or null. Resolved inline: every delivery resolves each
+// handle of the table twice (copying it, then visiting it).
 ZEventBase* RoutineOf(uword handle) {
-  return SysMem && handle ? static_cast<ZEventBase*>(SysMem->RefToPointer(REF(handle))) : nullptr;
+  return SysMem && handle ? static_cast<ZEventBase*>(SysMem->PointerOf(REF(handle))) : nullptr;
 }
 
 // The live handles of a table, in order, copied where no visit can change them; dead ones leave the
@@ -64,7 +65,7 @@ class LiveHandles {
  private:
   static constexpr size_t InlineHandles = 16;
 
-  static bool Resolves(uword handle) { return SysMem && SysMem->RefToPointer(REF(handle)); }
+  static bool Resolves(uword handle) { return RoutineOf(handle) != nullptr; }
   static void DropDead(REFTAB* table) {
     REFTABITER it;
     table->StartLoop(&it);
