@@ -102,6 +102,7 @@ void GeomBuffer::InstallEventRange() {
 }
 
 GeomBuffer::~GeomBuffer() {
+  ZBaseGeom::NoteRefEnd();
   if (SysMem) {
     if (m_events.GetMemory()) SysMem->ClearStaticRange();
     for (const char* name : Areas) SysMem->RemoveArea(name);
@@ -226,6 +227,7 @@ void GeomBuffer::ReleaseActiveRef(ZBaseGeom* node) {
   REF handle = REF(*word);
   if (m_refTable->FreeRef(handle)) m_refSlots[handle & (RefSlots - 1)] = nullptr;
   *word = 0;
+  ZBaseGeom::NoteRefEnd();
 }
 
 u32 GeomBuffer::NewActiveRef(ZBaseGeom* node, uword* word) {
