@@ -1,9 +1,9 @@
 // A geom's reference that answers whether the geom still lives.
+#include "engine/geomsbase/zgeomliveref.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/enginedata/geombuffer.h"
-#include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zgeomliveref.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 namespace {
@@ -24,7 +24,8 @@ TEST_P(GeomLiveRefTest, FollowsTheGeomThroughOtherGeomsEndsToItsOwn) {
   ZGEOM* other = Add("other");
   const ZGeomLiveRef watched(geom);
   ASSERT_NE(watched.Ref(), 0u);
-  EXPECT_EQ(watched.Ref() & GeomBuffer::OffsetRef, GetParam() == RefKind::Offset ? GeomBuffer::OffsetRef : 0u);
+  EXPECT_EQ(watched.Ref() & GeomBuffer::OffsetRef,
+            GetParam() == RefKind::Offset ? GeomBuffer::OffsetRef : 0u);
   EXPECT_TRUE(watched.Alive());
   // Another geom's end leaves it alive; its own end is seen at once, as a look-up sees it.
   other->GetNode()->Delete();
