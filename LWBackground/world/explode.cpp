@@ -19,6 +19,7 @@
 #include "engine/eventsbase/zprojectilehit.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zgeomliveref.h"
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zlnkobj.h"
@@ -155,11 +156,11 @@ void Explode::RelayWarning(const ZVec3& point) {
   while (ZLNKWHANDS* character = data->NextCharacterInRadius(point, m_radius, &iterator))
     if (Vec3DistanceSq(TargetPointOf(character), point) <= m_radius * m_radius)
       warned.push_back(ZGEOM::RefOf(character));
-  const u32 own = ZGEOM::RefOf(geom);
+  const ZGeomLiveRef own(geom);
   ZScriptEventSender warning("Explode_Warning", {point.x, point.y, point.z}, ZScriptEventSender::Name::Own);
   for (u32 ref : warned) {
     warning.SendTo(ZGEOM::GeomOf(ref), geom);
-    if (!ZGEOM::RefAlive(own)) return;
+    if (!own.Alive()) return;
   }
 }
 
@@ -198,11 +199,11 @@ void Explode::Detonate(s32 mode, u32 owner, const ZImpactRecord* impact, ZBombDa
   ZGEOM* geom = GetAttachedGeom();
   u32 resolved = 0;
   if (!geom || !geom->GetNode() || !ResolveOwner(mode, owner, impact, &resolved)) return;
-  const u32 own = ZGEOM::RefOf(geom);
+  const ZGeomLiveRef own(geom);
   if (GameData) m_trackLinkRef = ZGEOM::RefOf(GameData->trackLinkList);
   const ZVec3 centre = WorldPositionOf(geom);
   PlaySound();
-  if (!ZGEOM::RefAlive(own)) return;
+  if (!own.Alive()) return;
   if (!HurtCharacters(centre, resolved, own, mode == ModeDamageList ? list : nullptr)) return;
   HurtObjects(centre, resolved, own);
 }
@@ -222,13 +223,13 @@ void Explode::PlaySound() {
   if (!m_soundFlag) record->flags &= ~u32(SOUNDFLAG_OCCLUDABLE);
 }
 
-bool Explode::Deliver(ZGEOM* victim, DamageInfo* info, u32 own) {
+bool Explode::Deliver(ZGEOM* victim, DamageInfo* info, const ZGeomLiveRef& own) {
   ZMsgRecord<DamageInfo> record(info);
   victim->ReceiveMessage(m_msgDamage, record.Data(), GetAttachedGeom());
-  return ZGEOM::RefAlive(own);
+  return own.Alive();
 }
 
-bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, u32 own, ZBombDamageList* list) {
+bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, const ZGeomLiveRef& own, ZBombDamageList* list) {
   ZLWGameData* data = ZLWGameData::Get();
   if (!data) return true;
   ZGEOM* geom = GetAttachedGeom();
@@ -264,7 +265,7 @@ bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, u32 own, ZBombDamag
   return true;
 }
 
-bool Explode::HurtObjects(const ZVec3& centre, u32 owner, u32 own) {
+bool Explode::HurtObjects(const ZVec3& centre, u32 owner, const ZGeomLiveRef& own) {
   if (!GameData) return true;
   // A receiver may register or drop damageable objects: the pass runs over the list as it was.
   const std::vector<u32> objects = GameData->damageables;

@@ -17,6 +17,7 @@
 #include "engine/zstdlib/zvec3.h"
 
 class ZBombDamageList;
+class ZGeomLiveRef;
 struct DamageInfo;
 struct ZImpactRecord;
 
@@ -80,11 +81,11 @@ class Explode : public ZRoutineBase {
   // Passes a projectile's warning point on to the characters whose target point lies in reach.
   void RelayWarning(const ZVec3& point);
   void PlaySound();
-  // Each pass answers false once the own geom (GeomRef own) is gone.
-  bool HurtCharacters(const ZVec3& centre, u32 owner, u32 own, ZBombDamageList* list);
-  bool HurtObjects(const ZVec3& centre, u32 owner, u32 own);
+  // Each pass answers false once the own geom is gone.
+  bool HurtCharacters(const ZVec3& centre, u32 owner, const ZGeomLiveRef& own, ZBombDamageList* list);
+  bool HurtObjects(const ZVec3& centre, u32 owner, const ZGeomLiveRef& own);
   // Delivers the record, built for this victim alone, to it; false once the own geom is gone.
-  bool Deliver(ZGEOM* victim, DamageInfo* info, u32 own);
+  bool Deliver(ZGEOM* victim, DamageInfo* info, const ZGeomLiveRef& own);
 
   float m_radius = 0.0f;
   float m_innerRadius = 0.0f;

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr u32 NodeSize = sizeof(ZBaseGeom);
 constexpr u32 RoomListBytes = 16320;
 constexpr u32 ActiveRefBytes = 32768;
 constexpr u32 NodeColour = 0xAF00AF;
@@ -73,11 +72,6 @@ ZQElemsBuffer::~ZQElemsBuffer() {
   EngineFree(m_memory);
 }
 
-bool ZQElemsBuffer::Contains(const void* address) const {
-  auto* at = static_cast<const u8*>(address);
-  return m_memory && at >= m_memory && at < m_memory + m_size;
-}
-
 // Construction ----------------------------------------------------------------------------------
 
 GeomBuffer::GeomBuffer(u32 nodeBytes, u32 extraBytes, u32 memberListBytes, u32 eventBytes)
@@ -108,6 +102,7 @@ void GeomBuffer::InstallEventRange() {
 }
 
 GeomBuffer::~GeomBuffer() {
+  ZBaseGeom::NoteRefEnd();
   if (SysMem) {
     if (m_events.GetMemory()) SysMem->ClearStaticRange();
     for (const char* name : Areas) SysMem->RemoveArea(name);
@@ -146,10 +141,6 @@ void GeomBuffer::Colour(const void* address, u32 size, u32 colour) {
 }
 
 // Nodes ------------------------------------------------------------------------------------------
-
-u32 GeomBuffer::SlotOf(const ZBaseGeom* node) const {
-  return u32((reinterpret_cast<const u8*>(node) - m_nodes.GetMemory()) / NodeSize);
-}
 
 u16 GeomBuffer::NodeIndex(const ZBaseGeom* node) const {
   if (!node || !IsInNodePool(node)) return 0;
@@ -230,33 +221,23 @@ void GeomBuffer::StartActiveRefs(u32 loadTimeArea) {
   if (m_refCache) memset(m_refCache, 0, m_refCacheCount * sizeof(uword));
 }
 
-uword* GeomBuffer::CacheWord(const ZBaseGeom* node) {
-  if (!m_activeRefs || !m_refCache || !IsInNodePool(node)) return nullptr;
-  u32 slot = SlotOf(node), first = m_loadTimeArea / NodeSize;
-  return slot >= first && slot - first < m_refCacheCount ? &m_refCache[slot - first] : nullptr;
-}
-
 void GeomBuffer::ReleaseActiveRef(ZBaseGeom* node) {
   uword* word = CacheWord(node);
   if (!word || !*word) return;
   REF handle = REF(*word);
   if (m_refTable->FreeRef(handle)) m_refSlots[handle & (RefSlots - 1)] = nullptr;
   *word = 0;
+  ZBaseGeom::NoteRefEnd();
 }
 
-u32 GeomBuffer::RefFromNode(ZBaseGeom* node) {
-  if (!node || !IsInNodePool(node)) return 0;
-  if (uword* word = CacheWord(node)) {
-    if (*word) return u32(*word);
-    REF handle = m_refTable->AllocRef();
-    // A handle whose serial reached bit 30 would read as an offset: its slot is retired for good.
-    while (handle & OffsetRef) handle = m_refTable->AllocRef();
-    if (!handle) return 0;
-    m_refSlots[handle & (RefSlots - 1)] = node;
-    *word = handle;
-    return handle;
-  }
-  return SlotOf(node) * NodeStride | OffsetRef;
+u32 GeomBuffer::NewActiveRef(ZBaseGeom* node, uword* word) {
+  REF handle = m_refTable->AllocRef();
+  // A handle whose serial reached bit 30 would read as an offset: its slot is retired for good.
+  while (handle & OffsetRef) handle = m_refTable->AllocRef();
+  if (!handle) return 0;
+  m_refSlots[handle & (RefSlots - 1)] = node;
+  *word = handle;
+  return handle;
 }
 
 u32 GeomBuffer::RefFromGeom(ZGEOM* geom) { return geom ? RefFromNode(geom->GetNode()) : 0; }

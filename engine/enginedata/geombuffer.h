@@ -63,7 +63,10 @@ class ZQElemsBuffer {
   bool Reserve(uword offset, u32 size) { return m_free.Reserve(offset, size); }
   u8* GetMemory() const { return m_memory; }
   u32 GetSize() const { return m_size; }
-  bool Contains(const void* address) const;
+  bool Contains(const void* address) const {
+    auto* at = static_cast<const u8*>(address);
+    return m_memory && at >= m_memory && at < m_memory + m_size;
+  }
   const RANGEALLOC& GetFree() const { return m_free; }
 
  private:
@@ -76,6 +79,8 @@ class GeomBuffer {
  public:
   // The node record's size in every stored form (GeomRef offsets, packed scenes, light lists).
   static constexpr u32 NodeStride = 112;
+  // The node's size in memory, where the pool holds its nodes (pointers make it larger).
+  static constexpr u32 NodeSize = sizeof(ZBaseGeom);
   static constexpr u32 OffsetRef = 0x40000000;
   static constexpr int RefBits = 13;
   static constexpr int RefSlots = 1 << RefBits;
@@ -154,7 +159,13 @@ class GeomBuffer {
   void DisableActiveRefs() { m_activeRefs = 0; }
   bool AreActiveRefsOn() const { return m_activeRefs != 0; }
 
-  u32 RefFromNode(ZBaseGeom* node);
+  // The node's GeomRef; 0 for null or a node outside the pool. Inline like NodeFromRef: every
+  // message delivery names its receiver by reference.
+  u32 RefFromNode(ZBaseGeom* node) {
+    if (!node || !IsInNodePool(node)) return 0;
+    if (uword* word = CacheWord(node)) return *word ? u32(*word) : NewActiveRef(node, word);
+    return SlotOf(node) * NodeStride | OffsetRef;
+  }
   u32 RefFromGeom(ZGEOM* geom);
   // The live node a GeomRef names; null for none, a stale handle or a freed slot. Resolved inline:
   // loops over lists of references resolve one per record.
@@ -309,13 +320,23 @@ class GeomBuffer {
   bool CheckEvents(ZLoadGame* reader, const PoolModel& pool) const;
   // The live node of a saved 0-based index; null (and an error) when it names none.
   ZBaseGeom* SavedNode(s32 index, const char* what);
-  u32 SlotOf(const ZBaseGeom* node) const;
+  u32 SlotOf(const ZBaseGeom* node) const {
+    return u32((reinterpret_cast<const u8*>(node) - m_nodes.GetMemory()) / NodeSize);
+  }
   ZBaseGeom* ConstructNodes(uword offset, u32 count);
   void PoolExhausted();
   // Active references on, for the nodes above the load-time area (bytes of the node pool).
   void StartActiveRefs(u32 loadTimeArea);
   void ReleaseActiveRef(ZBaseGeom* node);
-  uword* CacheWord(const ZBaseGeom* node);
+  // The node's word of the active-reference cache; null when the node has none (active references
+  // off, or the node below the load-time area).
+  uword* CacheWord(const ZBaseGeom* node) {
+    if (!m_activeRefs || !m_refCache || !IsInNodePool(node)) return nullptr;
+    const u32 slot = SlotOf(node), first = m_loadTimeArea / NodeSize;
+    return slot >= first && slot - first < m_refCacheCount ? &m_refCache[slot - first] : nullptr;
+  }
+  // Takes a handle for the node and caches it in its word; 0 when the table is full.
+  u32 NewActiveRef(ZBaseGeom* node, uword* word);
   ResourceRecord* FindResource(u32 id);
   TypeEntry* FindTypeEntry(const ResourceRecord* record, u32 type);
   void Statistics(const char* name, uword offset, u32 size, bool add);

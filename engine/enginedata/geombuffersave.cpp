@@ -33,8 +33,6 @@
 
 namespace {
 
-// A node's size in memory; saved offsets use the stored stride.
-constexpr u32 NodeSize = sizeof(ZBaseGeom);
 constexpr u32 GeomMarker = SaveMarker("GEOM");
 // Each routine's record opens with this tag, written and checked (bytes "TNVE").
 constexpr u32 RoutineTag = 0x45564E54;

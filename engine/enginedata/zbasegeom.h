@@ -5,6 +5,8 @@
 // their position in the pool; links inside the pool are 1-based pool indices.
 #pragma once
 
+#include <atomic>
+
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
@@ -295,14 +297,24 @@ class ZBaseGeom {
   bool IsDynamicOrUnbounded() const;
   void GetWorldBox(ZVec3* centre, ZVec3* halfSize) const;
 
+  // References -----------------------------------------------------------------------------------
+  // Counts the changes that can make a GeomRef stop naming its node: a node freed, a reference
+  // handle let go, the scene's store or database changed. While the count stays the same, a
+  // reference that named a live node still names it (ZGeomLiveRef answers without a look-up). One
+  // count for the process, so that a new store never repeats one.
+  static u64 RefEnds() { return s_refEnds.load(std::memory_order_relaxed); }
+  static void NoteRefEnd() { s_refEnds.fetch_add(1, std::memory_order_relaxed); }
+
  private:
   friend class GeomBuffer;
 
   static GeomBuffer* Store();
+  static inline std::atomic<u64> s_refEnds{0};
   // Every flag change without side effects goes through here.
   void ChangeFlags(u32 set, u32 clear) {
     const u32 flags = (m_flags & ~clear) | set;
     if ((set & Moved) || ((flags ^ m_flags) & (Inactive | Hidden))) NotePlacementChange();
+    if (set & Free & ~m_flags) NoteRefEnd();
     m_flags = flags;
   }
   void ModifyLightList(u32 set, u32 clear);

@@ -127,10 +127,12 @@ class ZEngineDataBase {
   // would wait for the main thread until the scene ends.
   virtual void LockGeomAllocation();
   virtual void UnlockGeomAllocation();
-  // GeomRef conversions of the scene's geom store (none without one).
-  virtual u32 RefFromGeom(ZGEOM* geom);
-  virtual u32 RefFromNode(ZBaseGeom* node);
-  virtual ZBaseGeom* NodeFromRef(u32 ref);
+  // GeomRef conversions of the scene's geom store (none without one). Only the geom look-up is
+  // virtual (script hosts under test answer it themselves); the others are the store's own answer,
+  // which ZGEOM's reference checks ask the store for directly.
+  u32 RefFromGeom(ZGEOM* geom);
+  u32 RefFromNode(ZBaseGeom* node);
+  ZBaseGeom* NodeFromRef(u32 ref);
   virtual ZGEOM* GeomFromRef(s32 ref);
   virtual bool IsValidRef(u32 ref);
   virtual bool IsInGeomBuffer(const void* address);

@@ -23,6 +23,7 @@ void ZEngineDataBase::SetGeomStore(GeomBuffer* store) {
   if (store == m_geomStore) return;
   delete m_geomStore;
   m_geomStore = store;
+  ZBaseGeom::NoteRefEnd();
 }
 
 void ZEngineDataBase::DeleteListUser() {

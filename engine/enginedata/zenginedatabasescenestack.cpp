@@ -100,6 +100,8 @@ void ZEngineDataBase::SaveSceneState(SceneRecord* record) {
   m_animSize = 0;
   m_octSize = 0;
   m_geomStore = nullptr;
+  // The pushed scene's references stop resolving until it comes back.
+  ZBaseGeom::NoteRefEnd();
   m_rootGroup = nullptr;
   for (int i = 0; i < UpdateListCount; ++i) {
     record->updateLists[i] = m_updateLists[i];
@@ -127,6 +129,7 @@ void ZEngineDataBase::RestoreSceneState(SceneRecord* record) {
   m_octData = record->objectCollision;
   m_octSize = record->objectCollisionSize;
   m_geomStore = record->geomStore;
+  ZBaseGeom::NoteRefEnd();
   if (m_geomStore) m_geomStore->InstallEventRange();
   if (ZRenderDraw* window = FirstRenderWindow()) {
     window->SetRootGeomTable(record->rootGeomTable);

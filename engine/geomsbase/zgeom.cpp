@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/drawing/zviewbase.h"
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -24,6 +25,13 @@ constexpr float FarAway = 1e38f;
 constexpr float DegreesPerRadian = 57.295776f;
 
 bool SameFirstRows(const ZMat3& a, const ZMat3& b) { return a.r[0] == b.r[0] && a.r[1] == b.r[1]; }
+
+// The scene's geom store. The reference checks resolve through it inline: a message delivery asks
+// several times for its receiver's reference and whether it still lives.
+GeomBuffer* SceneGeomStore() {
+  ZEngineDataBase* database = EngineDataBase();
+  return database ? database->GetGeomStore() : nullptr;
+}
 
 }  // namespace
 
@@ -89,8 +97,8 @@ bool ZGEOM::IsGroup() const { return (GetTypeId() & GEOMTYPE_GROUP) != 0; }
 ZGEOM* ZGEOM::GetParent() const { return m_node ? m_node->GetParentGeom() : m_looseParent; }
 
 u32 ZGEOM::RefOf(ZGEOM* geom) {
-  ZEngineDataBase* database = EngineDataBase();
-  return database && geom ? database->RefFromGeom(geom) : 0;
+  GeomBuffer* store = SceneGeomStore();
+  return store && geom ? store->RefFromNode(geom->GetNode()) : 0;
 }
 
 ZGEOM* ZGEOM::GeomOf(u32 ref) {
@@ -99,8 +107,8 @@ ZGEOM* ZGEOM::GeomOf(u32 ref) {
 }
 
 bool ZGEOM::RefAlive(u32 ref) {
-  ZEngineDataBase* database = EngineDataBase();
-  return database && ref && database->NodeFromRef(ref);
+  GeomBuffer* store = SceneGeomStore();
+  return store && ref && store->NodeFromRef(ref);
 }
 
 bool ZGEOM::Save(ZSaveGame* writer) {

@@ -28,6 +28,7 @@ class ZCollisionShape;
 class ZDrawList;
 class ZEventBase;
 class ZGEOMCLASSINFO;
+class ZGeomLiveRef;
 class ZGROUP;
 class ZLoadGame;
 class ZSaveGame;
@@ -404,7 +405,7 @@ class ZGEOM {
   bool IsClassCall(const ZEventBase* object) const;
   // Delivers to one routine, named by the handle the table holds for it; false once the geom is gone.
   bool DeliverEvent(ZEventBase* routine, uword handle, int type, uword second, uword first, ZGEOM* sender,
-                    u32 ref);
+                    const ZGeomLiveRef& self);
   void FreeEventTimer();
   void FreeScript();
   void StartScript();

@@ -17,6 +17,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zgeomliveref.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
@@ -36,9 +37,10 @@ const char ThisGeomRef[] = "<ThisGeomRef>";
 
 REF HandleOf(ZEventBase* routine) { return SysMem ? SysMem->RefOf(routine) : 0; }
 
-// The live routine of an event-table handle, or null.
+// The live routine of an event-table handle, or null. Resolved inline: every delivery resolves each
+// handle of the table twice (copying it, then visiting it).
 ZEventBase* RoutineOf(uword handle) {
-  return SysMem && handle ? static_cast<ZEventBase*>(SysMem->RefToPointer(REF(handle))) : nullptr;
+  return SysMem && handle ? static_cast<ZEventBase*>(SysMem->PointerOf(REF(handle))) : nullptr;
 }
 
 // The live handles of a table, in order, copied where no visit can change them; dead ones leave the
@@ -64,7 +66,7 @@ class LiveHandles {
  private:
   static constexpr size_t InlineHandles = 16;
 
-  static bool Resolves(uword handle) { return SysMem && SysMem->RefToPointer(REF(handle)); }
+  static bool Resolves(uword handle) { return RoutineOf(handle) != nullptr; }
   static void DropDead(REFTAB* table) {
     REFTABITER it;
     table->StartLoop(&it);
@@ -287,9 +289,9 @@ void ZGEOM::NotifyEventsPair(uword a, uword b) {
 
 int ZGEOM::CallEvent(int type, uword second, uword first, ZGEOM* sender) {
   if (!HasEvents()) return 1;
-  u32 ref = RefOf(this);
+  const ZGeomLiveRef self(this);
   bool geomLives = VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine, uword handle) {
-    return DeliverEvent(routine, handle, type, second, first, sender, ref);
+    return DeliverEvent(routine, handle, type, second, first, sender, self);
   });
   if (!geomLives) return 0;
   if (type == EVENT_INIT && m_node && HasEvents()) m_node->ModifyFlags(ZBaseGeom::Initialised, 0);
@@ -297,7 +299,7 @@ int ZGEOM::CallEvent(int type, uword second, uword first, ZGEOM* sender) {
 }
 
 bool ZGEOM::DeliverEvent(ZEventBase* routine, uword handle, int type, uword second, uword first,
-                         ZGEOM* sender, u32 ref) {
+                         ZGEOM* sender, const ZGeomLiveRef& self) {
   u32 flags = routine->GetFlags(), mask = routine->GetEventMask();
   bool initialised = (flags & ROUTINE_INITIALISED) != 0;
   if ((type & EVENT_INIT) && initialised) return true;
@@ -314,7 +316,7 @@ bool ZGEOM::DeliverEvent(ZEventBase* routine, uword handle, int type, uword seco
   if (!(mask & u32(type)) && type != int(EVENT_DEINIT) && type != int(EVENT_MESSAGE)) return true;
   routine->HandleEvent(u32(type), first, second);
   // A handler that deleted the geom ends the delivery.
-  if (ref && !RefAlive(ref)) return false;
+  if (self.Ref() && !self.Alive()) return false;
   if (EventFromHandle(handle) != routine) return true;
   if (type & EVENT_INIT) routine->ModifyFlags(ROUTINE_INITIALISED, ~0u);
   if (type & EVENT_START) routine->ModifyFlags(ROUTINE_STARTED, ~0u);
@@ -401,9 +403,9 @@ int ZGEOM::SendMessageToRef(u32 ref, u32 message, uword data) {
 }
 
 int ZGEOM::ReceiveMessage(u32 message, uword data, ZGEOM* sender) {
-  u32 ref = RefOf(this);
+  const ZGeomLiveRef self(this);
   OnMessage(message, data);
-  if (ref && !RefAlive(ref)) return 0;
+  if (self.Ref() && !self.Alive()) return 0;
   return CallEvent(EVENT_MESSAGE, data, message & 0xFFFF, sender);
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zinputactions.h"
@@ -36,6 +37,8 @@ ZSysInterface::ZSysInterface() {
   memset(m_keys, 0, sizeof m_keys);
   memset(m_inputs, 0, sizeof m_inputs);
   SysInterface = this;
+  // References resolve through the system interface's database.
+  ZBaseGeom::NoteRefEnd();
 }
 
 ZSysInterface::~ZSysInterface() {
@@ -51,6 +54,7 @@ ZSysInterface::~ZSysInterface() {
   delete m_ownConsole;
   m_ownConsole = nullptr;
   if (SysInterface == this) SysInterface = nullptr;
+  ZBaseGeom::NoteRefEnd();
 }
 
 ZSysInterfacePack::ZSysInterfacePack() {}
@@ -79,6 +83,7 @@ void ZSysInterface::SetEngine(ZEngineDataBase* database) {
   if (m_engine == database) return;
   delete m_engine;
   m_engine = database;
+  ZBaseGeom::NoteRefEnd();
 }
 
 // Modules ---------------------------------------------------------------------------------------
