@@ -21,7 +21,8 @@ class ZPfCursor {
   // the cell level).
   bool MoveTo(const ZPfCell& cell) { return MoveTo(cell.x, cell.y, cell.z); }
   [[gnu::always_inline]] bool MoveTo(int cx, int cy, int cz) {
-    if (!m_tree || !m_tree->IsLoaded() || !m_tree->InGrid(cx, cy, cz)) return false;
+    // An empty tree has no cells: InGrid refuses every one.
+    if (!m_tree || !m_tree->InGrid(cx, cy, cz)) return false;
     const u16 index = NodeOf(cx, cy, cz);
     if (index == 0) return false;
     if (m_kind == CURSOR_CELL) {
@@ -68,6 +69,7 @@ class ZPfCursor {
       const int dx = (cx >> m_nodeShift[0]) - (m_cell.x >> m_nodeShift[0]);
       const int dy = (cy >> m_nodeShift[1]) - (m_cell.y >> m_nodeShift[1]);
       const int dz = (cz >> m_nodeShift[2]) - (m_cell.z >> m_nodeShift[2]);
+      if ((dx | dy | dz) == 0) return m_index;
       if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && dz >= -1 && dz <= 1)
         return m_tree->Neighbour(m_nodeLevel, m_index, dx, dy, dz);
     }
