@@ -14,8 +14,23 @@ class ZPfCursor {
 
   ZPfCursor() = default;
   ZPfCursor(const ZPfOctreePacked* tree, int level) { Attach(tree, level); }
-  // At the level of the tree (NumLevels() for cells), placed nowhere.
-  void Attach(const ZPfOctreePacked* tree, int level);
+  // At the level of the tree (NumLevels() for cells), placed nowhere. Inline: a straight walk
+  // attaches a cursor of its own each time.
+  void Attach(const ZPfOctreePacked* tree, int level) {
+    m_tree = tree;
+    m_level = level;
+    m_placed = false;
+    const int levels = tree ? tree->NumLevels() : 0;
+    m_kind = level >= levels ? CURSOR_CELL : (level == levels - 1 ? CURSOR_LEAF : CURSOR_NODE);
+    m_nodeLevel = level < levels - 1 ? level : levels - 1;
+    if (tree) {
+      m_step[0] = m_step[1] = tree->NodeSize(level);
+      m_step[2] = tree->NodeHeight(level);
+      const int depth = levels - 1 - m_nodeLevel;  // levels above the leaves
+      m_nodeShift[0] = m_nodeShift[1] = 3 + depth;
+      m_nodeShift[2] = depth;
+    }
+  }
 
   // Places the cursor at the node, leaf or cell holding the cell (snapped to the node's origin above
   // the cell level).

@@ -124,12 +124,10 @@ class CoarseSearch {
       const u32 first =
           upward ? u32(current.component - 1) + offset : u32(current.component - 1) * other.count + offset;
       const u32 stride = upward ? own.count : 1;
-      for (int i = 1; i <= other.count; ++i) {
-        const u32 bit = first + u32(i - 1) * stride;
-        if (bit >= matrix.bits) break;
-        if (!matrix.Test(bit)) continue;
-        if (!Relax(head, there, other.count, i, reached)) return false;
-      }
+      const float cost = StepCost(current, reached, there);
+      if (!matrix.ForEachSet(first, stride, other.count,
+                             [&](int i) { return Relax(head, there, other.count, i, cost); }))
+        return false;
     }
     for (u32 l = 0; l < m_tree.LinkCount(ownRecord); ++l) {
       const u32 at = u32(own.firstLink) + l;
@@ -140,7 +138,8 @@ class CoarseSearch {
       if (!there.MoveTo(current.cell.x + link.dx * here.StepX(), current.cell.y + link.dy * here.StepY(),
                         current.cell.z + link.dz * here.StepZ()))
         continue;
-      if (!Relax(head, there, Components(there.Index()), link.target, reached)) return false;
+      if (!Relax(head, there, Components(there.Index()), link.target, StepCost(current, reached, there)))
+        return false;
     }
     return true;
   }
@@ -180,13 +179,15 @@ class CoarseSearch {
     return ZPfOctreePacked::IsUsable(m_tree.PathwayFlag(u16(pathway), link.pathway < 0 ? 1 : 0));
   }
 
-  // count: the components of the node there.
-  bool Relax(u16 head, const ZPfCursor& there, int count, int component, float reached) {
-    const ZPfSearchNode& current = m_tree.PoolNode(head);
+  // The estimated total cost of a step from the node to the node there, reached at the cost given.
+  float StepCost(const ZPfSearchNode& current, float reached, const ZPfCursor& there) const {
+    return reached + Manhattan(current.cell, there.Cell()) + Estimate(there.Cell()) + StepTieBreak;
+  }
+
+  // count: the components of the node there; cost: the step's (StepCost).
+  bool Relax(u16 head, const ZPfCursor& there, int count, int component, float cost) {
     const u16 index = SearchNode(there.Index(), count, component);
     if (!index) return !exhausted;
-    const float cost =
-        reached + Manhattan(current.cell, there.Cell()) + Estimate(there.Cell()) + StepTieBreak;
     ZPfSearchNode& node = m_tree.PoolNode(index);
     if (!(cost + Improvement < node.cost)) return true;
     node.cost = cost;
