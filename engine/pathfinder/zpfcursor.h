@@ -60,7 +60,16 @@ class ZPfCursor {
   // Moves by whole steps of the level (StepX() cells along cx, ...).
   [[gnu::always_inline]] bool Move(int dx, int dy, int dz) {
     if (!m_placed) return false;
-    return MoveTo(m_cell.x + dx * m_step[0], m_cell.y + dy * m_step[1], m_cell.z + dz * m_step[2]);
+    const int cx = m_cell.x + dx * m_step[0], cy = m_cell.y + dy * m_step[1], cz = m_cell.z + dz * m_step[2];
+    if (m_kind == CURSOR_CELL || dx < -1 || dx > 1 || dy < -1 || dy > 1 || dz < -1 || dz > 1)
+      return MoveTo(cx, cy, cz);
+    // A step of a node level lands in the node at that offset: read it without locating the cell.
+    if (!m_tree || !m_tree->InGrid(cx, cy, cz)) return false;
+    const u16 index = m_tree->Neighbour(m_nodeLevel, m_index, dx, dy, dz);
+    if (index == 0) return false;
+    m_cell = {u16(cx & ~(m_step[0] - 1)), u16(cy & ~(m_step[1] - 1)), u16(cz & ~(m_step[2] - 1))};
+    m_index = index;
+    return true;
   }
 
   bool IsPlaced() const { return m_placed; }
