@@ -14,14 +14,30 @@ class ZPfCursor {
 
   ZPfCursor() = default;
   ZPfCursor(const ZPfOctreePacked* tree, int level) { Attach(tree, level); }
-  // At the level of the tree (NumLevels() for cells), placed nowhere.
-  void Attach(const ZPfOctreePacked* tree, int level);
+  // At the level of the tree (NumLevels() for cells), placed nowhere. Inline: a straight walk
+  // attaches a cursor of its own each time.
+  void Attach(const ZPfOctreePacked* tree, int level) {
+    m_tree = tree;
+    m_level = level;
+    m_placed = false;
+    const int levels = tree ? tree->NumLevels() : 0;
+    m_kind = level >= levels ? CURSOR_CELL : (level == levels - 1 ? CURSOR_LEAF : CURSOR_NODE);
+    m_nodeLevel = level < levels - 1 ? level : levels - 1;
+    if (tree) {
+      m_step[0] = m_step[1] = tree->NodeSize(level);
+      m_step[2] = tree->NodeHeight(level);
+      const int depth = levels - 1 - m_nodeLevel;  // levels above the leaves
+      m_nodeShift[0] = m_nodeShift[1] = 3 + depth;
+      m_nodeShift[2] = depth;
+    }
+  }
 
   // Places the cursor at the node, leaf or cell holding the cell (snapped to the node's origin above
   // the cell level).
   bool MoveTo(const ZPfCell& cell) { return MoveTo(cell.x, cell.y, cell.z); }
   [[gnu::always_inline]] bool MoveTo(int cx, int cy, int cz) {
-    if (!m_tree || !m_tree->IsLoaded() || !m_tree->InGrid(cx, cy, cz)) return false;
+    // An empty tree has no cells: InGrid refuses every one.
+    if (!m_tree || !m_tree->InGrid(cx, cy, cz)) return false;
     const u16 index = NodeOf(cx, cy, cz);
     if (index == 0) return false;
     if (m_kind == CURSOR_CELL) {
@@ -44,7 +60,16 @@ class ZPfCursor {
   // Moves by whole steps of the level (StepX() cells along cx, ...).
   [[gnu::always_inline]] bool Move(int dx, int dy, int dz) {
     if (!m_placed) return false;
-    return MoveTo(m_cell.x + dx * m_step[0], m_cell.y + dy * m_step[1], m_cell.z + dz * m_step[2]);
+    const int cx = m_cell.x + dx * m_step[0], cy = m_cell.y + dy * m_step[1], cz = m_cell.z + dz * m_step[2];
+    if (m_kind == CURSOR_CELL || dx < -1 || dx > 1 || dy < -1 || dy > 1 || dz < -1 || dz > 1)
+      return MoveTo(cx, cy, cz);
+    // A step of a node level lands in the node at that offset: read it without locating the cell.
+    if (!m_tree || !m_tree->InGrid(cx, cy, cz)) return false;
+    const u16 index = m_tree->Neighbour(m_nodeLevel, m_index, dx, dy, dz);
+    if (index == 0) return false;
+    m_cell = {u16(cx & ~(m_step[0] - 1)), u16(cy & ~(m_step[1] - 1)), u16(cz & ~(m_step[2] - 1))};
+    m_index = index;
+    return true;
   }
 
   bool IsPlaced() const { return m_placed; }
@@ -68,6 +93,7 @@ class ZPfCursor {
       const int dx = (cx >> m_nodeShift[0]) - (m_cell.x >> m_nodeShift[0]);
       const int dy = (cy >> m_nodeShift[1]) - (m_cell.y >> m_nodeShift[1]);
       const int dz = (cz >> m_nodeShift[2]) - (m_cell.z >> m_nodeShift[2]);
+      if ((dx | dy | dz) == 0) return m_index;
       if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && dz >= -1 && dz <= 1)
         return m_tree->Neighbour(m_nodeLevel, m_index, dx, dy, dz);
     }

@@ -237,6 +237,31 @@ class ZPfOctreePacked {
     const u32* words;
     u32 bits;  // readable bits
     bool Test(u32 bit) const { return bit < bits && ((words[bit / 32] >> (bit % 32)) & 1); }
+    // Calls visit(i) for each i of 1..count, in order, whose bit first + (i - 1) x stride is set,
+    // up to the first bit past the readable ones; answers false as soon as visit does.
+    template <class Visit>
+    bool ForEachSet(u32 first, u32 stride, int count, Visit visit) const {
+      if (stride != 1) {
+        for (int i = 1; i <= count; ++i) {
+          const u32 bit = first + u32(i - 1) * stride;
+          if (bit >= bits) break;
+          if (Test(bit) && !visit(i)) return false;
+        }
+        return true;
+      }
+      // Neighbouring bits: a word at a time.
+      const u32 end = first + u32(count) < bits ? first + u32(count) : bits;
+      for (u32 bit = first; bit < end;) {
+        const u32 span = 32 - bit % 32 < end - bit ? 32 - bit % 32 : end - bit;
+        u32 set = words[bit / 32] >> (bit % 32);
+        if (span < 32) set &= (u32(1) << span) - 1;
+        for (; set; set &= set - 1) {
+          if (!visit(int(bit - first) + __builtin_ctz(set) + 1)) return false;
+        }
+        bit += span;
+      }
+      return true;
+    }
   };
   ConnectivityBits Connectivity(u16 record) const {
     if (record >= m_records.size()) return {nullptr, 0};

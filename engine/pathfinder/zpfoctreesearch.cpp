@@ -65,10 +65,12 @@ class CoarseSearch {
   }
   float Estimate(const ZPfCell& origin) const { return Manhattan(origin, m_startOrigin); }
 
-  // The search node of the component, its node's block taken on first reach; 0 for no component of
-  // the node, or when the pool is exhausted (then exhausted is set).
-  u16 SearchNode(u16 index, int component) {
-    const int count = m_tree.Record(Record(index)).count;
+  // Components of the node or leaf.
+  int Components(u16 index) const { return m_tree.Record(Record(index)).count; }
+
+  // The search node of the component of the node with count components, its node's block taken on
+  // first reach; 0 for no component of the node, or when the pool is exhausted (then exhausted is set).
+  u16 SearchNode(u16 index, int count, int component) {
     if (component < 1 || component > count) return 0;
     u16& base = Mark(index);
     if (base == 0) {
@@ -84,7 +86,7 @@ class CoarseSearch {
 
   // The goal's node opens the list.
   u16 Open(u16 index, int component, const ZPfCell& origin) {
-    u16 first = SearchNode(index, component);
+    u16 first = SearchNode(index, Components(index), component);
     if (!first) return 0;
     ZPfSearchNode& node = m_tree.PoolNode(first);
     node.index = index;
@@ -122,12 +124,10 @@ class CoarseSearch {
       const u32 first =
           upward ? u32(current.component - 1) + offset : u32(current.component - 1) * other.count + offset;
       const u32 stride = upward ? own.count : 1;
-      for (int i = 1; i <= other.count; ++i) {
-        const u32 bit = first + u32(i - 1) * stride;
-        if (bit >= matrix.bits) break;
-        if (!matrix.Test(bit)) continue;
-        if (!Relax(head, there, i, reached)) return false;
-      }
+      const float cost = StepCost(current, reached, there);
+      if (!matrix.ForEachSet(first, stride, other.count,
+                             [&](int i) { return Relax(head, there, other.count, i, cost); }))
+        return false;
     }
     for (u32 l = 0; l < m_tree.LinkCount(ownRecord); ++l) {
       const u32 at = u32(own.firstLink) + l;
@@ -138,7 +138,8 @@ class CoarseSearch {
       if (!there.MoveTo(current.cell.x + link.dx * here.StepX(), current.cell.y + link.dy * here.StepY(),
                         current.cell.z + link.dz * here.StepZ()))
         continue;
-      if (!Relax(head, there, link.target, reached)) return false;
+      if (!Relax(head, there, Components(there.Index()), link.target, StepCost(current, reached, there)))
+        return false;
     }
     return true;
   }
@@ -153,13 +154,13 @@ class CoarseSearch {
         m_tree.LeafMark(node.index) = ZPfOctreePacked::CorridorMark;
         continue;
       }
-      ZPfCursor around(&m_tree, m_level);
+      ZPfCursor centre = m_cursor;
+      centre.PlaceAt(node.index, node.cell);
       for (int dz = -1; dz <= 1; ++dz) {
         for (int dy = -1; dy <= 1; ++dy) {
           for (int dx = -1; dx <= 1; ++dx) {
-            if (around.MoveTo(node.cell.x + dx * around.StepX(), node.cell.y + dy * around.StepY(),
-                              node.cell.z + dz * around.StepZ()))
-              m_tree.NodeMark(around.Index()) = ZPfOctreePacked::CorridorMark;
+            ZPfCursor around = centre;
+            if (around.Move(dx, dy, dz)) m_tree.NodeMark(around.Index()) = ZPfOctreePacked::CorridorMark;
           }
         }
       }
@@ -178,12 +179,15 @@ class CoarseSearch {
     return ZPfOctreePacked::IsUsable(m_tree.PathwayFlag(u16(pathway), link.pathway < 0 ? 1 : 0));
   }
 
-  bool Relax(u16 head, const ZPfCursor& there, int component, float reached) {
-    const ZPfSearchNode& current = m_tree.PoolNode(head);
-    const u16 index = SearchNode(there.Index(), component);
+  // The estimated total cost of a step from the node to the node there, reached at the cost given.
+  float StepCost(const ZPfSearchNode& current, float reached, const ZPfCursor& there) const {
+    return reached + Manhattan(current.cell, there.Cell()) + Estimate(there.Cell()) + StepTieBreak;
+  }
+
+  // count: the components of the node there; cost: the step's (StepCost).
+  bool Relax(u16 head, const ZPfCursor& there, int count, int component, float cost) {
+    const u16 index = SearchNode(there.Index(), count, component);
     if (!index) return !exhausted;
-    const float cost =
-        reached + Manhattan(current.cell, there.Cell()) + Estimate(there.Cell()) + StepTieBreak;
     ZPfSearchNode& node = m_tree.PoolNode(index);
     if (!(cost + Improvement < node.cost)) return true;
     node.cost = cost;

@@ -2,8 +2,10 @@
 // straight walks, pathway states and the conversions between world and cells.
 #include "engine/pathfinder/zpfoctreepacked.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/pathfinder/zpfpath.h"
 #include "tests/pathfinder/pathfindertestsupport.h"
@@ -337,6 +339,35 @@ TEST_F(OctreeTest, APoolOf65536OrMoreLogsTheErrorAndHas65535Entries) {
   EXPECT_EQ(tree.PoolNode(65534).index, 0);
   tree.AllocateSearchPool(-1);
   EXPECT_EQ(tree.GetPoolSize(), 0);
+}
+
+// Connectivity bits ---------------------------------------------------------------------------------
+
+// Every run of components, by word or by stride, against bits tested one by one: the same components
+// in the same order, none past the readable bits, and the walk stops where the visitor says so.
+TEST(ConnectivityBitsTest, ForEachSetVisitsTheSetBitsOfTheRunInOrder) {
+  const std::vector<u32> words = {0x8000'0001u, 0xF0F0'1234u, 0xFFFF'FFFFu, 0x0000'0003u};
+  for (u32 bits : {96u, 100u, 128u}) {
+    const ZPfOctreePacked::ConnectivityBits matrix = {words.data(), bits};
+    for (u32 stride : {1u, 3u}) {
+      for (u32 first = 0; first < bits; ++first) {
+        for (int count = 0; count <= 70; count += 7) {
+          std::vector<int> expected, visited, stopped;
+          for (int i = 1; i <= count && first + u32(i - 1) * stride < bits; ++i)
+            if (matrix.Test(first + u32(i - 1) * stride)) expected.push_back(i);
+          EXPECT_TRUE(
+              matrix.ForEachSet(first, stride, count, [&](int i) { return visited.push_back(i), true; }));
+          EXPECT_EQ(visited, expected) << "bits " << bits << " stride " << stride << " first " << first;
+          const bool whole = matrix.ForEachSet(first, stride, count, [&](int i) {
+            stopped.push_back(i);
+            return stopped.size() < 2;
+          });
+          EXPECT_EQ(whole, expected.size() < 2);
+          EXPECT_EQ(stopped.size(), std::min<size_t>(expected.size(), 2));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
