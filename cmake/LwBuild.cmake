@@ -8,10 +8,11 @@
 # The compiler cache serves files compiled with precompiled headers only when it is told to trust
 # them (the headers' macros and the build time are in the precompiled file it hashes) and clang leaves
 # the time stamp out of them (below, where the headers are precompiled); without that every such
-# compile counted as one it cannot cache.
+# compile counted as one it cannot cache. The launcher also gives each precompiled header of clang a
+# checksum that is the same in every clone (cmake/ccache-launch.sh).
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(lw_launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  set(lw_launcher ${PROJECT_SOURCE_DIR}/cmake/ccache-launch.sh ${CCACHE_PROGRAM} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
   set(CMAKE_C_COMPILER_LAUNCHER ${lw_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${lw_launcher})
 endif()
@@ -48,8 +49,12 @@ set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LW_UNITY_BATCH_SIZE})
 # engine and the programs (lw_pch), and GoogleTest with the engine's common headers once for the test
 # suites (tests/CMakeLists.txt). They are read before each file's own includes, with either compiler.
 option(LW_PCH "Use precompiled headers" ON)
+# A file reads clang's precompiled header by that file's name alone: naming the header as well, which
+# CMake does by default, puts its path into the compile's arguments where the compiler cache cannot
+# take it as relative to the clone, and every compile of a new clone counted as one never seen.
 if(LW_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -Xclang -include-pch -Xclang <PCH_FILE>)
 endif()
 
 # lw_no_unity(<file>...): the listed files of the current folder are compiled alone, outside the
