@@ -18,12 +18,12 @@
 #include <sstream>
 #include <utility>
 
+#include "testpaths.h"
+
 extern char** environ;
 
 namespace {
 
-const char ProgramPath[] = LW_PROGRAM;
-const char SampleProject[] = LW_SAMPLE_PROJECT;
 const char ScriptName[] = "input.txt";
 const char OutputName[] = "output.txt";
 
@@ -238,12 +238,12 @@ std::vector<ZVec3> PrintedPlaces(const std::string& output, const std::string& o
 
 // The run ----------------------------------------------------------------------------------------
 
-const char* ProgramRun::ProgramFile() { return ProgramPath; }
+const char* ProgramRun::ProgramFile() { return testpaths::Program; }
 
-const char* ProgramRun::SampleProjectFolder() { return SampleProject; }
+const char* ProgramRun::SampleProjectFolder() { return testpaths::SampleProject; }
 
 ProgramRun::ProgramRun() {
-  std::filesystem::copy(SampleProject, ProjectPath(), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(testpaths::SampleProject, ProjectPath(), std::filesystem::copy_options::recursive);
   // Games saved by a person's run on the build's sample project are no part of a run's start.
   for (const char* saves : {"Save", "Savegame"}) std::filesystem::remove_all(ProjectPath() + "/" + saves);
   Option("ShowEveryNthFrame 7");
@@ -289,7 +289,7 @@ ProgramRun& ProgramRun::SignalOnceOutputHas(int signal, const std::string& text)
 }
 
 std::vector<std::string> ProgramRun::Arguments() const {
-  std::vector<std::string> arguments = {ProgramPath};
+  std::vector<std::string> arguments = {testpaths::Program};
   auto option = [&arguments](const std::string& line) {
     arguments.push_back("-o");
     arguments.push_back(line);

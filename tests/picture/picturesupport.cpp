@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "testpaths.h"
+
 namespace {
 
 constexpr int ChannelTolerance = 24;
@@ -20,7 +22,7 @@ void ExpectMatchesReference(const ProgramRun& run, const std::string& shot, cons
   ASSERT_EQ(picture.width, width) << "no screenshot of the expected size at " << run.File(shot);
   ASSERT_EQ(picture.height, height);
 
-  const std::string referencePath = std::string(LW_SOURCE_DATA) + "/" + reference;
+  const std::string referencePath = std::string(testpaths::SourceData) + "/" + reference;
   if (getenv("LW_REFRESH_PICTURES")) {
     std::filesystem::copy_file(run.File(shot), referencePath,
                                std::filesystem::copy_options::overwrite_existing);

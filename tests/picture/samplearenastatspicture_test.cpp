@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "testpaths.h"
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tools/samplescene/arena/samplearena.h"
@@ -15,7 +16,7 @@
 namespace {
 
 std::string ArenaMatchScript() {
-  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/arenamatch.txt");
+  std::ifstream in(std::string(testpaths::SamplePlay) + "/arenamatch.txt");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

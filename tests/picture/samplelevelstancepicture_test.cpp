@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "testpaths.h"
 #include "tests/common/programrun.h"
 #include "tests/picture/picturesupport.h"
 #include "tools/samplescene/level/samplelevel.h"
@@ -42,7 +43,7 @@ TEST(SampleLevelStancePicture, TheHeroHoldsAndRunsWithTheRifleInHisHoldPose) {
     SCOPED_TRACE(stance.reference);
     ExpectMatchesReference(run, stance.shot, stance.reference, StanceWidth, StanceHeight);
     if (IsSkipped()) continue;
-    const TgaPicture expected = TgaPicture::Read(std::string(LW_SOURCE_DATA) + "/" + stance.reference);
+    const TgaPicture expected = TgaPicture::Read(std::string(testpaths::SourceData) + "/" + stance.reference);
     const int differing = run.Screenshot(stance.shot)
                               .DifferingPixelsIn(expected, UpperBody.left, UpperBody.top, UpperBody.width,
                                                  UpperBody.height, 24);

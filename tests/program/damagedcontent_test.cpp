@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testpaths.h"
 #include "tests/common/programrun.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_P(DamagedContent, EveryCopyRunsOrIsRefusedWithItsLine) {
   ASSERT_FALSE(files.empty());
   std::vector<std::string> arguments = {run.ProjectPath(), group.scenes};
   arguments.insert(arguments.end(), files.begin(), files.end());
-  EXPECT_EQ(run.RunProgram(LW_DAMAGE_SWEEP, arguments), 0) << run.Output();
+  EXPECT_EQ(run.RunProgram(testpaths::DamageSweep, arguments), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("Sanitizer")) << run.Output();
   EXPECT_FALSE(run.OutputContains("runtime error")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testpaths.h"
 #include "tests/common/programrun.h"
 #include "tests/program/playscript.h"
 
@@ -69,7 +70,7 @@ std::vector<std::string> FileCommand(const std::string& name) {
 // Every command the README and the pages under docs/ give in backquotes.
 std::vector<std::vector<std::string>> DocumentedCommands() {
   // The README stands at the repository's root, three folders above the played runs.
-  const fs::path root = fs::path(LW_SAMPLE_PLAY) / ".." / ".." / "..";
+  const fs::path root = fs::path(testpaths::SamplePlay) / ".." / ".." / "..";
   std::vector<fs::path> pages = {root / "README.md"};
   for (const fs::directory_entry& entry : fs::directory_iterator(root / "docs"))
     if (entry.path().extension() == ".md") pages.push_back(entry.path());
@@ -108,7 +109,7 @@ const char* const PlayedRuns[] = {"playthetutorial.txt", "winthelevel.txt", "gua
 // Every played run in the folder is one of those replayed here.
 TEST(PlayedRunsProgram, EveryPlayedRunIsReplayed) {
   std::vector<std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(LW_SAMPLE_PLAY))
+  for (const fs::directory_entry& entry : fs::directory_iterator(testpaths::SamplePlay))
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   std::vector<std::string> replayed(std::begin(PlayedRuns), std::end(PlayedRuns));

@@ -6,9 +6,11 @@
 #include <sstream>
 #include <string>
 
+#include "testpaths.h"
+
 // The whole script of that name; empty when it cannot be read.
 inline std::string PlayScript(const std::string& name) {
-  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
+  std::ifstream in(std::string(testpaths::SamplePlay) + "/" + name);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testpaths.h"
 #include "tests/common/programrun.h"
 #include "tests/program/arenaoutput.h"
 #include "tests/program/playscript.h"
@@ -89,7 +90,7 @@ TEST(SampleArenaMatchProgram, APulledControllerHoldsTheMatchUntilItsPlayerPresse
 }
 
 std::string ArenaPlay(const std::string& name) {
-  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
+  std::ifstream in(std::string(testpaths::SamplePlay) + "/" + name);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

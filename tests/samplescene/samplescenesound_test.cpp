@@ -28,6 +28,7 @@
 #include "engine/audio/synth/zvorbisstream.h"
 #include "tests/audio/memorystreamer.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/programrun.h"
 #include "tools/samplescene/scene/samplescene.h"
 
 extern char** environ;
@@ -219,8 +220,8 @@ class SampleSceneSoundHeard : public ::testing::Test {
     EXPECT_TRUE(SampleScene::Write(project, camera));
     const std::string output = project + "/mixed.raw";
     const pid_t child =
-        StartProgram({LW_PROGRAM, "-o", "RawProjectPath " + project, "-o", "StreamIdxPath " + project + "/",
-                      "-o", "DefaultScene Sample", "-o", "AutoExit 60"},
+        StartProgram({ProgramRun::ProgramFile(), "-o", "RawProjectPath " + project, "-o",
+                      "StreamIdxPath " + project + "/", "-o", "DefaultScene Sample", "-o", "AutoExit 60"},
                      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output});
     EXPECT_NE(child, 0);
     if (child == 0) return {};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/win/pregistry.h"
+#include "testpaths.h"
 #include "tests/uninstall/uninstallfixture.h"
 #include "uninstall/uninstalllauncher.h"
 
@@ -15,15 +16,15 @@ class InstallStepTest : public UninstallMachine {
   int RecordInstall(const std::vector<std::string>& installed) {
     std::string manifest;
     for (const std::string& file : installed) manifest += (manifest.empty() ? "" : ";") + file;
-    return RunProgram({LW_CMAKE_COMMAND, "-DCMAKE_INSTALL_PREFIX=" + Install(),
-                       "-DCMAKE_INSTALL_MANIFEST_FILES=" + manifest, "-P", LW_INSTALL_RECORD_SCRIPT},
+    return RunProgram({testpaths::CMakeCommand, "-DCMAKE_INSTALL_PREFIX=" + Install(),
+                       "-DCMAKE_INSTALL_MANIFEST_FILES=" + manifest, "-P", testpaths::InstallRecordScript},
                       m_root.path(), EnvironmentWith({"XDG_CONFIG_HOME=" + Config(), "DESTDIR="}), "");
   }
 
   // Runs the carried uninstaller as the launcher starts it.
   int RunUninstaller() {
     const std::string uninstaller = Install() + "/unwise.exe";
-    WriteFile(uninstaller, ReadFile(LW_UNINSTALLER_SCRIPT), 0755);
+    WriteFile(uninstaller, ReadFile(testpaths::UninstallerScript), 0755);
     return RunProgram({uninstaller, "/Z", "/A", "install.log"}, Install(), EnvironmentWith({}), "");
   }
 
@@ -86,7 +87,7 @@ TEST_F(InstallStepTest, UninstallerRemovesTheInstallFolderOnceEmpty) {
 TEST_F(InstallStepTest, InstalledProductUninstallsThroughTheLauncherProgram) {
   ASSERT_EQ(RecordInstall({InstalledFile("LarkspurWarden"), InstalledFile("data/a/b.bin")}), 0);
   WriteFile(Config() + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + Documents() + "\"\n");
-  EXPECT_EQ(RunProgram({LW_UNINSTALL_LAUNCHER}, m_root.path(),
+  EXPECT_EQ(RunProgram({testpaths::UninstallLauncher}, m_root.path(),
                        EnvironmentWith(
                            {"XDG_CONFIG_HOME=" + Config(), "HOME=" + m_root.path(), "XDG_DOCUMENTS_DIR="}),
                        "y\nn\n"),

@@ -14,6 +14,7 @@
 
 #include "platform/win/pgldriver.h"
 #include "platform/win/pwinwindow.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool IsLoaded(const std::string& library) {
 // The stand-in driver's block, as Mesa keeps one: made inside the driver, its address kept nowhere
 // the leak check reads.
 void LeakyDriverKeepsABlock(size_t bytes) {
-  void* driver = dlopen(LW_LEAKY_DRIVER, RTLD_NOW);
+  void* driver = dlopen(testpaths::LeakyDriver, RTLD_NOW);
   ASSERT_NE(driver, nullptr) << dlerror();
   auto keep = reinterpret_cast<void (*)(size_t)>(dlsym(driver, "LeakyDriverKeepABlock"));
   ASSERT_NE(keep, nullptr);
@@ -69,7 +70,7 @@ TEST(GlDriverTest, TheDriversAreKnownByTheirFileNames) {
 
 TEST(GlDriverTest, ADriverLetGoByItsLoaderStaysLoaded) {
   LeakyDriverKeepsABlock(1);
-  EXPECT_TRUE(IsLoaded(LW_LEAKY_DRIVER));
+  EXPECT_TRUE(IsLoaded(testpaths::LeakyDriver));
 }
 
 // The leak check runs in a child of the test, which it ends with a failing exit code on a leak.
