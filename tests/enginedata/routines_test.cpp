@@ -233,6 +233,8 @@ struct StateChange {
   std::vector<std::string> next, after;
 };
 
+void PrintTo(const StateChange& row, std::ostream* out) { *out << row.name; }
+
 class StateChangeTest : public RoutineTest, public ::testing::WithParamInterface<StateChange> {};
 
 TEST_P(StateChangeTest, AQuietRoutineFollowsTheChange) {
@@ -267,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateChange{"AskedToGoByItself", StateChange::Itself,
                     [](ZEngineDataBase*, ZBaseGeom*, Recorder* r) { r->ModifyFlags(ROUTINE_REMOVE, ~0u); },
                     EarlyAndR, EarlyOnly},
-        StateChange{"StoppedWantingFramesKeepingItsMask", StateChange::Between,
+        StateChange{"StoppedWantingFramesKeepingItsMask", StateChange::Earlier,
                     [](ZEngineDataBase*, ZBaseGeom*, Recorder* r) { r->ClearTimerFlags(EVENT_FRAME, true); },
                     EarlyOnly, EarlyOnly},
         StateChange{"LeftItsGeom", StateChange::Earlier,
