@@ -243,17 +243,25 @@ u32 EventList::RunResolved(u64 changes, const Pass& pass) {
 
 template <bool FetchAhead, bool Plain>
 u32 EventList::RunResolved(u64 changes, const Pass& pass) {
-  for (u32 i = 0; i < m_count; ++i) {
-    if (FetchAhead && i + PrefetchAhead < m_count) __builtin_prefetch(m_objects[i + PrefetchAhead]);
-    RunEntry(m_main[i], m_objects[i], pass, Plain, changes);
+  // No call of the pass rewrites the arrays or their count (additions wait in the pending array,
+  // compaction waits for the pass's end): they are read once, not again after every call.
+  const REF* const handles = m_main;
+  ZEventBase* const* const objects = m_objects;
+  const u32 count = m_count;
+  for (u32 i = 0; i < count; ++i) {
+    if (FetchAhead && i + PrefetchAhead < count) __builtin_prefetch(objects[i + PrefetchAhead]);
+    RunEntry(handles[i], objects[i], pass, Plain, changes);
     if (ZSysMem::HandleChanges() != changes) return i + 1;
   }
-  return m_count;
+  return count;
 }
 
 [[gnu::always_inline]] inline void EventList::RunEntry(REF handle, ZEventBase* object, const Pass& pass,
                                                        bool plain, u64 changes) {
-  if (!object || !WantsFrames(object)) {
+  // The common case first: one flag says the routine's frame is its OnFrameUpdate call.
+  if (plain && object && object->TakesFramesStraight()) [[likely]] {
+    object->CallFrameStraight(handle, changes);
+  } else if (!object || !WantsFrames(object)) {
     m_compactDue = 1;
   } else if (plain && !object->GetOwnerRef()) {
     object->CallFrameUnprofiled(handle, changes);

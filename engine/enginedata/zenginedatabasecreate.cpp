@@ -574,10 +574,10 @@ void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
       if (!(routine->m_flags & ROUTINE_REMOVE)) {
         if (eventBit == EVENT_INIT) {
           routine->OnInit();
-          routine->m_flags |= ROUTINE_INITIALISED;
+          routine->SetFlagWord(routine->m_flags | ROUTINE_INITIALISED);
         } else {
           routine->OnStart();
-          routine->m_flags |= ROUTINE_STARTED;
+          routine->SetFlagWord(routine->m_flags | ROUTINE_STARTED);
         }
       }
       // A routine that asked to go during its initialisation leaves its geom now.

@@ -56,7 +56,7 @@ void ZEngineDataBase::RegisterEvent(ZEventBase* object) {
   object->m_next = m_objectHead;
   if (m_objectHead) m_objectHead->m_prev = object;
   m_objectHead = object;
-  if (m_runtimeCreation) object->m_flags |= ROUTINE_RUNTIME;
+  if (m_runtimeCreation) object->SetFlagWord(object->m_flags | ROUTINE_RUNTIME);
 }
 
 void ZEngineDataBase::UnregisterEvent(ZEventBase* object) {

@@ -29,7 +29,7 @@ ZEventBase::ZEventBase() {
 }
 
 ZEventBase::~ZEventBase() {
-  m_owner = nullptr;
+  SetOwner(nullptr);
   if (ZEngineDataBase* database = EngineDataBase()) database->UnregisterEvent(this);
 }
 
@@ -115,7 +115,7 @@ int ZEventBase::StopAfterFault(bool survived, const ZCheckSite& failed) {
                                   NameOf(m_owner), where.c_str());
   // Its state is not to be trusted: no further events, not even its deinit.
   ClearTimerFlags(EVENT_UPDATEKINDS, false);
-  m_flags &= ~(ROUTINE_INITIALISED | ROUTINE_REMOVE);
+  SetFlagWord(m_flags & ~(ROUTINE_INITIALISED | ROUTINE_REMOVE));
   if (m_owner && !(m_flags & ROUTINE_REMOVING)) Remove(m_owner);
   return 0;
 }
@@ -141,12 +141,12 @@ bool ZEventBase::RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)()
 
 void ZEventBase::Remove(ZGEOM* geom) {
   if (Initialised()) OnDeinit();
-  m_flags |= ROUTINE_REMOVING;
+  SetFlagWord(m_flags | ROUTINE_REMOVING);
   if (ZEngineDataBase* database = EngineDataBase()) database->DeleteEvent(geom, this);
 }
 
 u32 ZEventBase::ModifyFlags(u32 set, u32 kept) {
-  m_flags = (m_flags & kept) | set;
+  SetFlagWord((m_flags & kept) | set);
   return m_flags;
 }
 
@@ -155,12 +155,13 @@ u32 ZEventBase::ModifyFlags(u32 set, u32 kept) {
 void ZEventBase::UpdateTimer(u32 kinds) {
   u32 added = kinds & EVENT_UPDATEKINDS & ~m_registrations;
   if (!added) return;
-  m_eventMask |= added;
+  SetEventMask(m_eventMask | added);
   ZEngineDataBase* database = EngineDataBase();
   ZGEOM* geom = GetTargetGeom();
   // An inactive geom's routine keeps what it asked for until it is switched on.
   if (geom && geom->GetNode() && geom->GetNode()->Has(ZBaseGeom::Inactive)) return;
   m_registrations |= added;
+  NoteFrameState();
   if (!database) return;
   if (added & EVENT_TIMER) m_nextDue = database->StaggeredDueTime(m_interval);
   database->AddEventUpdates(this, added);
@@ -170,19 +171,19 @@ void ZEventBase::ClearTimerFlags(u32 kinds, bool keepMask) {
   u32 removed = m_registrations & kinds & EVENT_UPDATEKINDS;
   if (!removed) return;
   m_registrations &= ~removed;
-  if (!keepMask) m_eventMask &= ~removed;
+  SetEventMask(keepMask ? m_eventMask : m_eventMask & ~removed);
   if (ZEngineDataBase* database = EngineDataBase()) database->RemoveEventUpdates(this, removed);
 }
 
 // Save and load ----------------------------------------------------------------------------------
 
 bool ZEventBase::SaveState(ZSaveGame*) {
-  m_flags &= ~ROUTINE_SAVEMARK;
+  SetFlagWord(m_flags & ~ROUTINE_SAVEMARK);
   return true;
 }
 
 bool ZEventBase::LoadState(ZLoadGame*) {
-  m_flags &= ~ROUTINE_SAVEMARK;
+  SetFlagWord(m_flags & ~ROUTINE_SAVEMARK);
   return true;
 }
 
@@ -206,15 +207,15 @@ ZEventBase::SavedRecord ZEventBase::ReadSavedRecord(ZLoadGame* reader) {
 }
 
 void ZEventBase::TakeSavedRecord(const SavedRecord& record) {
-  m_flags = u32(record.flags);
+  SetFlagWord(u32(record.flags));
   m_priority = record.priority;
   m_nextDue = record.nextDue;
-  m_ownerRef = u32(record.ownerRef);
+  SetOwnerRef(u32(record.ownerRef));
   m_dataBlockIndex = u32(record.dataBlock);
   m_interval = record.interval;
   UpdateTimer(u32(record.registrations));
   ClearTimerFlags(EVENT_UPDATEKINDS & ~u32(record.registrations), false);
-  m_eventMask = u32(record.mask);
+  SetEventMask(u32(record.mask));
   ZEngineDataBase* database = EngineDataBase();
   if ((m_eventMask & EVENT_TIMER) && database) database->RescheduleTimer(this);
 }

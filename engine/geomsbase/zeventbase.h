@@ -94,7 +94,7 @@ class ZEventBase {
   virtual void SetCreationNumber(u32 number) { (void)number; }
   // Deinitialises the routine when it was initialised and has the database delete it.
   virtual void Remove(ZGEOM* geom);
-  virtual void MarkForRemoval() { m_flags |= ROUTINE_REMOVE; }
+  virtual void MarkForRemoval() { SetFlagWord(m_flags | ROUTINE_REMOVE); }
   // Delivers one event with the checks of initialisation order; 1 when it was taken care of, 0 when
   // the routine lost its geom or is gone (a handler may delete its geom and with it the routine).
   virtual int CallTimed(u32 type, uword first, uword second);
@@ -109,6 +109,15 @@ class ZEventBase {
   // changes is the memory system's count of handle changes, read by the caller with nothing
   // changed since.
   inline int CallFrameUnprofiled(REF handle, u64 changes);
+  // Whether a frame is OnFrameUpdate's call and nothing more: the routine takes its frames straight
+  // (SetFramesDirect), is registered for them, stands for no class calls (no owner reference), has
+  // its init behind it or asks for none, has a geom and no removal pending. Kept with the fields it
+  // depends on, so that the frame list's pass reads one flag per routine and frame.
+  bool TakesFramesStraight() const { return m_framesStraight; }
+  // The frame list's plain call of a routine that takes its frames straight; the handle and changes
+  // as for CallFrameUnprofiled. After the call only a changed handle or a changed state of the
+  // routine has anything left to do.
+  inline void CallFrameStraight(REF handle, u64 changes);
   // For a record of a geom's class calls: runs the geom's class update (FrameUpdate, TimeUpdate)
   // inside a fault boundary. A failure there stops the geom's class updates, logged. Answers whether
   // the record outlived the call (its handle, taken by the caller, still names it): the update may
@@ -124,10 +133,10 @@ class ZEventBase {
   virtual void SetClassInfo(ZROUTCLASSINFO* info, s32 priority) { (void)info, (void)priority; }
   virtual ZROUTCLASSINFO* GetClassInfo() { return nullptr; }
   // Leaves the geom it is attached to.
-  virtual void Detach() { m_owner = nullptr; }
+  virtual void Detach() { SetOwner(nullptr); }
   // Joins a geom as one of its routines.
   virtual bool Attach(ZGEOM* geom) {
-    m_owner = geom;
+    SetOwner(geom);
     return true;
   }
 
@@ -138,13 +147,22 @@ class ZEventBase {
   ZTime GetNextDue() const { return m_nextDue; }
   void SetNextDue(ZTime due) { m_nextDue = due; }
   u32 GetEventMask() const { return m_eventMask; }
-  void SetEventMask(u32 mask) { m_eventMask = mask; }
+  void SetEventMask(u32 mask) {
+    m_eventMask = mask;
+    NoteFrameState();
+  }
   u32 GetRegistrations() const { return m_registrations; }
   u32 GetOwnerRef() const { return m_ownerRef; }
-  void SetOwnerRef(u32 ref) { m_ownerRef = ref; }
+  void SetOwnerRef(u32 ref) {
+    m_ownerRef = ref;
+    NoteFrameState();
+  }
   u32 GetSerial() const { return m_serial; }
   ZGEOM* GetOwner() const { return m_owner; }
-  void SetOwner(ZGEOM* owner) { m_owner = owner; }
+  void SetOwner(ZGEOM* owner) {
+    m_owner = owner;
+    NoteFrameState();
+  }
   u32 GetDataBlockIndex() const { return m_dataBlockIndex; }
   void SetDataBlockIndex(u32 index) { m_dataBlockIndex = index; }
   // The copy of its property section the scene load kept (classes with EVENT_KEEPDATA): data-block
@@ -177,7 +195,10 @@ class ZEventBase {
   // Whether a frame event may go to OnFrameUpdate straight, without HandleEvent: set by a class whose
   // HandleEvent would do no more for a frame than call it (the frame list makes one call a routine
   // and frame, and the routing costs as much as the call).
-  void SetFramesDirect(bool direct) { m_framesDirect = direct; }
+  void SetFramesDirect(bool direct) {
+    m_framesDirect = direct;
+    NoteFrameState();
+  }
 
  private:
   // Whether the event is a lifecycle one or the routine still waits for its init: then the order
@@ -185,6 +206,16 @@ class ZEventBase {
   bool HasOrderToKeep(u32 type) const {
     return (type & (EVENT_INIT | EVENT_START | EVENT_DEINIT)) ||
            (!Initialised() && (m_eventMask & EVENT_INIT));
+  }
+  // Every change of the flags goes through here, and every change of what TakesFramesStraight reads
+  // ends in NoteFrameState.
+  void SetFlagWord(u32 flags) {
+    m_flags = flags;
+    NoteFrameState();
+  }
+  void NoteFrameState() {
+    m_framesStraight = m_framesDirect && (m_registrations & EVENT_FRAME) && !m_ownerRef &&
+                       !HasOrderToKeep(EVENT_FRAME) && m_owner && !(m_flags & ROUTINE_REMOVE);
   }
   // What CallTimed answers when the order of initialisation refuses the event, else -1.
   int OrderAnswer(u32 type);
@@ -207,6 +238,9 @@ class ZEventBase {
   inline int AfterCall(u32 type);
   friend class ZEngineDataBase;
 
+  // Beside the vtable pointer: the frame list's pass reads these with it.
+  bool m_framesDirect = false;
+  bool m_framesStraight = false;
   u32 m_flags = 0;
   s32 m_priority = 0;
   float m_interval = DefaultInterval;
@@ -221,5 +255,4 @@ class ZEventBase {
   uword* m_profileRecord = nullptr;
   u32 m_dataBlockIndex = 0;
   u32 m_listFlags = 0;
-  bool m_framesDirect = false;
 };

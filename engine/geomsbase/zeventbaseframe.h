@@ -24,10 +24,10 @@ inline bool ZEventBase::Deliver(u32 type, uword first, uword second, ZCheckSite*
 
 inline int ZEventBase::AfterCall(u32 type) {
   // A deinitialised routine is initialised no more: its removal gives it no second deinit.
-  if (type == EVENT_DEINIT) m_flags &= ~ROUTINE_INITIALISED;
+  if (type == EVENT_DEINIT) SetFlagWord(m_flags & ~ROUTINE_INITIALISED);
   if (!m_owner) return 0;
-  if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;
-  if (type & EVENT_START) m_flags |= ROUTINE_STARTED;
+  if (type & EVENT_INIT) SetFlagWord(m_flags | ROUTINE_INITIALISED);
+  if (type & EVENT_START) SetFlagWord(m_flags | ROUTINE_STARTED);
   if (m_flags & ROUTINE_REMOVE) Remove(m_owner);
   return 1;
 }
@@ -68,4 +68,19 @@ inline int ZEventBase::CallFrame(REF handle) {
     return StopAfterFault(Survived(handle, changes), aborted.check);
   }
   return Survived(handle, changes) ? AfterCall(EVENT_FRAME) : 0;
+}
+
+// Nothing to check before the call. After it, while no handle changed and the routine still takes its
+// frames straight, the routine neither asked for its removal nor lost its geom: what AfterCall does
+// for a frame is left out.
+[[gnu::always_inline]] inline void ZEventBase::CallFrameStraight(REF handle, u64 changes) {
+  try {
+    OnFrameUpdate();
+  } catch (const ZWorkAborted& aborted) {
+    StopAfterFault(Survived(handle, changes), aborted.check);
+    return;
+  }
+  if (ZSysMem::HandleChanges() == changes && m_framesStraight) [[likely]]
+    return;
+  if (Survived(handle, changes)) AfterCall(EVENT_FRAME);
 }

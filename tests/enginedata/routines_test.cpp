@@ -223,6 +223,70 @@ TEST_F(RoutineTest, AListThatWentQuietStillSeesRoutinesDeletedSinceItsLastPass) 
   EXPECT_EQ(database->GetFrameList()->GetCount(), 3u);
 }
 
+// A routine whose frames went quiet is called straight; every change of what its frame needs is
+// still followed, whether made between frames, by an earlier routine in the pass or by the routine
+// itself during its call.
+struct StateChange {
+  const char* name;
+  enum By { Between, Earlier, Itself } by;
+  std::function<void(ZEngineDataBase*, ZBaseGeom*, Recorder*)> change;
+  std::vector<std::string> next, after;
+};
+
+void PrintTo(const StateChange& row, std::ostream* out) { *out << row.name; }
+
+class StateChangeTest : public RoutineTest, public ::testing::WithParamInterface<StateChange> {};
+
+TEST_P(StateChangeTest, AQuietRoutineFollowsTheChange) {
+  const StateChange& row = GetParam();
+  Recorder* early = MakeRoutine("early");
+  Recorder* routine = MakeRoutine("r");
+  for (Recorder* each : {early, routine}) each->UpdateTimer(EVENT_FRAME);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), (std::vector<std::string>{"early frame", "r frame"}));
+  ASSERT_TRUE(routine->TakesFramesStraight());
+  bool changed = false;
+  auto change = [&] {
+    if (!changed) row.change(database, owner, routine);
+    changed = true;
+  };
+  if (row.by == StateChange::Between) change();
+  (row.by == StateChange::Earlier ? early : routine)->onFrame = change;
+  EXPECT_EQ(Frame(), row.next);
+  EXPECT_EQ(Frame(), row.after);
+}
+
+const std::vector<std::string> EarlyAndR{"early frame", "r frame"}, EarlyOnly{"early frame"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StateChangeTest,
+    ::testing::Values(
+        StateChange{"AskedToGoBetweenFrames", StateChange::Between,
+                    [](ZEngineDataBase*, ZBaseGeom*, Recorder* r) { r->MarkForRemoval(); }, EarlyAndR,
+                    EarlyOnly},
+        StateChange{"AskedToGoByAnEarlierRoutine", StateChange::Earlier,
+                    [](ZEngineDataBase*, ZBaseGeom*, Recorder* r) { r->MarkForRemoval(); }, EarlyAndR,
+                    EarlyOnly},
+        StateChange{"AskedToGoByItself", StateChange::Itself,
+                    [](ZEngineDataBase*, ZBaseGeom*, Recorder* r) { r->ModifyFlags(ROUTINE_REMOVE, ~0u); },
+                    EarlyAndR, EarlyOnly},
+        StateChange{"StoppedWantingFramesKeepingItsMask", StateChange::Earlier,
+                    [](ZEngineDataBase*, ZBaseGeom*, Recorder* r) { r->ClearTimerFlags(EVENT_FRAME, true); },
+                    EarlyOnly, EarlyOnly},
+        StateChange{"LeftItsGeom", StateChange::Earlier,
+                    [](ZEngineDataBase*, ZBaseGeom*, Recorder* r) { r->Detach(); }, EarlyOnly, EarlyOnly},
+        StateChange{"WaitsForAnInitNowAskedFor", StateChange::Between,
+                    [](ZEngineDataBase*, ZBaseGeom*, Recorder* r) {
+                      r->SetEventMask(r->GetEventMask() | EVENT_INIT);
+                    },
+                    EarlyOnly, EarlyOnly},
+        StateChange{"StandsForItsGeomsClassCalls", StateChange::Between,
+                    [](ZEngineDataBase* database, ZBaseGeom* owner, Recorder* r) {
+                      r->SetOwnerRef(database->RefFromGeom(owner->GetOwner()));
+                    },
+                    std::vector<std::string>{"early frame", "frame update owner"},
+                    std::vector<std::string>{"early frame", "frame update owner"}}),
+    [](const ::testing::TestParamInfo<StateChange>& info) { return std::string(info.param.name); });
+
 TEST_F(RoutineTest, ANewTimerFiresInTheNextPassThenEveryInterval) {
   Recorder* routine = MakeRoutine("r");
   // The stagger moved on by a tenth when the routine was made: its timer is due 10 ticks later.
