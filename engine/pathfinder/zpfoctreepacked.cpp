@@ -392,7 +392,8 @@ bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b, u16 leafO
   if (a.x == b.x && a.y == b.y) return ArrivesAt(b, a.z);
   const s64 dx = s64(b.x) - a.x, dy = s64(b.y) - a.y, dz = s64(b.z) - a.z;
   const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
-  const float lengthSq = float(dx * dx + dy * dy + dz * dz);
+  // Only a line that rises or falls needs its length.
+  const float lengthSq = dz == 0 ? 0.0f : float(dx * dx + dy * dy + dz * dz);
   // (x - a.x) dy - (y - a.y) dx, kept as the walker steps: how far off the line it stands.
   s64 across = 0;
   const s64 acrossX = sx * dy, acrossY = sy * dx;

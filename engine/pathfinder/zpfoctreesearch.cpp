@@ -7,6 +7,7 @@
 // bookkeeping word) overwrite the bases of a level once its search is done; the next level reads only
 // them. The open list is a binary heap of pool nodes by cost beside the head, the node being
 // expanded.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -524,11 +525,12 @@ void ZPfOctreePacked::FindPath(CFindPath3Context_packed& ctx, const ZVec3& start
     if (ctx.Yield()) return;
   }
   if (ctx.Runs(1)) {
-    // Only what the previous search touched: entries past its counter were never handed out.
+    // Only what the previous search handed out: entries past its counter are untouched. Those it
+    // handed out but never reached are reset with the rest, a plain fill being cheaper than a test.
     const u32 used = poolCounter < m_pool.size() ? poolCounter : u32(m_pool.size());
-    for (u32 i = 0; i < used; ++i) {
-      if (m_pool[i].cost != UntouchedCost) ResetSearchNode(&m_pool[i]);
-    }
+    ZPfSearchNode untouched;
+    ResetSearchNode(&untouched);
+    std::fill(m_pool.begin(), m_pool.begin() + used, untouched);
     poolCounter = FirstPoolNode;
     if (ctx.Yield()) return;
   }
