@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/pathfinder/zpfcellwalker.h"
 #include "engine/pathfinder/zpfcursor.h"
 #include "engine/pathfinder/zpfpath.h"
 #include "engine/system/zsyscom.h"
@@ -100,6 +101,8 @@ void ZPfOctreePacked::Clear() {
   m_nodeNeighbours.clear();
   m_leafNeighbours.clear();
   m_leafWalkable.clear();
+  m_nodeInfo.clear();
+  m_leafInfo.clear();
 }
 
 // The search pool ----------------------------------------------------------------------------------
@@ -145,6 +148,17 @@ void ZPfOctreePacked::MakeTables() {
       if (LeafCellValue(leaf, bit) != 0) m_leafWalkable[leaf] |= u64(1) << bit;
     }
   }
+  m_nodeInfo.resize(NodeCount());
+  for (u16 node = 0; node < NodeCount(); ++node) m_nodeInfo[node] = InfoOfRecord(NodeWord(node, NODE_RECORD));
+  m_leafInfo.resize(LeafCount());
+  for (u16 leaf = 0; leaf < LeafCount(); ++leaf) m_leafInfo[leaf] = InfoOfRecord(LeafWord(leaf, LEAF_RECORD));
+}
+
+ZPfOctreePacked::SearchInfo ZPfOctreePacked::InfoOfRecord(u16 record) const {
+  if (record >= RecordCount()) return {};
+  const ZPfComponentInfo& info = m_records[record];
+  return {info.count,           info.countPlusX, info.countPlusY,
+          m_linkCounts[record], info.firstLink,  info.connectivity};
 }
 
 void ZPfOctreePacked::FindNeighboursBelow(u16 index, int level, int ox, int oy, int oz) {
@@ -378,30 +392,28 @@ bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b, u16 leafO
   if (a.x == b.x && a.y == b.y) return ArrivesAt(b, a.z);
   const s64 dx = s64(b.x) - a.x, dy = s64(b.y) - a.y, dz = s64(b.z) - a.z;
   const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
-  const float lengthSq = float(dx * dx + dy * dy + dz * dz);
-  int x = a.x, y = a.y, z = a.z;
+  // Only a line that rises or falls needs its length.
+  const float lengthSq = dz == 0 ? 0.0f : float(dx * dx + dy * dy + dz * dz);
   // (x - a.x) dy - (y - a.y) dx, kept as the walker steps: how far off the line it stands.
   s64 across = 0;
   const s64 acrossX = sx * dy, acrossY = sy * dx;
-  ZPfCursor cursor(this, m_levels);
-  if (leafOfA) cursor.PlaceAt(leafOfA, a);
+  ZPfCellWalker walker(*this, a, leafOfA);
   for (int step = 0; step < MaxWalkSteps; ++step) {
+    const int x = walker.Cell().x, y = walker.Cell().y, z = walker.Cell().z;
     // Of the two moves take the one that stays closer to the line (the x move only when strictly).
     const bool alongX = std::llabs(across + acrossX) < std::llabs(across - acrossY);
-    int nx = alongX ? x + sx : x;
-    int ny = alongX ? y : y + sy;
-    if (!cursor.MoveTo(nx, ny, z) && !cursor.MoveTo(nx, ny, z + 1) && !cursor.MoveTo(nx, ny, z - 1)) {
+    const int nx = alongX ? x + sx : x;
+    const int ny = alongX ? y : y + sy;
+    if (!walker.StepTo(nx, ny, z) && !walker.StepTo(nx, ny, z + 1) && !walker.StepTo(nx, ny, z - 1)) {
       return false;
     }
     // On a level line the expected height is a's.
     const int expected =
         dz == 0 ? a.z : int(float(a.z) + float((x + sx - a.x) * dx + (y - a.y) * dy) / lengthSq * float(dz));
-    int nz = cursor.Cell().z;
-    int deviation = expected - nz;
+    const int deviation = expected - walker.Cell().z;
     if (deviation > 5 || deviation < -2) return false;
-    x = nx, y = ny, z = nz;
     across += alongX ? acrossX : -acrossY;
-    if (x == b.x && y == b.y) return ArrivesAt(b, z);
+    if (nx == b.x && ny == b.y) return ArrivesAt(b, walker.Cell().z);
   }
   return false;
 }

@@ -265,9 +265,25 @@ class ZPfOctreePacked {
   };
   ConnectivityBits Connectivity(u16 record) const {
     if (record >= m_records.size()) return {nullptr, 0};
-    const size_t first = m_records[record].connectivity;  // within the words, checked at load
-    return {m_connectivity.data() + first, u32(m_connectivity.size() - first) * 32};
+    return ConnectivityFrom(m_records[record].connectivity);
   }
+  // The connectivity matrices from the word (a record's first, checked at load) to the end.
+  ConnectivityBits ConnectivityFrom(u16 word) const {
+    return {m_connectivity.data() + word, u32(m_connectivity.size() - word) * 32};
+  }
+
+  // What the search reads of a node's or leaf's record, gathered by index when the tree is loaded, so
+  // that a step reads one entry instead of the record word and then the record.
+  struct SearchInfo {
+    u8 count;  // its components
+    u8 countPlusX;
+    u8 countPlusY;
+    u8 linkCount;
+    u16 firstLink;
+    u16 connectivity;  // its first connectivity word
+  };
+  // The entries of the nodes, or of the leaves, by index (a record out of range reads as none).
+  const SearchInfo* SearchInfos(bool leaves) const { return (leaves ? m_leafInfo : m_nodeInfo).data(); }
 
   u16 PathwayCount() const { return u16(m_pathways.size()); }
   // Pathway index below the count; direction 0 from end 0 to end 1, 1 back.
@@ -335,8 +351,10 @@ class ZPfOctreePacked {
   friend class ZPfOctreeLoader;
 
   void Clear();
-  // The neighbour tables and walkable masks of the loaded tree.
+  // The neighbour tables, walkable masks and search entries of the loaded tree.
   void MakeTables();
+  // The search entry of a node's or leaf's record.
+  SearchInfo InfoOfRecord(u16 record) const;
   // The table's entries of the node or leaf of the level whose origin cell is given, then its
   // children's.
   void FindNeighboursBelow(u16 index, int level, int ox, int oy, int oz);
@@ -373,4 +391,6 @@ class ZPfOctreePacked {
   std::vector<u16> m_nodeNeighbours;
   std::vector<u16> m_leafNeighbours;
   std::vector<u64> m_leafWalkable;  // a leaf's walkable cells, bit (cy & 7) x 8 + (cx & 7)
+  std::vector<SearchInfo> m_nodeInfo;
+  std::vector<SearchInfo> m_leafInfo;
 };

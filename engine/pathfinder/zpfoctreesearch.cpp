@@ -7,6 +7,7 @@
 // bookkeeping word) overwrite the bases of a level once its search is done; the next level reads only
 // them. The open list is a binary heap of pool nodes by cost beside the head, the node being
 // expanded.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/pathfinder/timeslicing.h"
+#include "engine/pathfinder/zpfcellwalker.h"
 #include "engine/pathfinder/zpfcursor.h"
 #include "engine/pathfinder/zpfoctreepacked.h"
 #include "engine/pathfinder/zpfopenlist.h"
@@ -49,13 +51,11 @@ class CoarseSearch {
         m_level(level),
         m_leafLevel(level == tree.NumLevels() - 1),
         m_startOrigin(startOrigin),
+        m_info(tree.SearchInfos(m_leafLevel)),
         m_cursor(&tree, level),
         m_open(tree) {}
 
-  u16 Record(u16 index) const {
-    return m_leafLevel ? m_tree.LeafWord(index, ZPfOctreePacked::LEAF_RECORD)
-                       : m_tree.NodeWord(index, ZPfOctreePacked::NODE_RECORD);
-  }
+  const ZPfOctreePacked::SearchInfo& Info(u16 index) const { return m_info[index]; }
   u16& Mark(u16 index) { return m_leafLevel ? m_tree.LeafMark(index) : m_tree.NodeMark(index); }
   // Inside the corridor: the parent node carries the mark of the level above.
   bool InCorridor(u16 index) const {
@@ -66,7 +66,7 @@ class CoarseSearch {
   float Estimate(const ZPfCell& origin) const { return Manhattan(origin, m_startOrigin); }
 
   // Components of the node or leaf.
-  int Components(u16 index) const { return m_tree.Record(Record(index)).count; }
+  int Components(u16 index) const { return Info(index).count; }
 
   // The search node of the component of the node with count components, its node's block taken on
   // first reach; 0 for no component of the node, or when the pool is exhausted (then exhausted is set).
@@ -101,8 +101,7 @@ class CoarseSearch {
   // Expands the head; false when the pool ran out.
   bool Expand(u16 head) {
     const ZPfSearchNode current = m_tree.PoolNode(head);
-    const u16 ownRecord = Record(current.index);
-    const ZPfComponentInfo& own = m_tree.Record(ownRecord);
+    const ZPfOctreePacked::SearchInfo& own = Info(current.index);
     const float reached = current.cost - Estimate(current.cell);
     ZPfCursor here = m_cursor;
     here.PlaceAt(current.index, current.cell);
@@ -110,17 +109,16 @@ class CoarseSearch {
     for (int d = 0; d < 6; ++d) {
       ZPfCursor there = here;
       if (!there.Move(Steps[d][0], Steps[d][1], Steps[d][2])) continue;
-      const u16 otherRecord = Record(there.Index());
-      const ZPfComponentInfo& other = m_tree.Record(otherRecord);
+      const ZPfOctreePacked::SearchInfo& other = Info(there.Index());
       // The matrix of a face belongs to the node on its lower side.
       const bool upward = d % 2 == 0;
-      const ZPfComponentInfo& owner = upward ? own : other;
+      const ZPfOctreePacked::SearchInfo& owner = upward ? own : other;
       const int axis = d / 2;
       const u32 offset = axis == 0   ? 0
                          : axis == 1 ? u32(owner.countPlusX) * owner.count
                                      : (u32(owner.countPlusX) + owner.countPlusY) * owner.count;
       // Component i's bit: first + (i - 1) x stride, growing with i.
-      const ZPfOctreePacked::ConnectivityBits matrix = m_tree.Connectivity(upward ? ownRecord : otherRecord);
+      const ZPfOctreePacked::ConnectivityBits matrix = m_tree.ConnectivityFrom(owner.connectivity);
       const u32 first =
           upward ? u32(current.component - 1) + offset : u32(current.component - 1) * other.count + offset;
       const u32 stride = upward ? own.count : 1;
@@ -129,7 +127,7 @@ class CoarseSearch {
                              [&](int i) { return Relax(head, there, other.count, i, cost); }))
         return false;
     }
-    for (u32 l = 0; l < m_tree.LinkCount(ownRecord); ++l) {
+    for (u32 l = 0; l < own.linkCount; ++l) {
       const u32 at = u32(own.firstLink) + l;
       if (at >= m_tree.LinkTotal()) break;
       const ZPfLink& link = m_tree.Link(at);
@@ -203,7 +201,8 @@ class CoarseSearch {
   int m_level;
   bool m_leafLevel;
   ZPfCell m_startOrigin;
-  ZPfCursor m_cursor;  // attached to the level, placed nowhere
+  const ZPfOctreePacked::SearchInfo* m_info;  // the level's, by index
+  ZPfCursor m_cursor;                         // attached to the level, placed nowhere
   ZPfOpenList m_open;
 };
 
@@ -362,16 +361,15 @@ int FineStep(ZPfOctreePacked& tree, CFindPathTwoContext_packed& ctx) {
   };
   if (tree.LeafMark(current.index) == ZPfOctreePacked::CorridorMark) {
     static const int Steps[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};  // +cy, -cy, +cx, -cx
-    ZPfCursor& cursor = ctx.cursor;
-    cursor.PlaceAt(current.index, current.cell);
+    const ZPfCellWalker here(tree, current.cell, current.index);
     for (const auto& step : Steps) {
       const int x = current.cell.x + step[0], y = current.cell.y + step[1], z = current.cell.z;
-      if (!cursor.MoveTo(x, y, z) && !cursor.MoveTo(x, y, z + 1) && !cursor.MoveTo(x, y, z - 1)) continue;
-      if (!relax(cursor.Index(), cursor.Cell(), current.cost + CellStepCost, nullptr)) return -1;
+      ZPfCellWalker there = here;
+      if (!there.StepTo(x, y, z) && !there.StepTo(x, y, z + 1) && !there.StepTo(x, y, z - 1)) continue;
+      if (!relax(there.Leaf(), there.Cell(), current.cost + CellStepCost, nullptr)) return -1;
     }
-    const u16 record = tree.LeafWord(current.index, ZPfOctreePacked::LEAF_RECORD);
-    const ZPfComponentInfo& info = tree.Record(record);
-    for (u32 l = 0; l < tree.LinkCount(record); ++l) {
+    const ZPfOctreePacked::SearchInfo& info = tree.SearchInfos(true)[current.index];
+    for (u32 l = 0; l < info.linkCount; ++l) {
       const u32 at = u32(info.firstLink) + l;
       if (at >= tree.LinkTotal()) break;
       const ZPfLink& link = tree.Link(at);
@@ -382,6 +380,8 @@ int FineStep(ZPfOctreePacked& tree, CFindPathTwoContext_packed& ctx) {
       if (!(way.end[from] == current.cell)) continue;
       const u16 flag = tree.PathwayFlag(u16(pathway), from);
       if (tree.HasPathwayFlags() && !ZPfOctreePacked::IsUsable(flag)) continue;
+      ZPfCursor& cursor = ctx.cursor;
+      cursor.PlaceAt(current.index, current.cell);
       if (!cursor.MoveTo(way.end[1 - from])) continue;
       // Arrival: the end this search reaches, where the walker begins the climb.
       const ZPfTraversal through = {0, flag, tree.PathwayPoint(u16(pathway), 1 - from),
@@ -525,11 +525,12 @@ void ZPfOctreePacked::FindPath(CFindPath3Context_packed& ctx, const ZVec3& start
     if (ctx.Yield()) return;
   }
   if (ctx.Runs(1)) {
-    // Only what the previous search touched: entries past its counter were never handed out.
+    // Only what the previous search handed out: entries past its counter are untouched. Those it
+    // handed out but never reached are reset with the rest, a plain fill being cheaper than a test.
     const u32 used = poolCounter < m_pool.size() ? poolCounter : u32(m_pool.size());
-    for (u32 i = 0; i < used; ++i) {
-      if (m_pool[i].cost != UntouchedCost) ResetSearchNode(&m_pool[i]);
-    }
+    ZPfSearchNode untouched;
+    ResetSearchNode(&untouched);
+    std::fill(m_pool.begin(), m_pool.begin() + used, untouched);
     poolCounter = FirstPoolNode;
     if (ctx.Yield()) return;
   }

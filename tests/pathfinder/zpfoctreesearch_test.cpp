@@ -337,6 +337,24 @@ INSTANTIATE_TEST_SUITE_P(
                    1133}),
     [](const ::testing::TestParamInfo<PathChoice>& info) { return std::string(info.param.name); });
 
+// What the search reads of each node is gathered when the tree is loaded: a tree that searched another
+// grid first (its wall elsewhere, so its nodes hold other components) takes the same routes.
+TEST_P(PathChoiceTest, ATreeLoadedAgainTakesTheNewGridsRoutes) {
+  const PathChoice& row = GetParam();
+  PathfinderWriter before = FlatGrid(40, 40);
+  before.Fill(0, 0, 0, 40, 40, 1);
+  before.Fill(0, 12, 0, 30, 13, 1, 0);
+  before.Fill(10, 30, 0, 40, 31, 1, 0);
+  auto tree = LoadWithPool(before, 60000);
+  ASSERT_NE(Search(*tree, At(row.startX, row.startY), At(row.goalX, row.goalY)), nullptr) << log.text();
+  const std::vector<u8> octree = Pillars().Octree();
+  ASSERT_EQ(tree->Load(octree.data(), u32(octree.size())), octree.size());
+  PathPtr path = Search(*tree, At(row.startX, row.startY), At(row.goalX, row.goalY));
+  ASSERT_NE(path, nullptr) << log.text();
+  EXPECT_EQ(Vertices(*path), row.vertices);
+  EXPECT_EQ(tree->poolCounter, row.poolUsed);
+}
+
 TEST_F(SearchTest, AnExhaustedPoolFindsNoPath) {
   auto tree = LoadWithPool(WallGrid(), 100);
   EXPECT_EQ(Search(*tree, At(2.5f, 2.5f), At(13.5f, 2.5f)), nullptr);
