@@ -59,11 +59,14 @@ ZVec3 DirectionFromTo(const ZVec3& from, const ZVec3& to) {
   return direction;
 }
 
-DamageInfo ExplosionDamage(u32 owner) {
-  DamageInfo info;
-  info.rOwner = owner;
-  info.iKind = DAMAGE_EXPLOSION;
-  return info;
+// Writes the record afresh for the next victim, field by field where it stays: a record built
+// elsewhere and copied in is read back in wider words than it was written in, which stalls.
+void StartExplosionDamage(DamageInfo* info, u32 owner) {
+  info->rOwner = owner;
+  info->bUseHitZones = 0;
+  info->iKind = DAMAGE_EXPLOSION;
+  info->iSource = 0;
+  info->iReserved = 0;
 }
 
 }  // namespace
@@ -223,8 +226,7 @@ void Explode::PlaySound() {
   if (!m_soundFlag) record->flags &= ~u32(SOUNDFLAG_OCCLUDABLE);
 }
 
-bool Explode::Deliver(ZGEOM* victim, DamageInfo* info, const ZGeomLiveRef& own) {
-  ZMsgRecord<DamageInfo> record(info);
+bool Explode::Deliver(ZGEOM* victim, const ZMsgRecord<DamageInfo>& record, const ZGeomLiveRef& own) {
   victim->ReceiveMessage(m_msgDamage, record.Data(), GetAttachedGeom());
   return own.Alive();
 }
@@ -243,6 +245,9 @@ bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, const ZGeomLiveRef&
   int iterator = -1;
   while (ZLNKWHANDS* character = data->NextCharacterInRadius(centre, m_radius, &iterator))
     reached.push_back(ZGEOM::RefOf(character));
+  // One record serves the pass, written afresh for every character.
+  DamageInfo info;
+  const ZMsgRecord<DamageInfo> record(&info);
   for (u32 ref : reached) {
     ZGEOM* character = ZGEOM::GeomOf(ref);
     if (!character) continue;
@@ -253,14 +258,14 @@ bool Explode::HurtCharacters(const ZVec3& centre, u32 owner, const ZGeomLiveRef&
       ZBombDamageList* current = ZBombDamageList::Of(ZGEOM::GeomOf(listGeom));
       if (!current || !current->IsInside(target)) continue;
     }
-    DamageInfo info = ExplosionDamage(owner);
+    StartExplosionDamage(&info, owner);
     info.vDirection = DirectionFromTo(centre, target);
     ZVec3 spread = RandomDirection();
     spread.x *= 0.1f;
     spread.z *= 0.1f;
     info.vPosition = target + spread * HitPointSpread;
     info.fAmount = DamageAt(distance);
-    if (!Deliver(character, &info, own)) return false;
+    if (!Deliver(character, record, own)) return false;
   }
   return true;
 }
@@ -269,16 +274,19 @@ bool Explode::HurtObjects(const ZVec3& centre, u32 owner, const ZGeomLiveRef& ow
   if (!GameData) return true;
   // A receiver may register or drop damageable objects: the pass runs over the list as it was.
   const std::vector<u32> objects = GameData->damageables;
+  // One record serves the pass, written afresh for every object.
+  DamageInfo info;
+  const ZMsgRecord<DamageInfo> record(&info);
   for (u32 ref : objects) {
     ZGEOM* object = ZGEOM::GeomOf(ref);
     if (!object || !object->GetNode()) continue;
     const float distance = DistanceToBox(object, centre);
     if (distance >= m_radius) continue;
-    DamageInfo info = ExplosionDamage(owner);
+    StartExplosionDamage(&info, owner);
     info.vPosition = WorldPositionOf(object);
     info.vDirection = DirectionFromTo(centre, info.vPosition);
     info.fAmount = std::min(DamageAt(distance), m_maxDamage);
-    if (!Deliver(object, &info, own)) return false;
+    if (!Deliver(object, record, own)) return false;
   }
   return true;
 }

@@ -20,6 +20,8 @@ class ZBombDamageList;
 class ZGeomLiveRef;
 struct DamageInfo;
 struct ZImpactRecord;
+template <class T>
+class ZMsgRecord;
 
 // Data of an explosion's trigger message: who caused it, and the damage list that limits which
 // characters it hurts. Sent by address inside a ZMsgRecord<ExplodeTriggerRecord> scope.
@@ -84,8 +86,8 @@ class Explode : public ZRoutineBase {
   // Each pass answers false once the own geom is gone.
   bool HurtCharacters(const ZVec3& centre, u32 owner, const ZGeomLiveRef& own, ZBombDamageList* list);
   bool HurtObjects(const ZVec3& centre, u32 owner, const ZGeomLiveRef& own);
-  // Delivers the record, built for this victim alone, to it; false once the own geom is gone.
-  bool Deliver(ZGEOM* victim, DamageInfo* info, const ZGeomLiveRef& own);
+  // Delivers the record, written for this victim alone, to it; false once the own geom is gone.
+  bool Deliver(ZGEOM* victim, const ZMsgRecord<DamageInfo>& record, const ZGeomLiveRef& own);
 
   float m_radius = 0.0f;
   float m_innerRadius = 0.0f;

@@ -13,7 +13,22 @@
 #include "LWBackground/zbombdamagelist.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/eventsbase/zprojectilehit.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "tests/lwbackground/damagetestsupport.h"
+
+// Writes over every field of the damage record its geom hears, as a receiver that keeps its own
+// notes in the record may.
+class ScribbleOnDamage : public ZRoutineBase {
+ public:
+  int OnMessage(u16 message, uword data) override {
+    (void)message;
+    if (DamageInfo* info = ZMsgRecord<DamageInfo>::From(data))
+      *info = {99u, 1u, DAMAGE_PLAIN, 7u, {1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, -1.0f, 9u};
+    return 0;
+  }
+};
+ZROUT_CLASSINFO(ScribbleOnDamage, "ScribbleOnDamage", "ZGEOM", 0, EVENT_MESSAGE);
 
 namespace {
 
@@ -161,6 +176,31 @@ TEST_F(ExplodeTest, TheRecordNamesKindOwnerAndDirectionAndThePointLiesAboveTheTa
     }
     // The object at the centre has no direction.
     if (heard.geom == "CrateIn") EXPECT_EQ(heard.damage.vDirection, (ZVec3{0.0f, 0.0f, 0.0f}));
+  }
+}
+
+TEST_F(ExplodeTest, EveryVictimHearsItsOwnRecordWhateverAnEarlierVictimWroteIntoTheirs) {
+  LoadBlast();
+  Send(Find("Bomb"), "Boom", 0);
+  const std::vector<HeardMessage> clean = HeardOf("DamageInfo");
+  g_heard.clear();
+  // The first character and the first object hurt write over their records.
+  Find("Inside")->CreateEvent("ScribbleOnDamage", 0);
+  Find("CrateIn")->CreateEvent("ScribbleOnDamage", 0);
+  Send(Find("Bomb"), "Boom", 0);
+  const std::vector<HeardMessage> heard = HeardOf("DamageInfo");
+  ASSERT_EQ(heard.size(), clean.size());
+  for (size_t i = 0; i < heard.size(); i++) {
+    SCOPED_TRACE(heard[i].geom);
+    EXPECT_EQ(heard[i].damage.rOwner, clean[i].damage.rOwner);
+    EXPECT_EQ(heard[i].damage.bUseHitZones, 0u);
+    EXPECT_EQ(heard[i].damage.iKind, DAMAGE_EXPLOSION);
+    EXPECT_EQ(heard[i].damage.iSource, 0u);
+    EXPECT_EQ(heard[i].damage.iReserved, 0u);
+    EXPECT_EQ(heard[i].damage.vDirection, clean[i].damage.vDirection);
+    EXPECT_EQ(heard[i].damage.fAmount, clean[i].damage.fAmount);
+    // A character's point is drawn anew each time; an object's is its place.
+    if (heard[i].geom.rfind("Crate", 0) == 0) EXPECT_EQ(heard[i].damage.vPosition, clean[i].damage.vPosition);
   }
 }
 
