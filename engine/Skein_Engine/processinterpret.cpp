@@ -80,6 +80,11 @@ u8 LoadedTag(u8 opcode) {
   return opcode == ScriptOp::LOADF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
 }
 
+// The kind a store opcode stores.
+u8 StoredTag(u8 opcode) {
+  return opcode == ScriptOp::STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+}
+
 // A typed value accepts a number of its own kind or, unset, of any kind.
 bool Accepts(const ScriptValue_t& value, u8 tag) {
   return value.GetTag() == ScriptValue_t::TagUnset || value.GetTag() == tag;
@@ -360,7 +365,9 @@ void Process_t::Interpret() {
     VMImageInfo_t* image = m_ip.image;
     const u8* code = image ? image->GetCode() : nullptr;
     const u32 length = image ? image->GetCodeLength() : 0;
-    const u8* forms = image && image->GetDispatchForms() ? image->GetDispatchForms() : code;
+    // Every position of the code and the one past it has its form; without forms (an image not
+    // loaded) every step takes the general path.
+    const u8* forms = image ? image->GetDispatchForms() : nullptr;
     const u32 base = image ? image->GetCodeBase() : 0;
     // Jumps resolve inline only inside the running image, and only where no negative offset can
     // wrap into it (an image placed past the positive offsets takes every jump through its handler).
@@ -431,16 +438,39 @@ void Process_t::Interpret() {
       if (!values) __builtin_unreachable();
       return values + index;
     };
+    // The data word at a raw index; null when it does not lie wholly inside the segment. The
+    // segment's place and size are held here, as the registers are: only a handler or a native call
+    // can move it. A word that fits is never null, which the compiler is told.
+    u8* data = nullptr;
+    u32 dataSize = 0;
+    auto readData = [&] {
+      data = m_dataBegin;
+      dataSize = GetDataSegmentSize();
+    };
+    readData();
+    auto dataWord = [&](u16 index) -> u8* {
+      if (u32(index) + 4 > dataSize) return nullptr;
+      if (!data) __builtin_unreachable();
+      return data + index;
+    };
     // The payload of a direct variable (a local or a data word) whose operand the dispatch map has
     // checked; false when it lies outside its stack or the data segment.
     auto peekDirect = [&](u32 offset, u32* payload) {
-      return PayloadOf(
-          *this, Read<u16>(at + offset), [&] { return localAt(offset); }, payload);
+      u16 index = Read<u16>(at + offset);
+      if (index & TypedBit) [[likely]] {
+        ScriptValue_t* value = localAt(offset);
+        if (!value) return false;
+        *payload = value->GetPayload();
+        return true;
+      }
+      u8* word = dataWord(index);
+      if (!word) return false;
+      memcpy(payload, word, 4);
+      return true;
     };
-    // Stores the payload as the store opcode before the operand does into a direct variable; a local
-    // must lie below the limit and take the kind. False (nothing changed) otherwise.
-    auto pokeDirect = [&](u32 offset, u32 payload, u32 limit) {
-      u8 tag = at[offset - 1] == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+    // Stores the payload of the kind into a direct variable; a local must lie below the limit and
+    // take the kind. False (nothing changed) otherwise.
+    auto pokeDirect = [&](u32 offset, u8 tag, u32 payload, u32 limit) {
       u16 index = Read<u16>(at + offset);
       if (index & TypedBit) [[likely]] {
         ScriptValue_t* value = localAt(offset, limit);
@@ -448,28 +478,45 @@ void Process_t::Interpret() {
         value->Replace(tag, payload);
         return true;
       }
-      u8* word = DataWord(index);
+      u8* word = dataWord(index);
       if (!word) return false;
       memcpy(word, &payload, 4);
       return true;
     };
 
 // The step to the next instruction after a step that ran the given number of instructions more
-// than the one it started (it made sure the fuel holds them): the fuel paid for all at once.
-#define NEXT_AFTER(more)                 \
-  do {                                   \
-    fuel -= 1 + (more);                  \
-    if (fuel < 0) [[unlikely]]           \
-      goto outOfFuel;                    \
-    start = position;                    \
-    if (position >= length) [[unlikely]] \
-      goto handler;                      \
-    at = code + position;                \
-    goto* s_labels[forms[position]];     \
+// than the one it started (it made sure the fuel holds them): the fuel paid for all at once. An
+// inline step leaves the position inside the code or just past it, where the form sends the cycle
+// to the general path.
+#define NEXT_AFTER(more)       \
+  do {                         \
+    fuel -= 1 + (more);        \
+    if (fuel < 0) [[unlikely]] \
+      goto outOfFuel;          \
+    DISPATCH;                  \
   } while (false)
 #define NEXT NEXT_AFTER(0)
+#define DISPATCH                     \
+  do {                               \
+    start = position;                \
+    at = code + position;            \
+    goto* s_labels[forms[position]]; \
+  } while (false)
+// The step from a position read back from the process, which may lie anywhere: outside the code
+// (or in an image without forms) the general path finds what is wrong.
+#define NEXT_CHECKED                                     \
+  do {                                                   \
+    fuel -= 1;                                           \
+    if (fuel < 0) [[unlikely]]                           \
+      goto outOfFuel;                                    \
+    if (position >= length || !forms) [[unlikely]] {     \
+      start = position;                                  \
+      goto handler;                                      \
+    }                                                    \
+    DISPATCH;                                            \
+  } while (false)
 
-    NEXT;
+    NEXT_CHECKED;
 
   outOfFuel:
     // Budgeted: the budget is spent (the fuel keeps what it held), or an atomic extension runs.
@@ -479,9 +526,8 @@ void Process_t::Interpret() {
     if (extra == 0) fuel = budget;
     counted += u64(fuel) + 1;
     start = position;
-    if (position >= length) goto handler;
-    at = code + position;
-    goto* s_labels[forms[position]];
+    if (position >= length || !forms) goto handler;
+    DISPATCH;
 
   nop:
     position += 1;
@@ -540,7 +586,7 @@ void Process_t::Interpret() {
   storeDirect : {
     // Pops the top into the variable; a local must lie below it and take the kind.
     u32 n = stack.GetCount();
-    if (n < 1 || IsObject(stack.At(n - 1)) || !pokeDirect(1, stack.At(n - 1).GetPayload(), n - 1))
+    if (n < 1 || IsObject(stack.At(n - 1)) || !pokeDirect(1, StoredTag(*at), stack.At(n - 1).GetPayload(), n - 1))
       goto handler;
     stack.DropNumbers(1);
     position += 3;
@@ -629,7 +675,7 @@ void Process_t::Interpret() {
   loadPushArithmeticStore_##opcode : {                                                             \
     u32 value, result;                                                                             \
     if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode; \
-    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, result, ~0u))  \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, ArithmeticTag(opcode), result, ~0u))  \
       goto loadPushArithmetic_##opcode;                                                            \
     start = position + 9;                                                                          \
     position += 12;                                                                                \
@@ -655,7 +701,7 @@ void Process_t::Interpret() {
     u32 first, second, result;                                                              \
     if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 3) \
       goto loadPairArithmetic_##opcode;                                                     \
-    if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, result, ~0u))       \
+    if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, ArithmeticTag(opcode), result, ~0u))       \
       goto loadPairArithmetic_##opcode;                                                     \
     start = position + 7;                                                                   \
     position += 10;                                                                         \
@@ -675,7 +721,7 @@ void Process_t::Interpret() {
     if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(3) || fuel < 5) \
       goto loadDirectPair;                                                                  \
     if (!ArithmeticOf<scale>(second, Read<u32>(at + 7), &term) ||                           \
-        !ArithmeticOf<opcode>(first, term, &result) || !pokeDirect(14, result, ~0u))        \
+        !ArithmeticOf<opcode>(first, term, &result) || !pokeDirect(14, ArithmeticTag(opcode), result, ~0u))        \
       goto loadDirectPair;                                                                  \
     start = position + 13;                                                                  \
     position += 16;                                                                         \
@@ -877,6 +923,7 @@ void Process_t::Interpret() {
     if (m_ip.image != image || m_flags != flags) goto next;
     position = m_ip.position;
     readBudget();
+    readData();
     // The POPN that drops the results, as the next step when the budget has room for it.
     u32 results = Read<u32>(at + 7) & 0xFF;
     if (drop && position == u32(at - code) + 11 && results <= stack.GetCount() && fuel > 0) {
@@ -885,7 +932,7 @@ void Process_t::Interpret() {
       for (u32 i = 0; i < results; ++i) stack.Pop();
       position += 5;
     }
-    NEXT;
+    NEXT_CHECKED;
   }
 
   yield:
@@ -896,6 +943,8 @@ void Process_t::Interpret() {
 
 #undef NEXT
 #undef NEXT_AFTER
+#undef NEXT_CHECKED
+#undef DISPATCH
 
   handler:
     writeBack(start);
