@@ -284,6 +284,15 @@ template <u8 Opcode>
 
 namespace {
 
+// The kind of direct variable a copy of a fused step is laid out for: it runs either kind, the
+// expected one straight through.
+struct LocalsFirst {
+  static constexpr bool Locals = true;
+};
+struct WordsFirst {
+  static constexpr bool Locals = false;
+};
+
 // The fuel of a run that no budget limits.
 constexpr s64 Unlimited = s64(1) << 62;
 // No instruction has started in this pass of the interpreter loop.
@@ -454,10 +463,11 @@ void Process_t::Interpret() {
       return data + index;
     };
     // The payload of a direct variable (a local or a data word) whose operand the dispatch map has
-    // checked; false when it lies outside its stack or the data segment.
-    auto peekDirect = [&](u32 offset, u32* payload) {
+    // checked, the code laid out for the kind the layout expects; false when it lies outside its
+    // stack or the data segment. These accessors run inline in every copy of every step.
+    auto peekDirect = [&](u32 offset, auto layout, u32* payload) __attribute__((always_inline)) {
       u16 index = Read<u16>(at + offset);
-      if (index & TypedBit) [[likely]] {
+      if (__builtin_expect((index & TypedBit) != 0, decltype(layout)::Locals)) {
         ScriptValue_t* value = localAt(offset);
         if (!value) return false;
         *payload = value->GetPayload();
@@ -468,11 +478,12 @@ void Process_t::Interpret() {
       memcpy(payload, word, 4);
       return true;
     };
-    // Stores the payload of the kind into a direct variable; a local must lie below the limit and
-    // take the kind. False (nothing changed) otherwise.
-    auto pokeDirect = [&](u32 offset, u8 tag, u32 payload, u32 limit) {
+    // Stores the payload of the kind into a direct variable, laid out in the same way; a local must
+    // lie below the limit and take the kind. False (nothing changed) otherwise.
+    auto pokeDirect = [&](u32 offset, u8 tag, u32 payload, u32 limit, auto layout)
+        __attribute__((always_inline)) {
       u16 index = Read<u16>(at + offset);
-      if (index & TypedBit) [[likely]] {
+      if (__builtin_expect((index & TypedBit) != 0, decltype(layout)::Locals)) {
         ScriptValue_t* value = localAt(offset, limit);
         if (!value || !Accepts(*value, tag)) return false;
         value->Replace(tag, payload);
@@ -496,6 +507,22 @@ void Process_t::Interpret() {
     DISPATCH;                  \
   } while (false)
 #define NEXT NEXT_AFTER(0)
+// The fused steps over direct variables come in two copies, one laid out for locals (under the
+// step's own label) and one for data words (its label with Words): the kind a loop keeps its
+// variables in runs straight through, and a mix still runs right. The copy for locals hands a step
+// whose first variable is a data word to the other; each copy names its layout.
+#define LAYOUT(Layout, wordsCopy)                     \
+  if constexpr (Layout::Locals) {                     \
+    if (!(Read<u16>(at + 1) & TypedBit)) [[unlikely]] \
+      goto wordsCopy;                                 \
+  }                                                   \
+  [[maybe_unused]] constexpr Layout layout {}
+#define IN_BOTH_LAYOUTS(CASE, op) CASE(op, , LocalsFirst) CASE(op, Words, WordsFirst)
+#define IN_BOTH_LAYOUTS_LOAD_PUSH_ARITHMETIC_CASE(op) IN_BOTH_LAYOUTS(LOAD_PUSH_ARITHMETIC_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_PAIR_ARITHMETIC_CASE(op) IN_BOTH_LAYOUTS(LOAD_PAIR_ARITHMETIC_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_SCALED_ARITHMETIC_STORE_CASE(op) \
+  IN_BOTH_LAYOUTS(LOAD_SCALED_ARITHMETIC_STORE_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_COMPARE_JUMP_CASE(op) IN_BOTH_LAYOUTS(LOAD_COMPARE_JUMP_CASE, op)
 #define DISPATCH                     \
   do {                               \
     start = position;                \
@@ -504,16 +531,16 @@ void Process_t::Interpret() {
   } while (false)
 // The step from a position read back from the process, which may lie anywhere: outside the code
 // (or in an image without forms) the general path finds what is wrong.
-#define NEXT_CHECKED                                     \
-  do {                                                   \
-    fuel -= 1;                                           \
-    if (fuel < 0) [[unlikely]]                           \
-      goto outOfFuel;                                    \
-    if (position >= length || !forms) [[unlikely]] {     \
-      start = position;                                  \
-      goto handler;                                      \
-    }                                                    \
-    DISPATCH;                                            \
+#define NEXT_CHECKED                                 \
+  do {                                               \
+    fuel -= 1;                                       \
+    if (fuel < 0) [[unlikely]]                       \
+      goto outOfFuel;                                \
+    if (position >= length || !forms) [[unlikely]] { \
+      start = position;                              \
+      goto handler;                                  \
+    }                                                \
+    DISPATCH;                                        \
   } while (false)
 
     NEXT_CHECKED;
@@ -556,7 +583,7 @@ void Process_t::Interpret() {
 
   loadDirect : {
     u32 payload;
-    if (!peekDirect(1, &payload) || !stack.HasRoom(1)) goto handler;
+    if (!peekDirect(1, LocalsFirst{}, &payload) || !stack.HasRoom(1)) goto handler;
     stack.PushUnchecked(LoadedTag(*at), payload);
     position += 3;
     NEXT;
@@ -575,7 +602,8 @@ void Process_t::Interpret() {
   loadDirectPair : {
     // Both loads as one step when the budget has room for both; otherwise the first alone.
     u32 payloads[2];
-    if (!peekDirect(1, &payloads[0]) || !peekDirect(4, &payloads[1]) || !stack.HasRoom(2) || fuel <= 0)
+    if (!peekDirect(1, LocalsFirst{}, &payloads[0]) || !peekDirect(4, LocalsFirst{}, &payloads[1]) ||
+        !stack.HasRoom(2) || fuel <= 0)
       goto loadDirect;
     stack.PushPairUnchecked(LoadedTag(at[0]), payloads[0], LoadedTag(at[3]), payloads[1]);
     start = position + 3;
@@ -586,7 +614,8 @@ void Process_t::Interpret() {
   storeDirect : {
     // Pops the top into the variable; a local must lie below it and take the kind.
     u32 n = stack.GetCount();
-    if (n < 1 || IsObject(stack.At(n - 1)) || !pokeDirect(1, StoredTag(*at), stack.At(n - 1).GetPayload(), n - 1))
+    if (n < 1 || IsObject(stack.At(n - 1)) ||
+        !pokeDirect(1, StoredTag(*at), stack.At(n - 1).GetPayload(), n - 1, LocalsFirst{}))
       goto handler;
     stack.DropNumbers(1);
     position += 3;
@@ -662,72 +691,80 @@ void Process_t::Interpret() {
 //
 // The same with the store of the answer as one step, when the budget has room for the four: no
 // slot is written, and the variable takes the answer. Otherwise the three.
-#define LOAD_PUSH_ARITHMETIC_CASE(opcode)                                                          \
-  loadPushArithmetic_##opcode : {                                                                  \
-    u32 value, result;                                                                             \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                  \
-    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                 \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                            \
-    start = position + 8;                                                                          \
-    position += 9;                                                                                 \
-    NEXT_AFTER(2);                                                                                 \
-  }                                                                                                \
-  loadPushArithmeticStore_##opcode : {                                                             \
-    u32 value, result;                                                                             \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode; \
-    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, ArithmeticTag(opcode), result, ~0u))  \
-      goto loadPushArithmetic_##opcode;                                                            \
-    start = position + 9;                                                                          \
-    position += 12;                                                                                \
-    NEXT_AFTER(3);                                                                                 \
+#define LOAD_PUSH_ARITHMETIC_CASE(opcode, copy, Layout)                                                    \
+  loadPushArithmetic##copy##_##opcode : {                                                                  \
+    LAYOUT(Layout, loadPushArithmeticWords_##opcode);                                                      \
+    u32 value, result;                                                                                     \
+    if (!peekDirect(1, layout, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                  \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                         \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                    \
+    start = position + 8;                                                                                  \
+    position += 9;                                                                                         \
+    NEXT_AFTER(2);                                                                                         \
+  }                                                                                                        \
+  loadPushArithmeticStore##copy##_##opcode : {                                                             \
+    LAYOUT(Layout, loadPushArithmeticStoreWords_##opcode);                                                 \
+    u32 value, result;                                                                                     \
+    if (!peekDirect(1, layout, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode; \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) ||                                        \
+        !pokeDirect(10, ArithmeticTag(opcode), result, ~0u, layout))                                       \
+      goto loadPushArithmetic_##opcode;                                                                    \
+    start = position + 9;                                                                                  \
+    position += 12;                                                                                        \
+    NEXT_AFTER(3);                                                                                         \
   }
-    ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
+    ARITHMETIC_OPCODES(IN_BOTH_LAYOUTS_LOAD_PUSH_ARITHMETIC_CASE)
 #undef LOAD_PUSH_ARITHMETIC_CASE
 
 // Two variables loaded and taken at once by the arithmetic as one step, in the same way; otherwise
 // the loads. With the store after them, the four as one step; otherwise the three.
-#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                   \
-  loadPairArithmetic_##opcode : {                                                           \
-    u32 first, second, result;                                                              \
-    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 2) \
-      goto loadDirectPair;                                                                  \
-    if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                 \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                     \
-    start = position + 6;                                                                   \
-    position += 7;                                                                          \
-    NEXT_AFTER(2);                                                                          \
-  }                                                                                         \
-  loadPairArithmeticStore_##opcode : {                                                      \
-    u32 first, second, result;                                                              \
-    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 3) \
-      goto loadPairArithmetic_##opcode;                                                     \
-    if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, ArithmeticTag(opcode), result, ~0u))       \
-      goto loadPairArithmetic_##opcode;                                                     \
-    start = position + 7;                                                                   \
-    position += 10;                                                                         \
-    NEXT_AFTER(3);                                                                          \
+#define LOAD_PAIR_ARITHMETIC_CASE(opcode, copy, Layout)                                                     \
+  loadPairArithmetic##copy##_##opcode : {                                                                   \
+    LAYOUT(Layout, loadPairArithmeticWords_##opcode);                                                       \
+    u32 first, second, result;                                                                              \
+    if (!peekDirect(1, layout, &first) || !peekDirect(4, layout, &second) || !stack.HasRoom(2) || fuel < 2) \
+      goto loadDirectPair;                                                                                  \
+    if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                                 \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                     \
+    start = position + 6;                                                                                   \
+    position += 7;                                                                                          \
+    NEXT_AFTER(2);                                                                                          \
+  }                                                                                                         \
+  loadPairArithmeticStore##copy##_##opcode : {                                                              \
+    LAYOUT(Layout, loadPairArithmeticStoreWords_##opcode);                                                  \
+    u32 first, second, result;                                                                              \
+    if (!peekDirect(1, layout, &first) || !peekDirect(4, layout, &second) || !stack.HasRoom(2) || fuel < 3) \
+      goto loadPairArithmetic_##opcode;                                                                     \
+    if (!ArithmeticOf<opcode>(first, second, &result) ||                                                    \
+        !pokeDirect(8, ArithmeticTag(opcode), result, ~0u, layout))                                         \
+      goto loadPairArithmetic_##opcode;                                                                     \
+    start = position + 7;                                                                                   \
+    position += 10;                                                                                         \
+    NEXT_AFTER(3);                                                                                          \
   }
-    ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
+    ARITHMETIC_OPCODES(IN_BOTH_LAYOUTS_LOAD_PAIR_ARITHMETIC_CASE)
 #undef LOAD_PAIR_ARITHMETIC_CASE
 
 // A variable loaded, a variable loaded and multiplied by a pushed constant, the two taken by the
 // arithmetic, and the store of the answer, as one step when the budget has room for the six and the
 // stack for the three values: no slot is written, and the variable takes the answer. Otherwise the
 // two loads.
-#define LOAD_SCALED_ARITHMETIC_STORE_CASE(opcode)                                           \
-  loadScaledArithmeticStore_##opcode : {                                                    \
-    constexpr u8 scale = ArithmeticTag(opcode) == ScriptValue_t::TagFloat ? MULF : MULI;    \
-    u32 first, second, term, result;                                                        \
-    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(3) || fuel < 5) \
-      goto loadDirectPair;                                                                  \
-    if (!ArithmeticOf<scale>(second, Read<u32>(at + 7), &term) ||                           \
-        !ArithmeticOf<opcode>(first, term, &result) || !pokeDirect(14, ArithmeticTag(opcode), result, ~0u))        \
-      goto loadDirectPair;                                                                  \
-    start = position + 13;                                                                  \
-    position += 16;                                                                         \
-    NEXT_AFTER(5);                                                                          \
+#define LOAD_SCALED_ARITHMETIC_STORE_CASE(opcode, copy, Layout)                                             \
+  loadScaledArithmeticStore##copy##_##opcode : {                                                            \
+    LAYOUT(Layout, loadScaledArithmeticStoreWords_##opcode);                                                \
+    constexpr u8 scale = ArithmeticTag(opcode) == ScriptValue_t::TagFloat ? MULF : MULI;                    \
+    u32 first, second, term, result;                                                                        \
+    if (!peekDirect(1, layout, &first) || !peekDirect(4, layout, &second) || !stack.HasRoom(3) || fuel < 5) \
+      goto loadDirectPair;                                                                                  \
+    if (!ArithmeticOf<scale>(second, Read<u32>(at + 7), &term) ||                                           \
+        !ArithmeticOf<opcode>(first, term, &result) ||                                                      \
+        !pokeDirect(14, ArithmeticTag(opcode), result, ~0u, layout))                                        \
+      goto loadDirectPair;                                                                                  \
+    start = position + 13;                                                                                  \
+    position += 16;                                                                                         \
+    NEXT_AFTER(5);                                                                                          \
   }
-    ARITHMETIC_OPCODES(LOAD_SCALED_ARITHMETIC_STORE_CASE)
+    ARITHMETIC_OPCODES(IN_BOTH_LAYOUTS_LOAD_SCALED_ARITHMETIC_STORE_CASE)
 #undef LOAD_SCALED_ARITHMETIC_STORE_CASE
 
   pushAlone:
@@ -752,33 +789,37 @@ void Process_t::Interpret() {
 // budget or on the stack, or with a jump out of this image, the load alone.
 //
 // One copy of each per compare opcode, so the relation is known when it compiles.
-#define COMPARE_JUMP_CASES(op)                                                    \
-  compareJump_##op : {                                                            \
-    u32 n = stack.GetCount();                                                     \
-    if (n < 2 || fuel <= 0) goto compare;                                         \
-    ScriptValue_t& a = stack.At(n - 2);                                           \
-    ScriptValue_t& b = stack.At(n - 1);                                           \
-    if (IsObject(a) || IsObject(b)) goto compare;                                 \
-    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);     \
-    u32 target = position + 10;                                                   \
-    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                 \
-    start = position + 1;                                                         \
-    stack.DropNumbers(2);                                                         \
-    position = target;                                                            \
-    NEXT_AFTER(1);                                                                \
-  }                                                                               \
-  loadCompareJump_##op : {                                                        \
-    u32 value;                                                                    \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadDirect; \
-    bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);           \
-    u32 target = position + 18;                                                   \
-    if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;             \
-    start = position + 9;                                                         \
-    position = target;                                                            \
-    NEXT_AFTER(3);                                                                \
+#define COMPARE_JUMP_CASES(op)                                                \
+  compareJump_##op : {                                                        \
+    u32 n = stack.GetCount();                                                 \
+    if (n < 2 || fuel <= 0) goto compare;                                     \
+    ScriptValue_t& a = stack.At(n - 2);                                       \
+    ScriptValue_t& b = stack.At(n - 1);                                       \
+    if (IsObject(a) || IsObject(b)) goto compare;                             \
+    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT); \
+    u32 target = position + 10;                                               \
+    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;             \
+    start = position + 1;                                                     \
+    stack.DropNumbers(2);                                                     \
+    position = target;                                                        \
+    NEXT_AFTER(1);                                                            \
   }
     COMPARE_OPCODES(COMPARE_JUMP_CASES)
 #undef COMPARE_JUMP_CASES
+#define LOAD_COMPARE_JUMP_CASE(op, copy, Layout)                                          \
+  loadCompareJump##copy##_##op : {                                                        \
+    LAYOUT(Layout, loadCompareJumpWords_##op);                                            \
+    u32 value;                                                                            \
+    if (!peekDirect(1, layout, &value) || !stack.HasRoom(2) || fuel < 3) goto loadDirect; \
+    bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);                   \
+    u32 target = position + 18;                                                           \
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;                     \
+    start = position + 9;                                                                 \
+    position = target;                                                                    \
+    NEXT_AFTER(3);                                                                        \
+  }
+    COMPARE_OPCODES(IN_BOTH_LAYOUTS_LOAD_COMPARE_JUMP_CASE)
+#undef LOAD_COMPARE_JUMP_CASE
 
   jump:
     if (length - position < 5 || !local(Read<s32>(at + 1), &position)) goto handler;
@@ -945,6 +986,12 @@ void Process_t::Interpret() {
 #undef NEXT_AFTER
 #undef NEXT_CHECKED
 #undef DISPATCH
+#undef LAYOUT
+#undef IN_BOTH_LAYOUTS
+#undef IN_BOTH_LAYOUTS_LOAD_PUSH_ARITHMETIC_CASE
+#undef IN_BOTH_LAYOUTS_LOAD_PAIR_ARITHMETIC_CASE
+#undef IN_BOTH_LAYOUTS_LOAD_SCALED_ARITHMETIC_STORE_CASE
+#undef IN_BOTH_LAYOUTS_LOAD_COMPARE_JUMP_CASE
 
   handler:
     writeBack(start);
