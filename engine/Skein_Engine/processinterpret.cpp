@@ -507,22 +507,6 @@ void Process_t::Interpret() {
     DISPATCH;                  \
   } while (false)
 #define NEXT NEXT_AFTER(0)
-// The fused steps over direct variables come in two copies, one laid out for locals (under the
-// step's own label) and one for data words (its label with Words): the kind a loop keeps its
-// variables in runs straight through, and a mix still runs right. The copy for locals hands a step
-// whose first variable is a data word to the other; each copy names its layout.
-#define LAYOUT(Layout, wordsCopy)                     \
-  if constexpr (Layout::Locals) {                     \
-    if (!(Read<u16>(at + 1) & TypedBit)) [[unlikely]] \
-      goto wordsCopy;                                 \
-  }                                                   \
-  [[maybe_unused]] constexpr Layout layout {}
-#define IN_BOTH_LAYOUTS(CASE, op) CASE(op, , LocalsFirst) CASE(op, Words, WordsFirst)
-#define IN_BOTH_LAYOUTS_LOAD_PUSH_ARITHMETIC_CASE(op) IN_BOTH_LAYOUTS(LOAD_PUSH_ARITHMETIC_CASE, op)
-#define IN_BOTH_LAYOUTS_LOAD_PAIR_ARITHMETIC_CASE(op) IN_BOTH_LAYOUTS(LOAD_PAIR_ARITHMETIC_CASE, op)
-#define IN_BOTH_LAYOUTS_LOAD_SCALED_ARITHMETIC_STORE_CASE(op) \
-  IN_BOTH_LAYOUTS(LOAD_SCALED_ARITHMETIC_STORE_CASE, op)
-#define IN_BOTH_LAYOUTS_LOAD_COMPARE_JUMP_CASE(op) IN_BOTH_LAYOUTS(LOAD_COMPARE_JUMP_CASE, op)
 #define DISPATCH                     \
   do {                               \
     start = position;                \
@@ -542,6 +526,23 @@ void Process_t::Interpret() {
     }                                                \
     DISPATCH;                                        \
   } while (false)
+
+// The fused steps over direct variables come in two copies, one laid out for locals (under the
+// step's own label) and one for data words (its label with Words): the kind a loop keeps its
+// variables in runs straight through, and a mix still runs right. The copy for locals hands a step
+// whose first variable is a data word to the other; each copy names its layout.
+#define LAYOUT(Layout, wordsCopy)                     \
+  if constexpr (Layout::Locals) {                     \
+    if (!(Read<u16>(at + 1) & TypedBit)) [[unlikely]] \
+      goto wordsCopy;                                 \
+  }                                                   \
+  [[maybe_unused]] constexpr Layout layout {}
+#define IN_BOTH_LAYOUTS(CASE, op) CASE(op, , LocalsFirst) CASE(op, Words, WordsFirst)
+#define IN_BOTH_LAYOUTS_LOAD_PUSH_ARITHMETIC_CASE(op) IN_BOTH_LAYOUTS(LOAD_PUSH_ARITHMETIC_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_PAIR_ARITHMETIC_CASE(op) IN_BOTH_LAYOUTS(LOAD_PAIR_ARITHMETIC_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_SCALED_ARITHMETIC_STORE_CASE(op) \
+  IN_BOTH_LAYOUTS(LOAD_SCALED_ARITHMETIC_STORE_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_COMPARE_JUMP_CASE(op) IN_BOTH_LAYOUTS(LOAD_COMPARE_JUMP_CASE, op)
 
     NEXT_CHECKED;
 
