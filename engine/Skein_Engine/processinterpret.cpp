@@ -80,6 +80,11 @@ u8 LoadedTag(u8 opcode) {
   return opcode == ScriptOp::LOADF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
 }
 
+// The kind a store opcode stores.
+u8 StoredTag(u8 opcode) {
+  return opcode == ScriptOp::STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+}
+
 // A typed value accepts a number of its own kind or, unset, of any kind.
 bool Accepts(const ScriptValue_t& value, u8 tag) {
   return value.GetTag() == ScriptValue_t::TagUnset || value.GetTag() == tag;
@@ -279,6 +284,15 @@ template <u8 Opcode>
 
 namespace {
 
+// The kind of direct variable a copy of a fused step is laid out for: it runs either kind, the
+// expected one straight through.
+struct LocalsFirst {
+  static constexpr bool Locals = true;
+};
+struct WordsFirst {
+  static constexpr bool Locals = false;
+};
+
 // The fuel of a run that no budget limits.
 constexpr s64 Unlimited = s64(1) << 62;
 // No instruction has started in this pass of the interpreter loop.
@@ -360,7 +374,9 @@ void Process_t::Interpret() {
     VMImageInfo_t* image = m_ip.image;
     const u8* code = image ? image->GetCode() : nullptr;
     const u32 length = image ? image->GetCodeLength() : 0;
-    const u8* forms = image && image->GetDispatchForms() ? image->GetDispatchForms() : code;
+    // Every position of the code and the one past it has its form; without forms (an image not
+    // loaded) every step takes the general path.
+    const u8* forms = image ? image->GetDispatchForms() : nullptr;
     const u32 base = image ? image->GetCodeBase() : 0;
     // Jumps resolve inline only inside the running image, and only where no negative offset can
     // wrap into it (an image placed past the positive offsets takes every jump through its handler).
@@ -431,45 +447,104 @@ void Process_t::Interpret() {
       if (!values) __builtin_unreachable();
       return values + index;
     };
-    // The payload of a direct variable (a local or a data word) whose operand the dispatch map has
-    // checked; false when it lies outside its stack or the data segment.
-    auto peekDirect = [&](u32 offset, u32* payload) {
-      return PayloadOf(
-          *this, Read<u16>(at + offset), [&] { return localAt(offset); }, payload);
+    // The data word at a raw index; null when it does not lie wholly inside the segment. The
+    // segment's place and size are held here, as the registers are: only a handler or a native call
+    // can move it. A word that fits is never null, which the compiler is told.
+    u8* data = nullptr;
+    u32 dataSize = 0;
+    auto readData = [&] {
+      data = m_dataBegin;
+      dataSize = GetDataSegmentSize();
     };
-    // Stores the payload as the store opcode before the operand does into a direct variable; a local
-    // must lie below the limit and take the kind. False (nothing changed) otherwise.
-    auto pokeDirect = [&](u32 offset, u32 payload, u32 limit) {
-      u8 tag = at[offset - 1] == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+    readData();
+    auto dataWord = [&](u16 index) -> u8* {
+      if (u32(index) + 4 > dataSize) return nullptr;
+      if (!data) __builtin_unreachable();
+      return data + index;
+    };
+    // The payload of a direct variable (a local or a data word) whose operand the dispatch map has
+    // checked, the code laid out for the kind the layout expects; false when it lies outside its
+    // stack or the data segment. These accessors run inline in every copy of every step.
+    auto peekDirect = [&](u32 offset, auto layout, u32* payload) __attribute__((always_inline)) {
       u16 index = Read<u16>(at + offset);
-      if (index & TypedBit) [[likely]] {
+      if (__builtin_expect((index & TypedBit) != 0, decltype(layout)::Locals)) {
+        ScriptValue_t* value = localAt(offset);
+        if (!value) return false;
+        *payload = value->GetPayload();
+        return true;
+      }
+      u8* word = dataWord(index);
+      if (!word) return false;
+      memcpy(payload, word, 4);
+      return true;
+    };
+    // Stores the payload of the kind into a direct variable, laid out in the same way; a local must
+    // lie below the limit and take the kind. False (nothing changed) otherwise.
+    auto pokeDirect = [&](u32 offset, u8 tag, u32 payload, u32 limit, auto layout)
+        __attribute__((always_inline)) {
+      u16 index = Read<u16>(at + offset);
+      if (__builtin_expect((index & TypedBit) != 0, decltype(layout)::Locals)) {
         ScriptValue_t* value = localAt(offset, limit);
         if (!value || !Accepts(*value, tag)) return false;
         value->Replace(tag, payload);
         return true;
       }
-      u8* word = DataWord(index);
+      u8* word = dataWord(index);
       if (!word) return false;
       memcpy(word, &payload, 4);
       return true;
     };
 
 // The step to the next instruction after a step that ran the given number of instructions more
-// than the one it started (it made sure the fuel holds them): the fuel paid for all at once.
-#define NEXT_AFTER(more)                 \
-  do {                                   \
-    fuel -= 1 + (more);                  \
-    if (fuel < 0) [[unlikely]]           \
-      goto outOfFuel;                    \
-    start = position;                    \
-    if (position >= length) [[unlikely]] \
-      goto handler;                      \
-    at = code + position;                \
-    goto* s_labels[forms[position]];     \
+// than the one it started (it made sure the fuel holds them): the fuel paid for all at once. An
+// inline step leaves the position inside the code or just past it, where the form sends the cycle
+// to the general path.
+#define NEXT_AFTER(more)       \
+  do {                         \
+    fuel -= 1 + (more);        \
+    if (fuel < 0) [[unlikely]] \
+      goto outOfFuel;          \
+    DISPATCH;                  \
   } while (false)
 #define NEXT NEXT_AFTER(0)
+#define DISPATCH                     \
+  do {                               \
+    start = position;                \
+    at = code + position;            \
+    goto* s_labels[forms[position]]; \
+  } while (false)
+// The step from a position read back from the process, which may lie anywhere: outside the code
+// (or in an image without forms) the general path finds what is wrong.
+#define NEXT_CHECKED                                 \
+  do {                                               \
+    fuel -= 1;                                       \
+    if (fuel < 0) [[unlikely]]                       \
+      goto outOfFuel;                                \
+    if (position >= length || !forms) [[unlikely]] { \
+      start = position;                              \
+      goto handler;                                  \
+    }                                                \
+    DISPATCH;                                        \
+  } while (false)
 
-    NEXT;
+// The fused steps over direct variables come in two copies, one laid out for locals (under the
+// step's own label) and one for data words (its label with Words): the kind a loop keeps its
+// variables in runs straight through, and a mix still runs right. The copy for locals hands a step
+// whose first variable is a data word to the other; each copy names its layout.
+#define LAYOUT(Layout, wordsCopy)                     \
+  if constexpr (Layout::Locals) {                     \
+    if (!(Read<u16>(at + 1) & TypedBit)) [[unlikely]] \
+      goto wordsCopy;                                 \
+  }                                                   \
+  [[maybe_unused]] constexpr Layout layout {}
+#define IN_BOTH_LAYOUTS(CASE, op) CASE(op, , LocalsFirst) CASE(op, Words, WordsFirst)
+#define IN_BOTH_LAYOUTS_LOAD_PUSH_ARITHMETIC_CASE(op) IN_BOTH_LAYOUTS(LOAD_PUSH_ARITHMETIC_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_PAIR_ARITHMETIC_CASE(op) IN_BOTH_LAYOUTS(LOAD_PAIR_ARITHMETIC_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_SCALED_ARITHMETIC_STORE_CASE(op) \
+  IN_BOTH_LAYOUTS(LOAD_SCALED_ARITHMETIC_STORE_CASE, op)
+#define IN_BOTH_LAYOUTS_LOAD_COMPARE_JUMP_CASE(op) IN_BOTH_LAYOUTS(LOAD_COMPARE_JUMP_CASE, op)
+
+    NEXT_CHECKED;
 
   outOfFuel:
     // Budgeted: the budget is spent (the fuel keeps what it held), or an atomic extension runs.
@@ -479,9 +554,8 @@ void Process_t::Interpret() {
     if (extra == 0) fuel = budget;
     counted += u64(fuel) + 1;
     start = position;
-    if (position >= length) goto handler;
-    at = code + position;
-    goto* s_labels[forms[position]];
+    if (position >= length || !forms) goto handler;
+    DISPATCH;
 
   nop:
     position += 1;
@@ -510,7 +584,7 @@ void Process_t::Interpret() {
 
   loadDirect : {
     u32 payload;
-    if (!peekDirect(1, &payload) || !stack.HasRoom(1)) goto handler;
+    if (!peekDirect(1, LocalsFirst{}, &payload) || !stack.HasRoom(1)) goto handler;
     stack.PushUnchecked(LoadedTag(*at), payload);
     position += 3;
     NEXT;
@@ -529,7 +603,8 @@ void Process_t::Interpret() {
   loadDirectPair : {
     // Both loads as one step when the budget has room for both; otherwise the first alone.
     u32 payloads[2];
-    if (!peekDirect(1, &payloads[0]) || !peekDirect(4, &payloads[1]) || !stack.HasRoom(2) || fuel <= 0)
+    if (!peekDirect(1, LocalsFirst{}, &payloads[0]) || !peekDirect(4, LocalsFirst{}, &payloads[1]) ||
+        !stack.HasRoom(2) || fuel <= 0)
       goto loadDirect;
     stack.PushPairUnchecked(LoadedTag(at[0]), payloads[0], LoadedTag(at[3]), payloads[1]);
     start = position + 3;
@@ -540,7 +615,8 @@ void Process_t::Interpret() {
   storeDirect : {
     // Pops the top into the variable; a local must lie below it and take the kind.
     u32 n = stack.GetCount();
-    if (n < 1 || IsObject(stack.At(n - 1)) || !pokeDirect(1, stack.At(n - 1).GetPayload(), n - 1))
+    if (n < 1 || IsObject(stack.At(n - 1)) ||
+        !pokeDirect(1, StoredTag(*at), stack.At(n - 1).GetPayload(), n - 1, LocalsFirst{}))
       goto handler;
     stack.DropNumbers(1);
     position += 3;
@@ -616,72 +692,80 @@ void Process_t::Interpret() {
 //
 // The same with the store of the answer as one step, when the budget has room for the four: no
 // slot is written, and the variable takes the answer. Otherwise the three.
-#define LOAD_PUSH_ARITHMETIC_CASE(opcode)                                                          \
-  loadPushArithmetic_##opcode : {                                                                  \
-    u32 value, result;                                                                             \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                  \
-    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                 \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                            \
-    start = position + 8;                                                                          \
-    position += 9;                                                                                 \
-    NEXT_AFTER(2);                                                                                 \
-  }                                                                                                \
-  loadPushArithmeticStore_##opcode : {                                                             \
-    u32 value, result;                                                                             \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode; \
-    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) || !pokeDirect(10, result, ~0u))  \
-      goto loadPushArithmetic_##opcode;                                                            \
-    start = position + 9;                                                                          \
-    position += 12;                                                                                \
-    NEXT_AFTER(3);                                                                                 \
+#define LOAD_PUSH_ARITHMETIC_CASE(opcode, copy, Layout)                                                    \
+  loadPushArithmetic##copy##_##opcode : {                                                                  \
+    LAYOUT(Layout, loadPushArithmeticWords_##opcode);                                                      \
+    u32 value, result;                                                                                     \
+    if (!peekDirect(1, layout, &value) || !stack.HasRoom(2) || fuel < 2) goto loadDirect;                  \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result)) goto loadDirect;                         \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                    \
+    start = position + 8;                                                                                  \
+    position += 9;                                                                                         \
+    NEXT_AFTER(2);                                                                                         \
+  }                                                                                                        \
+  loadPushArithmeticStore##copy##_##opcode : {                                                             \
+    LAYOUT(Layout, loadPushArithmeticStoreWords_##opcode);                                                 \
+    u32 value, result;                                                                                     \
+    if (!peekDirect(1, layout, &value) || !stack.HasRoom(2) || fuel < 3) goto loadPushArithmetic_##opcode; \
+    if (!ArithmeticOf<opcode>(value, Read<u32>(at + 4), &result) ||                                        \
+        !pokeDirect(10, ArithmeticTag(opcode), result, ~0u, layout))                                       \
+      goto loadPushArithmetic_##opcode;                                                                    \
+    start = position + 9;                                                                                  \
+    position += 12;                                                                                        \
+    NEXT_AFTER(3);                                                                                         \
   }
-    ARITHMETIC_OPCODES(LOAD_PUSH_ARITHMETIC_CASE)
+    ARITHMETIC_OPCODES(IN_BOTH_LAYOUTS_LOAD_PUSH_ARITHMETIC_CASE)
 #undef LOAD_PUSH_ARITHMETIC_CASE
 
 // Two variables loaded and taken at once by the arithmetic as one step, in the same way; otherwise
 // the loads. With the store after them, the four as one step; otherwise the three.
-#define LOAD_PAIR_ARITHMETIC_CASE(opcode)                                                   \
-  loadPairArithmetic_##opcode : {                                                           \
-    u32 first, second, result;                                                              \
-    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 2) \
-      goto loadDirectPair;                                                                  \
-    if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                 \
-    stack.PushUnchecked(ArithmeticTag(opcode), result);                                     \
-    start = position + 6;                                                                   \
-    position += 7;                                                                          \
-    NEXT_AFTER(2);                                                                          \
-  }                                                                                         \
-  loadPairArithmeticStore_##opcode : {                                                      \
-    u32 first, second, result;                                                              \
-    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(2) || fuel < 3) \
-      goto loadPairArithmetic_##opcode;                                                     \
-    if (!ArithmeticOf<opcode>(first, second, &result) || !pokeDirect(8, result, ~0u))       \
-      goto loadPairArithmetic_##opcode;                                                     \
-    start = position + 7;                                                                   \
-    position += 10;                                                                         \
-    NEXT_AFTER(3);                                                                          \
+#define LOAD_PAIR_ARITHMETIC_CASE(opcode, copy, Layout)                                                     \
+  loadPairArithmetic##copy##_##opcode : {                                                                   \
+    LAYOUT(Layout, loadPairArithmeticWords_##opcode);                                                       \
+    u32 first, second, result;                                                                              \
+    if (!peekDirect(1, layout, &first) || !peekDirect(4, layout, &second) || !stack.HasRoom(2) || fuel < 2) \
+      goto loadDirectPair;                                                                                  \
+    if (!ArithmeticOf<opcode>(first, second, &result)) goto loadDirectPair;                                 \
+    stack.PushUnchecked(ArithmeticTag(opcode), result);                                                     \
+    start = position + 6;                                                                                   \
+    position += 7;                                                                                          \
+    NEXT_AFTER(2);                                                                                          \
+  }                                                                                                         \
+  loadPairArithmeticStore##copy##_##opcode : {                                                              \
+    LAYOUT(Layout, loadPairArithmeticStoreWords_##opcode);                                                  \
+    u32 first, second, result;                                                                              \
+    if (!peekDirect(1, layout, &first) || !peekDirect(4, layout, &second) || !stack.HasRoom(2) || fuel < 3) \
+      goto loadPairArithmetic_##opcode;                                                                     \
+    if (!ArithmeticOf<opcode>(first, second, &result) ||                                                    \
+        !pokeDirect(8, ArithmeticTag(opcode), result, ~0u, layout))                                         \
+      goto loadPairArithmetic_##opcode;                                                                     \
+    start = position + 7;                                                                                   \
+    position += 10;                                                                                         \
+    NEXT_AFTER(3);                                                                                          \
   }
-    ARITHMETIC_OPCODES(LOAD_PAIR_ARITHMETIC_CASE)
+    ARITHMETIC_OPCODES(IN_BOTH_LAYOUTS_LOAD_PAIR_ARITHMETIC_CASE)
 #undef LOAD_PAIR_ARITHMETIC_CASE
 
 // A variable loaded, a variable loaded and multiplied by a pushed constant, the two taken by the
 // arithmetic, and the store of the answer, as one step when the budget has room for the six and the
 // stack for the three values: no slot is written, and the variable takes the answer. Otherwise the
 // two loads.
-#define LOAD_SCALED_ARITHMETIC_STORE_CASE(opcode)                                           \
-  loadScaledArithmeticStore_##opcode : {                                                    \
-    constexpr u8 scale = ArithmeticTag(opcode) == ScriptValue_t::TagFloat ? MULF : MULI;    \
-    u32 first, second, term, result;                                                        \
-    if (!peekDirect(1, &first) || !peekDirect(4, &second) || !stack.HasRoom(3) || fuel < 5) \
-      goto loadDirectPair;                                                                  \
-    if (!ArithmeticOf<scale>(second, Read<u32>(at + 7), &term) ||                           \
-        !ArithmeticOf<opcode>(first, term, &result) || !pokeDirect(14, result, ~0u))        \
-      goto loadDirectPair;                                                                  \
-    start = position + 13;                                                                  \
-    position += 16;                                                                         \
-    NEXT_AFTER(5);                                                                          \
+#define LOAD_SCALED_ARITHMETIC_STORE_CASE(opcode, copy, Layout)                                             \
+  loadScaledArithmeticStore##copy##_##opcode : {                                                            \
+    LAYOUT(Layout, loadScaledArithmeticStoreWords_##opcode);                                                \
+    constexpr u8 scale = ArithmeticTag(opcode) == ScriptValue_t::TagFloat ? MULF : MULI;                    \
+    u32 first, second, term, result;                                                                        \
+    if (!peekDirect(1, layout, &first) || !peekDirect(4, layout, &second) || !stack.HasRoom(3) || fuel < 5) \
+      goto loadDirectPair;                                                                                  \
+    if (!ArithmeticOf<scale>(second, Read<u32>(at + 7), &term) ||                                           \
+        !ArithmeticOf<opcode>(first, term, &result) ||                                                      \
+        !pokeDirect(14, ArithmeticTag(opcode), result, ~0u, layout))                                        \
+      goto loadDirectPair;                                                                                  \
+    start = position + 13;                                                                                  \
+    position += 16;                                                                                         \
+    NEXT_AFTER(5);                                                                                          \
   }
-    ARITHMETIC_OPCODES(LOAD_SCALED_ARITHMETIC_STORE_CASE)
+    ARITHMETIC_OPCODES(IN_BOTH_LAYOUTS_LOAD_SCALED_ARITHMETIC_STORE_CASE)
 #undef LOAD_SCALED_ARITHMETIC_STORE_CASE
 
   pushAlone:
@@ -706,33 +790,37 @@ void Process_t::Interpret() {
 // budget or on the stack, or with a jump out of this image, the load alone.
 //
 // One copy of each per compare opcode, so the relation is known when it compiles.
-#define COMPARE_JUMP_CASES(op)                                                    \
-  compareJump_##op : {                                                            \
-    u32 n = stack.GetCount();                                                     \
-    if (n < 2 || fuel <= 0) goto compare;                                         \
-    ScriptValue_t& a = stack.At(n - 2);                                           \
-    ScriptValue_t& b = stack.At(n - 1);                                           \
-    if (IsObject(a) || IsObject(b)) goto compare;                                 \
-    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT);     \
-    u32 target = position + 10;                                                   \
-    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;                 \
-    start = position + 1;                                                         \
-    stack.DropNumbers(2);                                                         \
-    position = target;                                                            \
-    NEXT_AFTER(1);                                                                \
-  }                                                                               \
-  loadCompareJump_##op : {                                                        \
-    u32 value;                                                                    \
-    if (!peekDirect(1, &value) || !stack.HasRoom(2) || fuel < 3) goto loadDirect; \
-    bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);           \
-    u32 target = position + 18;                                                   \
-    if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;             \
-    start = position + 9;                                                         \
-    position = target;                                                            \
-    NEXT_AFTER(3);                                                                \
+#define COMPARE_JUMP_CASES(op)                                                \
+  compareJump_##op : {                                                        \
+    u32 n = stack.GetCount();                                                 \
+    if (n < 2 || fuel <= 0) goto compare;                                     \
+    ScriptValue_t& a = stack.At(n - 2);                                       \
+    ScriptValue_t& b = stack.At(n - 1);                                       \
+    if (IsObject(a) || IsObject(b)) goto compare;                             \
+    bool jump = Compare(op, a.GetPayload(), b.GetPayload()) == (at[1] == JT); \
+    u32 target = position + 10;                                               \
+    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;             \
+    start = position + 1;                                                     \
+    stack.DropNumbers(2);                                                     \
+    position = target;                                                        \
+    NEXT_AFTER(1);                                                            \
   }
     COMPARE_OPCODES(COMPARE_JUMP_CASES)
 #undef COMPARE_JUMP_CASES
+#define LOAD_COMPARE_JUMP_CASE(op, copy, Layout)                                          \
+  loadCompareJump##copy##_##op : {                                                        \
+    LAYOUT(Layout, loadCompareJumpWords_##op);                                            \
+    u32 value;                                                                            \
+    if (!peekDirect(1, layout, &value) || !stack.HasRoom(2) || fuel < 3) goto loadDirect; \
+    bool jump = Compare(op, value, Read<u32>(at + 4)) == (at[9] == JT);                   \
+    u32 target = position + 18;                                                           \
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadDirect;                     \
+    start = position + 9;                                                                 \
+    position = target;                                                                    \
+    NEXT_AFTER(3);                                                                        \
+  }
+    COMPARE_OPCODES(IN_BOTH_LAYOUTS_LOAD_COMPARE_JUMP_CASE)
+#undef LOAD_COMPARE_JUMP_CASE
 
   jump:
     if (length - position < 5 || !local(Read<s32>(at + 1), &position)) goto handler;
@@ -877,6 +965,7 @@ void Process_t::Interpret() {
     if (m_ip.image != image || m_flags != flags) goto next;
     position = m_ip.position;
     readBudget();
+    readData();
     // The POPN that drops the results, as the next step when the budget has room for it.
     u32 results = Read<u32>(at + 7) & 0xFF;
     if (drop && position == u32(at - code) + 11 && results <= stack.GetCount() && fuel > 0) {
@@ -885,7 +974,7 @@ void Process_t::Interpret() {
       for (u32 i = 0; i < results; ++i) stack.Pop();
       position += 5;
     }
-    NEXT;
+    NEXT_CHECKED;
   }
 
   yield:
@@ -896,6 +985,14 @@ void Process_t::Interpret() {
 
 #undef NEXT
 #undef NEXT_AFTER
+#undef NEXT_CHECKED
+#undef DISPATCH
+#undef LAYOUT
+#undef IN_BOTH_LAYOUTS
+#undef IN_BOTH_LAYOUTS_LOAD_PUSH_ARITHMETIC_CASE
+#undef IN_BOTH_LAYOUTS_LOAD_PAIR_ARITHMETIC_CASE
+#undef IN_BOTH_LAYOUTS_LOAD_SCALED_ARITHMETIC_STORE_CASE
+#undef IN_BOTH_LAYOUTS_LOAD_COMPARE_JUMP_CASE
 
   handler:
     writeBack(start);

@@ -45,6 +45,13 @@ bool IsDirectStore(const u8* at) {
   return (at[0] == ScriptOp::STOREI || at[0] == ScriptOp::STOREF) && IsDirect(at + 1);
 }
 
+// A store of the kind an arithmetic opcode gives (float and integer in turn from ADDF) into a direct
+// variable: the forms that end in a store know its kind from their arithmetic.
+bool IsDirectStoreOf(const u8* at, u8 arithmetic) {
+  u8 store = (arithmetic - ScriptOp::ADDF) % 2 == 0 ? ScriptOp::STOREF : ScriptOp::STOREI;
+  return at[0] == store && IsDirect(at + 1);
+}
+
 // A compare followed by JT or JF whose pop flag is set, in the 10 bytes from the position.
 bool IsCompareJump(const u8* at) {
   using namespace ScriptOp;
@@ -58,14 +65,14 @@ u8 FormAt(const u8* at, u32 room) {
   if (room >= 3 && IsDirectLoad(at)) {
     if (room >= 18 && IsPush(at[3]) && IsCompareJump(at + 8))
       return u8(ScriptForm::LoadCompareJump + at[8] - LTI);
-    if (room >= 12 && IsPush(at[3]) && IsArithmetic(at[8]) && IsDirectStore(at + 9))
+    if (room >= 12 && IsPush(at[3]) && IsArithmetic(at[8]) && IsDirectStoreOf(at + 9, at[8]))
       return u8(ScriptForm::LoadPushArithmeticStore + at[8] - ADDF);
     if (room >= 9 && IsPush(at[3]) && IsArithmetic(at[8]))
       return u8(ScriptForm::LoadPushArithmetic + at[8] - ADDF);
     if (room >= 16 && IsDirectLoad(at + 3) && IsPush(at[6]) && IsArithmetic(at[12]) &&
-        at[11] == MulOfKind(at[12]) && IsDirectStore(at + 13))
+        at[11] == MulOfKind(at[12]) && IsDirectStoreOf(at + 13, at[12]))
       return u8(ScriptForm::LoadScaledArithmeticStore + at[12] - ADDF);
-    if (room >= 10 && IsDirectLoad(at + 3) && IsArithmetic(at[6]) && IsDirectStore(at + 7))
+    if (room >= 10 && IsDirectLoad(at + 3) && IsArithmetic(at[6]) && IsDirectStoreOf(at + 7, at[6]))
       return u8(ScriptForm::LoadPairArithmeticStore + at[6] - ADDF);
     if (room >= 7 && IsDirectLoad(at + 3) && IsArithmetic(at[6]))
       return u8(ScriptForm::LoadPairArithmetic + at[6] - ADDF);
@@ -90,6 +97,7 @@ u8 FormAt(const u8* at, u32 room) {
 }  // namespace
 
 void ScriptDispatchMap_t::Build(const u8* code, u32 length) {
-  m_forms.resize(length);
+  m_forms.resize(u64(length) + 1);
   for (u32 i = 0; i < length; ++i) m_forms[i] = FormAt(code + i, length - i);
+  m_forms[length] = ScriptForm::PastEnd;
 }

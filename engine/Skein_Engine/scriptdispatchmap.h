@@ -1,7 +1,8 @@
 // What the interpreter dispatches on at each position of an image's code: the opcode there, or a
 // form of it that the loader recognised from the bytes. The code itself stays untouched (saves,
-// texts and handlers refer to it by offset); the map is a second array of the same length, so a
-// position reads its form with no more work than its opcode.
+// texts and handlers refer to it by offset); the map is a second array of the same length and one
+// entry more, so a position reads its form with no more work than its opcode, and the position just
+// past the code reads one too.
 //
 // A form is marked wherever the bytes at a position make it, whether or not the position is an
 // instruction start: the interpreter reads the map only where it executes an instruction, and
@@ -17,6 +18,10 @@ namespace ScriptForm {
 
 // A direct variable is a local below the frame base or a word of the data segment: one the forms
 // read and write in place. (State variables move with the state and take the general path.)
+
+// The entry just past the code: no opcode, so an instruction cycle that steps there takes the
+// general path, which finds the code run out.
+constexpr u8 PastEnd = 0x83;
 
 // Past the last opcode, so an opcode stands for itself.
 constexpr u8 LoadIntDirect = 0xA0;    // LOADI, LOADI2 of a direct variable
@@ -43,7 +48,9 @@ constexpr u8 AssignJump = 0xAB;
 // A load of a direct variable, a pushed constant, a compare and a jump that pops: a loop or if
 // test; one form per compare opcode as above.
 constexpr u8 LoadCompareJump = 0xC0;
-// The families below have one form per arithmetic opcode, from ADDF to DIVI in opcode order.
+// The families below have one form per arithmetic opcode, from ADDF to DIVI in opcode order. Those
+// that end in a store take only a store of the arithmetic's kind (STOREF after a float opcode,
+// STOREI after an integer one), so the kind stored is known where the form runs.
 // PUSHI, PUSHI2 or PUSHF followed by an arithmetic opcode: a computation with a constant.
 constexpr u8 PushArithmetic = 0xD0;
 // A load of a direct variable, a pushed constant, an arithmetic opcode and a store into a direct
@@ -65,10 +72,11 @@ constexpr u8 LoadPairArithmeticStore = 0xF8;
 
 class ScriptDispatchMap_t {
  public:
-  // Marks the forms of the code; every other position holds its byte.
+  // Marks the forms of the code; every other position holds its byte, and the one past the code
+  // PastEnd.
   void Build(const u8* code, u32 length);
-  // One entry per code byte; empty before Build.
-  const u8* GetForms() const { return m_forms.data(); }
+  // One entry per code byte and PastEnd; null before Build.
+  const u8* GetForms() const { return m_forms.empty() ? nullptr : m_forms.data(); }
 
  private:
   std::vector<u8> m_forms;
