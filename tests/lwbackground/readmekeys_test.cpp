@@ -13,6 +13,7 @@
 
 #include "LWBackground/zdefaultactiontables.h"
 #include "engine/system/zinputactionbase.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ constexpr const char* AlsoBindsSentence = "The map also binds G (drop the item i
 const std::vector<Binding> AlsoBound = {{"TapDropItem", "K_G"}, {"TapToggleHelpMode", "K_F12"}};
 
 std::string ReadReadme() {
-  std::ifstream file(LW_README);
+  std::ifstream file(testpaths::Readme);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
@@ -107,7 +108,7 @@ std::set<Binding> PlayBindings() {
 
 TEST(ReadmeKeysTest, TheReadmesKeyTableMatchesTheDefaultActionMap) {
   const std::string readme = ReadReadme();
-  ASSERT_NE(readme.find("| Key | Action |"), std::string::npos) << "no key table in " << LW_README;
+  ASSERT_NE(readme.find("| Key | Action |"), std::string::npos) << "no key table in " << testpaths::Readme;
 
   std::vector<std::string> promised;
   for (const KeyRow& row : Rows()) promised.push_back(row.keys);
