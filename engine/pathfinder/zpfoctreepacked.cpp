@@ -103,6 +103,8 @@ void ZPfOctreePacked::Clear() {
   m_leafWalkable.clear();
   m_nodeInfo.clear();
   m_leafInfo.clear();
+  m_faceLinks.clear();
+  m_faceRanges.clear();
 }
 
 // The search pool ----------------------------------------------------------------------------------
@@ -139,9 +141,6 @@ u16 ZPfOctreePacked::Descend(int level, int cx, int cy, int cz) const {
 }
 
 void ZPfOctreePacked::MakeTables() {
-  m_nodeNeighbours.assign(size_t(NodeCount()) * Around, 0);
-  m_leafNeighbours.assign(size_t(LeafCount()) * Around, 0);
-  FindNeighboursBelow(1, 0, 0, 0, 0);
   m_leafWalkable.assign(LeafCount(), 0);
   for (u16 leaf = 0; leaf < LeafCount(); ++leaf) {
     for (int bit = 0; bit < CellsOfLeaf; ++bit) {
@@ -152,13 +151,55 @@ void ZPfOctreePacked::MakeTables() {
   for (u16 node = 0; node < NodeCount(); ++node) m_nodeInfo[node] = InfoOfRecord(NodeWord(node, NODE_RECORD));
   m_leafInfo.resize(LeafCount());
   for (u16 leaf = 0; leaf < LeafCount(); ++leaf) m_leafInfo[leaf] = InfoOfRecord(LeafWord(leaf, LEAF_RECORD));
+  // The face links read the counts of both sides.
+  m_nodeNeighbours.assign(size_t(NodeCount()) * Around, 0);
+  m_leafNeighbours.assign(size_t(LeafCount()) * Around, 0);
+  FindNeighboursBelow(1, 0, 0, 0, 0);
 }
 
 ZPfOctreePacked::SearchInfo ZPfOctreePacked::InfoOfRecord(u16 record) const {
   if (record >= RecordCount()) return {};
   const ZPfComponentInfo& info = m_records[record];
-  return {info.count,           info.countPlusX, info.countPlusY,
-          m_linkCounts[record], info.firstLink,  info.connectivity};
+  return {.count = info.count,
+          .countPlusX = info.countPlusX,
+          .countPlusY = info.countPlusY,
+          .linkCount = m_linkCounts[record],
+          .firstLink = info.firstLink,
+          .connectivity = info.connectivity,
+          .faceRanges = 0};
+}
+
+void ZPfOctreePacked::GatherFaceLinks(u16 index, int level, int ox, int oy, int oz) {
+  const bool leaves = level == m_levels - 1;
+  const SearchInfo* infos = SearchInfos(leaves);
+  const SearchInfo& own = infos[index];
+  (leaves ? m_leafInfo : m_nodeInfo)[index].faceRanges = u32(m_faceRanges.size());
+  const int step[3] = {NodeSize(level), NodeSize(level), NodeHeight(level)};
+  for (int component = 1; component <= own.count; ++component) {
+    m_faceRanges.push_back(u32(m_faceLinks.size()));
+    for (int face = 0; face < Faces; ++face) {
+      const int* d = FaceStep[face];
+      if (!InGrid(ox + d[0] * step[0], oy + d[1] * step[1], oz + d[2] * step[2])) continue;
+      const u16 there = Neighbour(level, index, d[0], d[1], d[2]);
+      if (there == 0) continue;
+      const SearchInfo& other = infos[there];
+      // The matrix of a face belongs to the node on its lower side.
+      const bool upward = face % 2 == 0;
+      const SearchInfo& owner = upward ? own : other;
+      const int axis = face / 2;
+      const u32 offset = axis == 0   ? 0
+                         : axis == 1 ? u32(owner.countPlusX) * owner.count
+                                     : (u32(owner.countPlusX) + owner.countPlusY) * owner.count;
+      // Component i's bit: first + (i - 1) x stride, growing with i.
+      const u32 first = upward ? u32(component - 1) + offset : u32(component - 1) * other.count + offset;
+      const u32 stride = upward ? own.count : 1;
+      ConnectivityFrom(owner.connectivity).ForEachSet(first, stride, other.count, [&](int i) {
+        m_faceLinks.push_back({there, u8(i), u8(face)});
+        return true;
+      });
+    }
+  }
+  m_faceRanges.push_back(u32(m_faceLinks.size()));
 }
 
 void ZPfOctreePacked::FindNeighboursBelow(u16 index, int level, int ox, int oy, int oz) {
@@ -175,6 +216,7 @@ void ZPfOctreePacked::FindNeighboursBelow(u16 index, int level, int ox, int oy, 
       }
     }
   }
+  GatherFaceLinks(index, level, ox, oy, oz);
   if (level == leafLevel) return;
   const int childSize = NodeSize(level + 1), childHeight = NodeHeight(level + 1);
   for (int child = 0; child < 8; ++child) {

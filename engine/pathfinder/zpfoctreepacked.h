@@ -170,9 +170,10 @@ class ZPfOctreePacked {
   // Cells along cx and cy (s) and cz (t) of a node of the level; 1 at the cell level.
   int NodeSize(int level) const { return level >= m_levels ? 1 : 8 << (m_levels - level - 1); }
   int NodeHeight(int level) const { return level >= m_levels ? 1 : 1 << (m_levels - level - 1); }
-  // Whether the cell lies inside the grid.
+  // Whether the cell lies inside the grid. The resolution is never negative, so a negative
+  // coordinate, read unsigned, lies past it.
   bool InGrid(int cx, int cy, int cz) const {
-    return cx >= 0 && cy >= 0 && cz >= 0 && cx < m_res[0] && cy < m_res[1] && cz < m_res[2];
+    return u32(cx) < u32(m_res[0]) && u32(cy) < u32(m_res[1]) && u32(cz) < u32(m_res[2]);
   }
   // The node (at a level above the leaves') or leaf (at the leaves') holding the cell, found from the
   // root; 0 when there is none. The cell lies inside the root's box.
@@ -281,9 +282,33 @@ class ZPfOctreePacked {
     u8 linkCount;
     u16 firstLink;
     u16 connectivity;  // its first connectivity word
+    u32 faceRanges;    // its first component's entry in the face connections' ranges
   };
   // The entries of the nodes, or of the leaves, by index (a record out of range reads as none).
   const SearchInfo* SearchInfos(bool leaves) const { return (leaves ? m_leafInfo : m_nodeInfo).data(); }
+
+  // A face of a node or leaf: 0 +cx, 1 -cx, 2 +cy, 3 -cy, 4 +cz, 5 -cz.
+  static constexpr int Faces = 6;
+  static constexpr int FaceStep[Faces][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                             {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
+  // A component of the node or leaf across a face that the connectivity matrices join to one of the
+  // node's own.
+  struct FaceLink {
+    u16 index;  // the node or leaf across the face
+    u8 component;
+    u8 face;
+  };
+  // The face links of a component (1 .. its node's count) of the node or leaf whose entry is given:
+  // by face, then by the other component, as the connectivity matrices give them. Gathered with the
+  // neighbour tables when the tree is loaded.
+  struct FaceLinks {
+    const FaceLink* begin;
+    const FaceLink* end;
+  };
+  FaceLinks FaceLinksOf(const SearchInfo& info, int component) const {
+    const u32* range = m_faceRanges.data() + info.faceRanges + u32(component - 1);
+    return {m_faceLinks.data() + range[0], m_faceLinks.data() + range[1]};
+  }
 
   u16 PathwayCount() const { return u16(m_pathways.size()); }
   // Pathway index below the count; direction 0 from end 0 to end 1, 1 back.
@@ -355,9 +380,11 @@ class ZPfOctreePacked {
   void MakeTables();
   // The search entry of a node's or leaf's record.
   SearchInfo InfoOfRecord(u16 record) const;
-  // The table's entries of the node or leaf of the level whose origin cell is given, then its
-  // children's.
+  // The table's entries and the face links of the node or leaf of the level whose origin cell is
+  // given, then its children's.
   void FindNeighboursBelow(u16 index, int level, int ox, int oy, int oz);
+  // The face links of each component of the node or leaf, its neighbour table made.
+  void GatherFaceLinks(u16 index, int level, int ox, int oy, int oz);
 
   static constexpr int Around = 27;
 
@@ -393,4 +420,8 @@ class ZPfOctreePacked {
   std::vector<u64> m_leafWalkable;  // a leaf's walkable cells, bit (cy & 7) x 8 + (cx & 7)
   std::vector<SearchInfo> m_nodeInfo;
   std::vector<SearchInfo> m_leafInfo;
+  std::vector<FaceLink> m_faceLinks;
+  // Per node and leaf with components, count + 1 entries: where each component's face links begin,
+  // then where the last one's end.
+  std::vector<u32> m_faceRanges;
 };

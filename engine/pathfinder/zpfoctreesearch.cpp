@@ -53,6 +53,8 @@ class CoarseSearch {
         m_startOrigin(startOrigin),
         m_info(tree.SearchInfos(m_leafLevel)),
         m_cursor(&tree, level),
+        m_step{tree.NodeSize(level), tree.NodeSize(level), tree.NodeHeight(level)},
+        m_faceLength{float(m_step[0]), float(m_step[1]), float(m_step[2])},
         m_open(tree) {}
 
   const ZPfOctreePacked::SearchInfo& Info(u16 index) const { return m_info[index]; }
@@ -103,30 +105,17 @@ class CoarseSearch {
     const ZPfSearchNode current = m_tree.PoolNode(head);
     const ZPfOctreePacked::SearchInfo& own = Info(current.index);
     const float reached = current.cost - Estimate(current.cell);
+    const ZPfOctreePacked::FaceLinks faces = m_tree.FaceLinksOf(own, current.component);
+    for (const ZPfOctreePacked::FaceLink* link = faces.begin; link != faces.end; ++link) {
+      const int* d = ZPfOctreePacked::FaceStep[link->face];
+      const ZPfCell origin = {u16(current.cell.x + d[0] * m_step[0]), u16(current.cell.y + d[1] * m_step[1]),
+                              u16(current.cell.z + d[2] * m_step[2])};
+      // A step across a face is as long as the node along its axis.
+      const float cost = StepCost(reached, m_faceLength[link->face / 2], origin);
+      if (!Relax(head, link->index, origin, Components(link->index), link->component, cost)) return false;
+    }
     ZPfCursor here = m_cursor;
     here.PlaceAt(current.index, current.cell);
-    static const int Steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (int d = 0; d < 6; ++d) {
-      ZPfCursor there = here;
-      if (!there.Move(Steps[d][0], Steps[d][1], Steps[d][2])) continue;
-      const ZPfOctreePacked::SearchInfo& other = Info(there.Index());
-      // The matrix of a face belongs to the node on its lower side.
-      const bool upward = d % 2 == 0;
-      const ZPfOctreePacked::SearchInfo& owner = upward ? own : other;
-      const int axis = d / 2;
-      const u32 offset = axis == 0   ? 0
-                         : axis == 1 ? u32(owner.countPlusX) * owner.count
-                                     : (u32(owner.countPlusX) + owner.countPlusY) * owner.count;
-      // Component i's bit: first + (i - 1) x stride, growing with i.
-      const ZPfOctreePacked::ConnectivityBits matrix = m_tree.ConnectivityFrom(owner.connectivity);
-      const u32 first =
-          upward ? u32(current.component - 1) + offset : u32(current.component - 1) * other.count + offset;
-      const u32 stride = upward ? own.count : 1;
-      const float cost = StepCost(current, reached, there);
-      if (!matrix.ForEachSet(first, stride, other.count,
-                             [&](int i) { return Relax(head, there, other.count, i, cost); }))
-        return false;
-    }
     for (u32 l = 0; l < own.linkCount; ++l) {
       const u32 at = u32(own.firstLink) + l;
       if (at >= m_tree.LinkTotal()) break;
@@ -136,7 +125,8 @@ class CoarseSearch {
       if (!there.MoveTo(current.cell.x + link.dx * here.StepX(), current.cell.y + link.dy * here.StepY(),
                         current.cell.z + link.dz * here.StepZ()))
         continue;
-      if (!Relax(head, there, Components(there.Index()), link.target, StepCost(current, reached, there)))
+      const float cost = StepCost(reached, Manhattan(current.cell, there.Cell()), there.Cell());
+      if (!Relax(head, there.Index(), there.Cell(), Components(there.Index()), link.target, cost))
         return false;
     }
     return true;
@@ -177,21 +167,23 @@ class CoarseSearch {
     return ZPfOctreePacked::IsUsable(m_tree.PathwayFlag(u16(pathway), link.pathway < 0 ? 1 : 0));
   }
 
-  // The estimated total cost of a step from the node to the node there, reached at the cost given.
-  float StepCost(const ZPfSearchNode& current, float reached, const ZPfCursor& there) const {
-    return reached + Manhattan(current.cell, there.Cell()) + Estimate(there.Cell()) + StepTieBreak;
+  // The estimated total cost of a step of the length to the node whose origin is given, the step's
+  // node reached at the cost given.
+  float StepCost(float reached, float length, const ZPfCell& there) const {
+    return reached + length + Estimate(there) + StepTieBreak;
   }
 
-  // count: the components of the node there; cost: the step's (StepCost).
-  bool Relax(u16 head, const ZPfCursor& there, int count, int component, float cost) {
-    const u16 index = SearchNode(there.Index(), count, component);
+  // A step from the head to the component of the node there (its origin cell and count of
+  // components given) at the estimated total cost.
+  bool Relax(u16 head, u16 there, const ZPfCell& origin, int count, int component, float cost) {
+    const u16 index = SearchNode(there, count, component);
     if (!index) return !exhausted;
     ZPfSearchNode& node = m_tree.PoolNode(index);
     if (!(cost + Improvement < node.cost)) return true;
     node.cost = cost;
     node.predecessor = head;
-    node.cell = there.Cell();
-    node.index = there.Index();
+    node.cell = origin;
+    node.index = there;
     node.component = u8(component);
     m_open.Offer(head, index);
     return true;
@@ -203,6 +195,8 @@ class CoarseSearch {
   ZPfCell m_startOrigin;
   const ZPfOctreePacked::SearchInfo* m_info;  // the level's, by index
   ZPfCursor m_cursor;                         // attached to the level, placed nowhere
+  int m_step[3];                              // a node's cells along cx, cy and cz
+  float m_faceLength[3];                      // the same as costs
   ZPfOpenList m_open;
 };
 
