@@ -119,6 +119,7 @@ void ZPfOctreePacked::AllocateSearchPool(s32 arraySize) {
   ZPfSearchNode untouched;
   ResetSearchNode(&untouched);
   m_pool.assign(size_t(arraySize), untouched);
+  openSlots.assign(size_t(arraySize), 0);
   poolCounter = 0;
 }
 

@@ -73,16 +73,17 @@ struct ZPfPathway {
   ZPfCell end[2];
 };
 
-// An entry of the search node pool; index 0 is none.
+// An entry of the search node pool; index 0 is none. 16 bytes: a search resets the entries it used
+// and follows chains of them.
 struct ZPfSearchNode {
   u16 index;  // node or leaf
   u8 component;
-  ZPfCell cell;     // at coarse levels the node's origin cell
-  float cost;       // estimated total cost; ZPfOctreePacked::UntouchedCost when untouched
-  u16 predecessor;  // through a pathway: its traversal record
-  u16 openSlot;     // its entry in the open list while it is there
   u8 flags;         // bit 0: reached through a pathway
+  ZPfCell cell;     // at coarse levels the node's origin cell
+  u16 predecessor;  // through a pathway: its traversal record
+  float cost;       // estimated total cost; ZPfOctreePacked::UntouchedCost when untouched
 };
+static_assert(sizeof(ZPfSearchNode) == 16);
 
 // An entry of a search's open list (a binary heap, zpfoctreesearch.cpp): the node's cost, and a stamp
 // that orders nodes of equal cost.
@@ -155,9 +156,11 @@ class ZPfOctreePacked {
   ZPfTraversal traversals[TraversalCapacity] = {};
   int traversalCount = 0;
   // The open list of the search under way (kept here, as the pool is, while a search is resumed in
-  // a later slice) and the last stamp it gave.
+  // a later slice), the last stamp it gave, and by pool entry the entry's slot in it while it is
+  // there (as many as the pool's entries).
   std::vector<ZPfOpenEntry> openList;
   s32 openStamp = 0;
+  std::vector<u16> openSlots;
 
   // The grid ----------------------------------------------------------------------------------------
   int NumLevels() const { return m_levels; }

@@ -1,6 +1,6 @@
 // The open list of the path search (zpfoctreesearch.cpp) over the tree's search node pool. It is
-// kept in the tree (openList, openStamp) with the pool, so a search resumed in a later slice goes on
-// with it. Everything is inline: the search offers and pops nodes in its innermost loop.
+// kept in the tree (openList, openStamp, openSlots) with the pool, so a search resumed in a later slice goes
+// on with it. Everything is inline: the search offers and pops nodes in its innermost loop.
 #pragma once
 
 #include <vector>
@@ -29,7 +29,7 @@ class ZPfOpenList {
   void Offer(u16 head, u16 index) {
     if (index == head) return;
     ZPfSearchNode& node = Node(index);
-    const u32 slot = node.openSlot;
+    const u32 slot = m_tree.openSlots[index];
     if ((node.flags & InList) && slot < m_heap.size() && m_heap[slot].node == index) {
       return SiftUp(slot, {node.cost, ++m_tree.openStamp, index});
     }
@@ -56,7 +56,7 @@ class ZPfOpenList {
   }
   void Place(u32 slot, const ZPfOpenEntry& entry) {
     m_heap[slot] = entry;
-    Node(entry.node).openSlot = u16(slot);
+    m_tree.openSlots[entry.node] = u16(slot);
   }
   // Places the entry at the slot or above it.
   void SiftUp(u32 slot, const ZPfOpenEntry entry) {
