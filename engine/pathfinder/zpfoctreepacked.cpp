@@ -1,6 +1,7 @@
 // ZPfOctreePacked: cells, components and the queries. The loader is in zpfoctreeloader.cpp.
 #include "engine/pathfinder/zpfoctreepacked.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/pathfinder/zpfcellwalker.h"
@@ -121,6 +122,16 @@ void ZPfOctreePacked::AllocateSearchPool(s32 arraySize) {
   m_pool.assign(size_t(arraySize), untouched);
   openSlots.assign(size_t(arraySize), 0);
   poolCounter = 0;
+}
+
+u16 ZPfOctreePacked::TakeSearchNodes(int count) {
+  if (int(poolCounter) + count > int(GetPoolSize())) return 0;
+  const u16 first = poolCounter;
+  ZPfSearchNode untouched;
+  ResetSearchNode(&untouched);
+  std::fill_n(m_pool.begin() + first, count, untouched);
+  poolCounter = u16(poolCounter + count);
+  return first;
 }
 
 void ZPfOctreePacked::ClearMarks() {

@@ -152,6 +152,10 @@ class ZPfOctreePacked {
     *node = {};
     node->cost = UntouchedCost;
   }
+  // Hands out the next count entries, reset, and answers the first; 0, nothing handed out, when the
+  // pool cannot hold them. An entry is reset when handed out, where the search is about to use it,
+  // so a new search only sets the counter back.
+  u16 TakeSearchNodes(int count);
   u16 poolCounter = 0;
   ZPfTraversal traversals[TraversalCapacity] = {};
   int traversalCount = 0;

@@ -76,12 +76,11 @@ class CoarseSearch {
     if (component < 1 || component > count) return 0;
     u16& base = Mark(index);
     if (base == 0) {
-      if (int(m_tree.poolCounter) + count > int(m_tree.GetPoolSize())) {
+      base = m_tree.TakeSearchNodes(count);
+      if (base == 0) {
         exhausted = true;
         return 0;
       }
-      base = m_tree.poolCounter;
-      m_tree.poolCounter = u16(m_tree.poolCounter + count);
     }
     return u16(base + component - 1);
   }
@@ -205,9 +204,8 @@ class CoarseSearch {
 u16 FineSearchNode(ZPfOctreePacked& tree, u16 leaf, const ZPfCell& cell) {
   u16& base = tree.LeafFineBase(leaf);
   if (base == 0) {
-    if (int(tree.poolCounter) + ZPfOctreePacked::CellsOfLeaf > int(tree.GetPoolSize())) return 0;
-    base = tree.poolCounter;
-    tree.poolCounter = u16(tree.poolCounter + ZPfOctreePacked::CellsOfLeaf);
+    base = tree.TakeSearchNodes(ZPfOctreePacked::CellsOfLeaf);
+    if (base == 0) return 0;
   }
   return u16(base + (cell.y & 7) * 8 + (cell.x & 7));
 }
@@ -519,12 +517,7 @@ void ZPfOctreePacked::FindPath(CFindPath3Context_packed& ctx, const ZVec3& start
     if (ctx.Yield()) return;
   }
   if (ctx.Runs(1)) {
-    // Only what the previous search handed out: entries past its counter are untouched. Those it
-    // handed out but never reached are reset with the rest, a plain fill being cheaper than a test.
-    const u32 used = poolCounter < m_pool.size() ? poolCounter : u32(m_pool.size());
-    ZPfSearchNode untouched;
-    ResetSearchNode(&untouched);
-    std::fill(m_pool.begin(), m_pool.begin() + used, untouched);
+    // Entries are reset as they are handed out.
     poolCounter = FirstPoolNode;
     if (ctx.Yield()) return;
   }
