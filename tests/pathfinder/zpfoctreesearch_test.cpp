@@ -115,6 +115,22 @@ TEST_F(SearchTest, AGoalInTheStartsCellGivesThatCellAndTheExactEndsOutsideIt) {
   EXPECT_EQ(centres->totalLength, 0.0f);
 }
 
+// Two layers: the lower one walkable at cx 0 .. 2, the upper one from cx 3 on, so the only way up is
+// a step from cx 2 onto cx 3 one layer higher, inside the first leaves' columns: the coarse levels
+// cross from the lower leaf to the one above it through the face between them.
+TEST_F(SearchTest, AStepUpALayerJoinsTheLayersAtTheCoarseLevelsToo) {
+  PathfinderWriter writer = Grid(24, 8, 2);
+  writer.Fill(0, 0, 0, 3, 8, 1);
+  writer.Fill(3, 0, 1, 24, 8, 2);
+  auto tree = LoadWithPool(writer);
+  PathPtr path =
+      Search(*tree, At(0.5f, 4.5f), World(20.5f, 4.5f, 1.0f) + ZVec3{0.0f, Feet, 0.0f}, 0.0f, true, true);
+  ASSERT_NE(path, nullptr) << log.text();
+  ASSERT_EQ(path->count, 2);
+  EXPECT_EQ(path->vertices[0].position, (ZVec3{50.0f, CentreY, 450.0f}));
+  EXPECT_EQ(path->vertices[1].position, (ZVec3{2050.0f, CentreY + CellSize, 450.0f}));
+}
+
 TEST_F(SearchTest, WithoutStartAndGoalPointsAPathHoldsCellCentresOnly) {
   PathfinderWriter writer = WallGrid();
   auto tree = LoadWithPool(writer);
