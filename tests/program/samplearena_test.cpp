@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,15 +118,7 @@ TEST(SampleArenaProgram, AQuickLoadInTheSameRunShowsTheSplitScreenAgain) {
 // return: player 1 turns to face player 2 and shoots him dead. The players of the arena started
 // directly stand where they stand there.
 std::string ShootPlayer2Dead() {
-  std::istringstream in(PlayScript("arenafour.txt"));
-  std::string lines;
-  bool started = false;
-  for (std::string line; std::getline(in, line);) {
-    if (started && line.rfind("//", 0) != 0) lines += line + "\n";
-    if (line.find("wait health Fighter2 > 0 within 300") != std::string::npos) return lines;
-    started = started || line.find("wait clock 2 Points 0") != std::string::npos;
-  }
-  return "";
+  return PlayScriptBetween("arenafour.txt", "wait clock 2 Points 0", "wait health Fighter2 > 0 within 300");
 }
 
 // A match saved at its start and loaded again goes on as a match: the shots that fell a player
