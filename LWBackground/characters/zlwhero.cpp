@@ -380,7 +380,7 @@ void ZLWHERO::PostInit() {
   ZPlayer::PostInit();
   StartFollowCamera();
   JoinActionController();
-  m_multiplayer = GlobalLong("Multiplayer") ? 1 : 0;
+  TakeMatchMode();
   BindOSD();
   WireByPlayer();
   SetUpOSD();
@@ -439,14 +439,20 @@ void ZLWHERO::SetUpOSD() {
 
 void ZLWHERO::FindOrMakeEntityTracker() { ZLWActor::FindOrAttachEntityTracker(FindTrackList()); }
 
-// Multiplayer heroes are tougher in the hands; in the first zone the hero always has the easiest
+// A hit in zone 2 or 3 counts five times over in a multiplayer match.
+void ZLWHERO::TakeMatchMode() {
+  m_multiplayer = GlobalLong("Multiplayer") ? 1 : 0;
+  if (!m_multiplayer) return;
+  SetHitZoneFactor(2, MultiplayerZoneFactor);
+  SetHitZoneFactor(3, MultiplayerZoneFactor);
+}
+
+// A multiplayer hero has the match's health; in the first zone the hero always has the easiest
 // difficulty's health.
 void ZLWHERO::InitHealth() {
   ZLWGameData* data = ZLWGameData::Get();
   if (m_multiplayer) {
     if (data) m_maxHealth = m_health = data->GetHitpointMultiplier("HeroMP", -1) * 100.0f;
-    SetHitZoneFactor(2, 5.0f);
-    SetHitZoneFactor(3, 5.0f);
     return;
   }
   if (!ZRunningLevel::Get()) return;
@@ -476,6 +482,9 @@ void ZLWHERO::FindSounds() {
 
 void ZLWHERO::PostLoad() {
   ZPlayer::PostLoad();
+  // The saved record holds neither: a hero brought back by a load would otherwise die as a single
+  // player in a split screen (the dead menu, no respawn) and take a fifth of a match's damage.
+  TakeMatchMode();
   SetCurrentAction(nullptr);
   AskForCamHelper();
   FindSounds();

@@ -107,6 +107,8 @@ class ZLWHERO : public ZPlayer {
   // A team outside 0-7 gets only the shared bit in its own-team mask.
   static constexpr u32 OwnTeamSharedBit = 0x80;
   static constexpr float DefaultHealth = 300.0f;
+  // The hit-zone factor of zones 2 and 3 in a multiplayer match.
+  static constexpr float MultiplayerZoneFactor = 5.0f;
   // The eye height moves toward its goal at this speed (units a second), faster in precision aim
   // with the walk modifier.
   static constexpr float EyeHeightSpeed = 75.0f;
@@ -723,6 +725,8 @@ class ZLWHERO : public ZPlayer {
   void WireByPlayer();
   void SetUpOSD();
   void FindOrMakeEntityTracker();
+  // The multiplayer flag from the match's "Multiplayer" value, and a match's hit zones.
+  void TakeMatchMode();
   void InitHealth();
   void InitSquadState();
 

@@ -363,6 +363,21 @@ TEST_F(HeroDamageTest, AMultiplayerDeathWaitsFiveSecondsForTheRespawn) {
   EXPECT_EQ(hero->GetDeathTime(), 0.0f) << "the respawn was asked for";
 }
 
+// A loaded hero is made afresh and never initialised: the load tells him the match he is in.
+TEST_F(HeroDamageTest, AHeroLoadedIntoAMultiplayerMatchTakesItsHitsAndIsRespawned) {
+  ASSERT_NE(StartHero(), nullptr);
+  ASSERT_FALSE(hero->IsMultiplayer());
+  CProfileStore::PutLong("Multiplayer", 1);
+  hero->PostLoad();
+  GlobalCom.Remove("Multiplayer", 0);
+  EXPECT_TRUE(hero->IsMultiplayer());
+  EXPECT_FLOAT_EQ(hero->GetHitZoneFactor(2), ZLWHERO::MultiplayerZoneFactor) << "a match's hits";
+  EXPECT_FLOAT_EQ(hero->GetHitZoneFactor(3), ZLWHERO::MultiplayerZoneFactor);
+  hero->Die({}, {}, 0.0f);
+  hero->FrameUpdate();
+  EXPECT_FLOAT_EQ(hero->GetRespawnDelay(), 5.0f);
+}
+
 TEST_F(HeroDamageTest, RespawnBringsADeadHeroBackWhole) {
   ASSERT_NE(StartHero(), nullptr);
   hero->Respawn();

@@ -16,6 +16,7 @@
 #include "tests/picture/picturesupport.h"
 #include "tests/program/depotplay.h"
 #include "tools/samplescene/arena/samplearena.h"
+#include "tools/samplescene/arena/samplearenastats.h"
 #include "tools/samplescene/common/samplelevelendwindow.h"
 #include "tools/samplescene/common/samplelevelmenus.h"
 #include "tools/samplescene/common/sampleoptionwindows.h"
@@ -81,6 +82,13 @@ std::vector<LevelWindow> Windows() {
            Shot,
        {},
        3},
+      // Player 1 alone holds the west bunker until his team reaches the limit.
+      {"ArenaStatistics",
+       SampleArena::Name,
+       ProgramRun::Step(5, "plug 1") + ProgramRun::Step(10, "down W") + ProgramRun::Step(68, "up W") +
+           "69 wait window " + SampleArenaStats::Name + " within 1500\n" + Shot,
+       {"UseGameController"},
+       6},
       {"ArenaControllerDialog",
        SampleArena::Name,
        ProgramRun::Step(5, "plug 1") + ProgramRun::Step(30, "pull 1") + "31 wait window " +

@@ -28,6 +28,21 @@ inline std::string PlayScriptUpTo(const std::string& name, const std::string& te
   return "";
 }
 
+// The lines of the script of that name after its first line that holds the first text, up to the
+// next line that holds the second text, that line included; empty when there is no such line.
+inline std::string PlayScriptBetween(const std::string& name, const std::string& after,
+                                     const std::string& through) {
+  std::istringstream in(PlayScript(name));
+  std::string lines;
+  bool started = false;
+  for (std::string line; std::getline(in, line);) {
+    if (started) lines += line + "\n";
+    if (started && line.find(through) != std::string::npos) return lines;
+    started = started || line.find(after) != std::string::npos;
+  }
+  return "";
+}
+
 // The scripted player's win of the sample level (winthelevel.txt), from the hero there to the met
 // objective, as a sub-zone started from the hub's map: the first wait gives the loading screen the
 // frames of the one before the hero. The script plays the level without a profile, at the middle

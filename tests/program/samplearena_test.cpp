@@ -2,7 +2,7 @@
 // its two players, top and bottom, and runs headless without a fault; a game controller (SDL's
 // virtual one, plugged and pulled by the input script) that goes missing pauses the match. Where a
 // hero stands is read from the places the console's "Dir" prints. A quick load in the match's own run
-// shows the split screen again.
+// shows the split screen again, and the match goes on as a match.
 #include "tools/samplescene/arena/samplearena.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/arenaoutput.h"
+#include "tests/program/playscript.h"
+#include "tools/samplescene/arena/samplearenascript.h"
 
 namespace {
 
@@ -109,6 +112,36 @@ TEST(SampleArenaProgram, AQuickLoadInTheSameRunShowsTheSplitScreenAgain) {
   }
   EXPECT_LT(run.Screenshot("pic0003.tga").MeanBrightness(), run.Screenshot("pic0002.tga").MeanBrightness())
       << "the menu dims the match behind it";
+}
+
+// The played match of four's lines from after its start (its first wait on a clock) to player 2's
+// return: player 1 turns to face player 2 and shoots him dead. The players of the arena started
+// directly stand where they stand there.
+std::string ShootPlayer2Dead() {
+  return PlayScriptBetween("arenafour.txt", "wait clock 2 Points 0", "wait health Fighter2 > 0 within 300");
+}
+
+// A match saved at its start and loaded again goes on as a match: the shots that fell a player
+// without the load fell him after it too, his death and his killer's kill are counted, and he comes
+// back (no single player's dead menu).
+TEST(SampleArenaProgram, AfterAQuickLoadAPlayerShotDeadComesBack) {
+  const std::string fight = ShootPlayer2Dead();
+  ASSERT_FALSE(fight.empty());
+  ProgramRun run;
+  run.Scene(SampleArena::Name)
+      .Option("UseGameController")
+      .Option("ScriptDebugPrint")
+      .Script(ProgramRun::Step(5, "plug 1") + ProgramRun::Step(20, "tap Ctrl+S") +
+              ProgramRun::Step(30, "tap Ctrl+L") + "100 wait settled within 600\n" + fight + "+5 end\n")
+      .HangGuard(1200);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_EQ(run.OutputCount("Execute Pop Scene"), 1) << "the load replaced the match";
+  EXPECT_FALSE(run.OutputContains("Window rDEADMENU shows")) << run.Output();
+  for (const char* text : {SampleArenaScript::DeathText, SampleArenaScript::BackText})
+    EXPECT_EQ(ArenaOutput::Occurrences(run.Output(), SampleArenaScript::Line(text, 2)), 1) << text;
+  EXPECT_EQ(ArenaOutput::Occurrences(run.Output(), SampleArenaScript::Line(SampleArenaScript::KillText, 1)),
+            1);
 }
 
 }  // namespace

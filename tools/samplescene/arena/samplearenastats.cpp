@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "LWGui/cmultiplayerstat.h"
+#include "tools/samplescene/common/samplescenehud.h"
+#include "tools/samplescene/common/samplewindowbackdrop.h"
 #include "tools/samplescene/common/samplewindowscene.h"
 #include "tools/scenewriter/localewriter.h"
 
@@ -43,6 +45,8 @@ void SampleArenaStats::Add(SampleWindowScene& s, int system, int endGameWindow) 
         for (int splitter : *splitters) w.WriteGeomRef(s.Ref(splitter));
       });
   const int overlay = s.scene().Find("Overlay", window);
+  // The screen opens over the running split screen: its rows lie on a shade to read over the level.
+  SampleWindowBackdrop::AddPanel(s, overlay, SampleSceneHud::ShadeTexture);
   cells->push_back(s.Text("WinnerText", overlay, "% ", {NameColumn, 60, 0}));
   AddTeamCells(s, overlay, TeamRows[0], *cells);
   AddTeamCells(s, overlay, TeamRows[1], *cells);
