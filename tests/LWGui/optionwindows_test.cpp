@@ -366,11 +366,12 @@ TEST_P(AutoSaveKeptTest, AcceptingWritesTheStateThatTheNextStartReads) {
   EXPECT_EQ(windows->GetWindowStack().size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, AutoSaveKeptTest,
-    ::testing::Values(AutoSaveKeptRow{"", WINKEY_LEFT, "AutoSaveDisabled 1\r\n", "AutoSave: Disabled"},
-                      AutoSaveKeptRow{"AutoSaveDisabled 1", 0, "AutoSaveDisabled 1\r\n", "AutoSave: Disabled"},
-                      AutoSaveKeptRow{"AutoSaveDisabled 1", WINKEY_RIGHT, "AutoSaveDisabled 0\r\n",
-                                      "AutoSave: Enabled"}));
+INSTANTIATE_TEST_SUITE_P(States, AutoSaveKeptTest,
+                         ::testing::Values(AutoSaveKeptRow{"", WINKEY_LEFT, "AutoSaveDisabled 1\r\n",
+                                                           "AutoSave: Disabled"},
+                                           AutoSaveKeptRow{"AutoSaveDisabled 1", 0, "AutoSaveDisabled 1\r\n",
+                                                           "AutoSave: Disabled"},
+                                           AutoSaveKeptRow{"AutoSaveDisabled 1", WINKEY_RIGHT,
+                                                           "AutoSaveDisabled 0\r\n", "AutoSave: Enabled"}));
 
 }  // namespace
