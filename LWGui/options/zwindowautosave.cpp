@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "LWGui/optionwindows.h"
+#include "engine/system/cconfiguration.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zwindows/zcontrol.h"
 #include "engine/zwindows/zwindows.h"
@@ -44,6 +46,16 @@ bool ZWINDOW_AutoSave::Open(u32 id, bool show) {
   CBaseWindow::Open(id, show);
   RefreshText();
   return false;
+}
+
+// The switch lives in the program-wide values, which end with the program: the options file keeps
+// the choice, and the option of the same name brings it back at the next start.
+void ZWINDOW_AutoSave::OnSelect() {
+  if (CConfiguration* configuration = UserConfiguration()) {
+    configuration->SetBool("AutoSaveDisabled", !IsAutoSaveEnabled());
+    SaveUserConfiguration();
+  }
+  RequestClose(0);
 }
 
 void ZWINDOW_AutoSave::OnBack() {

@@ -1,8 +1,8 @@
 // The automatic-saving window: one button turns automatic saving on or off (the global value
 // "AutoSaveDisabled", negated) by its command or by the left and right keys while it has the focus;
-// the change takes effect at once, accepting keeps it and backing out restores the state kept at
-// the open. The button is named by the window's properties (one GeomRef) and its text says the
-// state.
+// the change takes effect at once, accepting keeps it (and writes it to the player's options, which
+// give it back at the next start) and backing out restores the state kept at the open. The button is named by
+// the window's properties (one GeomRef) and its text says the state.
 #pragma once
 
 #include "LWGui/cbasewindow.h"
@@ -20,7 +20,7 @@ class ZWINDOW_AutoSave : public CBaseWindow {
   bool OnKey(u32 key) override;
   bool Open(u32 id, bool show) override;
   void BuildHelpText(zstring* text) override { BuildHelpTextWithCancel(text); }
-  void OnSelect() override { RequestClose(0); }
+  void OnSelect() override;
   void OnBack() override;
   void OnOpened() override { m_keptEnabled = IsAutoSaveEnabled(); }
   // The button's text: "<AutoSave>: <Enabled or Disabled>".

@@ -798,6 +798,10 @@ void ZEngineDataBase::StartFirstScene() {
   }
   if (ZSoundDllBase* sound = EngineSoundModule()) sound->Initialize();
   m_loadFailed = 0;
+  // Without a scene the window stays black: say why.
+  if (name.empty())
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: No scene to start with: name one with -o \"DefaultScene <name>\"");
   PushSceneRequest(name.c_str());
   ProcessSceneRequests(1);
   if (m_loadFailed) RestartFromLoader(0);

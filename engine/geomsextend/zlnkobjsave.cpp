@@ -3,7 +3,7 @@
 // pose, the blend start frame and the anim sound channels. Jobs and slots are written field by field
 // with their pointer words 0; pointers are saved as pointer items, jobs of slots by their position
 // in the job table. A record that does not fit the object (a pointer outside its block, a header of
-// no open set, a position past the jobs, another bone count) fails the load.
+// no open set, a position past the jobs, another bone count than none) fails the load.
 #include <cmath>
 #include <cstring>
 
@@ -146,6 +146,12 @@ bool ZLNKOBJ::LoadModifierState(ZLoadGame* reader) {
   ZBoneModifyBase none(nullptr, 0);
   ZBoneModifyBase* modifier = m_boneModifier ? m_boneModifier : &none;
   if (!modifier->Load(reader)) return Fail(this, "bone modifier");
+  // An object saved after all its jobs were stopped (a hero that has died) had neither bone slots nor
+  // a modifier: it comes back so, whatever its skeleton holds.
+  if (modifier->GetBoneCount() == 0 && m_boneCount != 0) {
+    StopAllAnimJobs();
+    return true;
+  }
   if (modifier->GetBoneCount() != m_boneCount) return Fail(this, "bone count");
   return true;
 }

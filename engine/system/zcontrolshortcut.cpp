@@ -21,7 +21,11 @@ const char* KeyNode(int key) {
 }  // namespace
 
 bool ControlShortcut(ZSysInterface* system, int key) {
-  if (!system || !system->KeyDown(VK_CONTROL) || !system->KeyPressed(key)) return false;
+  if (!system) return false;
+  // The key's press is taken every frame, Control held or not: a press stays until it is read, so one
+  // left from long ago (S walking back) would otherwise make a shortcut of the next Control (crouch).
+  const bool pressed = system->KeyPressed(key);
+  if (!pressed || !system->KeyDown(VK_CONTROL)) return false;
   if (ZInputActions* actions = system->GetInputActions()) {
     for (const char* node : {"K_LCONTROL", "K_RCONTROL", KeyNode(key)}) {
       if (node) actions->WithdrawPress(actions->NodeIndexFromName(node));

@@ -6,7 +6,8 @@
 
 class ZSysInterface;
 
-// Whether the key (a virtual-key code) went down this frame with Control held; when it did, Control's
+// Whether the key (a virtual-key code) went down this frame with Control held (asked once a frame:
+// the key's press is taken whatever the answer); when it did, Control's
 // press and the key's are withdrawn from the actions bound to either alone (ZInputActions::WithdrawPress).
 bool ControlShortcut(ZSysInterface* system, int key);
 // Whether ControlShortcut would answer true now; nothing is taken or withdrawn.

@@ -281,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SoundPromptTest,
 
 class AutoSaveTest : public OptionWindowTest {
  protected:
-  void Build() {
-    LoadOptions();
+  void Build(const std::string& options = "") {
+    LoadOptions(options);
     window = AddWindow("AutoSave", windows, nullptr, windows);
     overlay = static_cast<ZGROUP*>(Add("Overlay", "ZWINGROUP", window));
     button = AddButton("Toggle", overlay, ZWINDOW_AutoSave::CommandToggle);
@@ -343,5 +343,35 @@ TEST_F(AutoSaveTest, BackRestoresTheStateKeptAtTheOpen) {
   EXPECT_FALSE(CBaseWindow::IsAutoSaveEnabled());
   EXPECT_EQ(windows->GetWindowStack().size(), 0u);
 }
+
+// The switch is a program-wide value that ends with the program: accepting writes it to the
+// options, and the option read at the next start gives the window its state back.
+struct AutoSaveKeptRow {
+  const char* options;
+  u32 key;  // 0: none
+  const char* written;
+  const char* label;
+};
+
+class AutoSaveKeptTest : public AutoSaveTest, public ::testing::WithParamInterface<AutoSaveKeptRow> {};
+
+TEST_P(AutoSaveKeptTest, AcceptingWritesTheStateThatTheNextStartReads) {
+  Build(GetParam().options);
+  Open();
+  windows->SetFocus(button);
+  if (GetParam().key) Key(GetParam().key);
+  EXPECT_EQ(Label(button), GetParam().label);
+  Select();
+  EXPECT_NE(FileText("game.ini").find(GetParam().written), std::string::npos) << FileText("game.ini");
+  EXPECT_EQ(windows->GetWindowStack().size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, AutoSaveKeptTest,
+                         ::testing::Values(AutoSaveKeptRow{"", WINKEY_LEFT, "AutoSaveDisabled 1\r\n",
+                                                           "AutoSave: Disabled"},
+                                           AutoSaveKeptRow{"AutoSaveDisabled 1", 0, "AutoSaveDisabled 1\r\n",
+                                                           "AutoSave: Disabled"},
+                                           AutoSaveKeptRow{"AutoSaveDisabled 1", WINKEY_RIGHT,
+                                                           "AutoSaveDisabled 0\r\n", "AutoSave: Enabled"}));
 
 }  // namespace

@@ -290,6 +290,7 @@ TEST_F(SceneRequestTest, TheFirstStartLoadsTheFirstPartOfANameAndRegistersTheCom
   database = first;
   first->StartFirstScene();
   EXPECT_STREQ(first->GetSceneName(), TownFile().c_str());
+  EXPECT_FALSE(log.Contains("No scene to start")) << log.text();
   EXPECT_NE(Find("Well"), nullptr);
   // The renderer made a render window for the main window, the first of the render windows.
   ZRenderDraw* made = FirstRenderWindow();
@@ -330,6 +331,19 @@ TEST_F(SceneRequestTest, TheFirstStartLoadsTheFirstPartOfANameAndRegistersTheCom
   EXPECT_EQ(console.removed, 21);
   console.names.clear();
   system->SetConsole(nullptr);
+  delete made;
+}
+
+// Started without a scene name the program shows nothing: it says what is missing.
+TEST_F(SceneRequestTest, AFirstStartWithoutASceneNameSaysSo) {
+  auto* first = new SceneDataBase("");
+  system->SetEngine(first);
+  database = first;
+  first->StartFirstScene();
+  EXPECT_TRUE(log.Contains("WARNING: No scene to start with")) << log.text();
+  EXPECT_EQ(first->GetRootGroup(), nullptr);
+  ZRenderDraw* made = FirstRenderWindow();
+  ASSERT_NE(made, window);
   delete made;
 }
 

@@ -1,6 +1,6 @@
 // The linked object in saved games: a record written mid-job loads back to the same bytes, with its
-// frames, callbacks and bone assignments; a record that does not fit the object fails its load and
-// leaves the object without jobs.
+// frames, callbacks and bone assignments, or without bones as a stopped object wrote it; a record
+// that does not fit the object fails its load and leaves the object without jobs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -52,6 +52,19 @@ TEST_F(ObjectSave, ARecordOfOneCharacterFitsAnotherOfTheSameSkeleton) {
   ASSERT_TRUE(LoadRecord(guard, saved)) << log.text();
   EXPECT_EQ(guard->GetJobs().size(), 2u);
   EXPECT_NE(JobOfBone(SpineBone, guard), nullptr);
+}
+
+// A record written after every job was stopped (a hero that has died) holds no bone slots: it loads
+// back so, though the object's skeleton has bones, and saves again to the same bytes.
+TEST_F(ObjectSave, ARecordWrittenWithEveryJobStoppedLoadsBackWithoutBones) {
+  ASSERT_NE(walker, nullptr) << log.text();
+  Busy();
+  walker->StopAllAnimJobs();
+  const std::vector<u8> saved = SavedRecord(walker);
+  ASSERT_TRUE(LoadRecord(walker, saved)) << log.text();
+  EXPECT_FALSE(walker->HasAnimJobs());
+  EXPECT_EQ(walker->GetBoneCount(), 0);
+  EXPECT_EQ(SavedRecord(walker), saved);
 }
 
 // Damage done to a record of one job: where it lands and what it writes.

@@ -154,4 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "(code "}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
+// Without a scene to start with the window stays black: the program says why, and runs to its end.
+TEST(CommandLineProgram, WithoutASceneTheProgramSaysWhyItShowsNothing) {
+  ProgramRun run;
+  const int code =
+      run.HangGuard(120).RunProgram(ProgramRun::ProgramFile(), {"-o", "Window", "-o", "AutoExit 0.3"});
+  EXPECT_EQ(code, 0) << run.Output();
+  EXPECT_TRUE(run.OutputContains("WARNING: No scene to start with: name one with -o \"DefaultScene <name>\""))
+      << run.Output();
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+}
+
 }  // namespace

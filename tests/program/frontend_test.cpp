@@ -159,9 +159,9 @@ TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {
   EXPECT_FALSE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + ".dat"));
 }
 
-// A damaged profile among good ones: the load menu says it (the load error window, and its line),
-// and the others stay: its "Remove" takes the damaged file away and the profiles load again without
-// an error. The good profiles are made the way a person makes them, with the new-profile menu.
+// A damaged profile among good ones: the load menu says it (the load error window, its buttons' texts,
+// and its line), and the others stay: its "Remove" takes the damaged file away and the profiles load again
+// without an error. The good profiles are made the way a person makes them, with the new-profile menu.
 TEST(FrontEndProgram, ADamagedProfileIsSaidAndTheOthersStayLoadable) {
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene)
@@ -178,8 +178,13 @@ TEST(FrontEndProgram, ADamagedProfileIsSaidAndTheOthersStayLoadable) {
 
   // Right from "New profile" to "Load profile"; then, once the search and the load have been
   // shown (a second each), the damaged file's message, whose second button removes the file.
-  run.Script(Press(NewProfileAt, "Right") + Press(NewProfileAt + 20, "Return") + Press(RemoveAt, "Right") +
-             Press(RemoveAt + 10, "Return"))
+  // Its buttons read as texts, not as the keys of the texts.
+  const std::string buttons =
+      ProgramRun::Step(NewProfileAt + 30, std::string("wait says Text ") + SampleFrontEnd::RetryLoadingText +
+                                              " within " + std::to_string(RemoveAt - 120)) +
+      "+0 wait says TextLocked " + SampleFrontEnd::RemoveDamagedFileText + " within 5\n";
+  run.Script(Press(NewProfileAt, "Right") + Press(NewProfileAt + 20, "Return") + buttons +
+             Press(RemoveAt, "Right") + Press(RemoveAt + 10, "Return"))
       .Option("AutoExit 12");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_EQ(run.OutputCount("Broken.dat is damaged; the other profiles are loaded"), 1) << run.Output();

@@ -117,6 +117,18 @@ TEST(HeroInputProgram, TheControlShortcutsLeaveTheHeroStanding) {
   }
 }
 
+// A shortcut is the key pressed with Control: a step back on S, then a tap of Control to crouch, save
+// nothing, and a later Ctrl+S saves once. One part of the slot is written a save.
+TEST(HeroInputProgram, ControlAfterAStepBackCrouchesWithoutASave) {
+  ProgramRun run;
+  HeroPlaces(run, Step(3, "tap S") + Step(HoldFrom - 5, "tap Ctrl") + Step(HoldTo, "tap Ctrl+S"));
+  const std::string out = run.Output();
+  size_t saves = 0;
+  for (size_t at = out.find("Savegame 1"); at != std::string::npos; at = out.find("Savegame 1", at + 1))
+    ++saves;
+  EXPECT_EQ(saves, 1u) << out;
+}
+
 // Keys typed while the console is open (its key opens and closes it) are the console's: after a
 // crouch toggle or the map key typed there, the hero walks as far as one whose console stayed shut.
 class HeroConsoleKeyProgram : public ::testing::TestWithParam<const char*> {};

@@ -94,6 +94,15 @@ TEST_F(OptionWindowsProgram, TheInvertedMouseKeptInTheWindowIsReadAtTheNextStart
   EXPECT_NE(ReadWhole(OptionsFile()).find("InvertMouse 0"), std::string::npos) << ReadWhole(OptionsFile());
 }
 
+// The auto-save window's toggle (its first focus), then "Accept" below it: switched off in the first
+// run, the second run's window starts from the value read, so the same press switches it on again.
+TEST_F(OptionWindowsProgram, TheAutoSaveChoiceKeptInTheWindowIsReadAtTheNextStart) {
+  for (const char* kept : {"AutoSaveDisabled 1", "AutoSaveDisabled 0"}) {
+    RunWindow(Keys::AutoSave, {{0, "Return"}, {10, "Down"}, {10, "Return"}});
+    EXPECT_NE(ReadWhole(OptionsFile()).find(kept), std::string::npos) << ReadWhole(OptionsFile());
+  }
+}
+
 // Back (Escape) leaves the window without keeping the change: nothing is written.
 TEST_F(OptionWindowsProgram, BackLeavesTheMouseWindowWithoutKeepingItsChange) {
   int frame = Keys::MenuAt;

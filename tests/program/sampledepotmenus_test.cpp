@@ -4,7 +4,8 @@
 // hero who takes his machine-gun post and stays there is shot dead by the gunner across the yard,
 // and his dead menu opens: without a quick save its one entry leads back to the game menu (as the
 // hub's sub-zone its first entry leads back to the hub); after a quick save "Load the last save"
-// asks and loads it, and the hero stands alive where he saved.
+// asks and loads it, and the hero stands alive where he saved. A game saved while he lies dead loads
+// back to him dead.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +126,19 @@ TEST(SampleDepotDeadMenuProgram, AfterAQuickSaveItLoadsTheSave) {
   const std::vector<ZVec3> places = PrintedPlaces(run.Output(), HeroPlace);
   ASSERT_EQ(places.size(), 2u) << run.Output();
   EXPECT_LT(Flat(places[1], places[0]), 20.0f) << run.Output();
+}
+
+// A game saved while the dead menu is open loads back to the dead hero in the depot, not to the
+// error scene.
+TEST(SampleDepotDeadMenuProgram, AGameSavedAfterDeathLoadsBackToTheDeadHero) {
+  const std::string script = AtTheStart() + DieAtTheGun() +
+                             "+20 tap Ctrl+S\n+60 tap Ctrl+L\n+300 wait health Hero < 1 within 5\n+1 end\n";
+  ProgramRun run;
+  ASSERT_EQ(DepotPlay::Depot(run, script, 120).HangGuard(1200).Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  // The load pushes the depot by its name (the first start by its path).
+  EXPECT_EQ(run.OutputCount("Push Scene " + std::string(SampleDepot::Name)), 1) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ScratchedDisc")) << run.Output();
 }
 
 }  // namespace depotmenus

@@ -103,6 +103,23 @@ TEST_F(InputTest, AControlShortcutTakesControlsPressFromWhatControlDoesAlone) {
   EXPECT_FALSE(withdrawn("Crouch"));
 }
 
+// A shortcut is the key pressed with Control held in the same frame: a key pressed alone frames
+// before (S walking back, L, F12) makes no shortcut of a later Control (crouch).
+TEST_F(InputTest, AKeyPressedBeforeControlMakesNoShortcutOfALaterControl) {
+  StartStandard();
+  ZKeyRecord* control = system->GetKeyRecord(VK_CONTROL);
+  for (int key : {int('S'), int('L'), int(VK_F12)}) {
+    system->PressKey(system->GetKeyRecord(key), KEYREC_DOWN | KEYREC_PRESSED);
+    system->ReleaseKey(system->GetKeyRecord(key), KEYREC_DOWN);
+    EXPECT_FALSE(ControlShortcut(system, key)) << key;
+    Frames(30);
+    system->PressKey(control, KEYREC_DOWN | KEYREC_PRESSED);
+    EXPECT_FALSE(ControlShortcut(system, key)) << key;
+    system->ReleaseKey(control, KEYREC_DOWN | KEYREC_PRESSED);
+    Frame();
+  }
+}
+
 TEST_F(InputTest, ActivationModesReportTheirMoment) {
   StartStandard();
   struct Case {

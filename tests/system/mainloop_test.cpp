@@ -303,9 +303,12 @@ TEST_F(SystemTest, CtrlF12HandsTheNameToTheFirstWindowObject) {
   new RecordingWindowObject();
   system->m_screenshotName = dir.File("pic0001.tga").c_str();
   system->GetKeyRecord(VK_F12)->flags |= KEYREC_PRESSED;
-  system->PostFrame();  // F12 alone does nothing
+  system->PostFrame();  // F12 alone does nothing, and its press is spent
   system->GetKeyRecord(VK_CONTROL)->flags |= KEYREC_DOWN;
   size_t first = g_events.size();
+  system->PostFrame();
+  EXPECT_EQ(g_events.size(), first) << "F12 went down a frame before Control";
+  system->GetKeyRecord(VK_F12)->flags |= KEYREC_PRESSED;
   system->PostFrame();
   EXPECT_EQ(EventsFrom(first), std::vector<std::string>{"screenshot " + dir.File("pic0001.tga")});
   system->PostFrame();  // the press was read

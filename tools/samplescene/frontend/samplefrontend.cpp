@@ -61,7 +61,9 @@ std::vector<u8> MenuLocale() {
       .Leaf("SaveGameNumber", "Profile %d of %d")
       .Leaf("Profiles", "Profiles");  // the profiles folder's name
   LocaleNode& buttons = menu.Node("Buttons");
-  for (const char* key : {"Ok", "No", "Yes", "RetryLoading", "RemoveCorruptedFile"}) buttons.Leaf(key, key);
+  for (const char* key : {"Ok", "No", "Yes"}) buttons.Leaf(key, key);
+  buttons.Leaf("RetryLoading", SampleFrontEnd::RetryLoadingText)
+      .Leaf("RemoveCorruptedFile", SampleFrontEnd::RemoveDamagedFileText);
   buttons.Leaf("Space", "Space").Leaf("Delete", "Delete");
   LocaleNode& pc = menu.Node("FileMessages").Node("PC");
   pc.Leaf("Saving", "Saving the profile...")

@@ -51,6 +51,9 @@ struct SampleFrontEnd : SampleFrontEndNames {
   static constexpr const char* MenuSystemName = "StartupZWindows";
   // The player name the new-profile menu offers.
   static constexpr const char* DefaultPlayerName = "Warden";
+  // The buttons of the message that a profile's file is damaged.
+  static constexpr const char* RetryLoadingText = "Try again";
+  static constexpr const char* RemoveDamagedFileText = "Remove the file";
 
   // The game menu in the menus' layout of 640 x 448 pixels, which the windows centre on the screen:
   // the title above a row of five buttons and "Multiplayer" below it, the first one focused; Left and
